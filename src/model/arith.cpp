@@ -1,0 +1,49 @@
+#include "model/arith.h"
+
+#include <cmath>
+#include <limits>
+
+namespace platograph {
+
+double CheckFinite(double v) {
+    if (std::isnan(v)) throw ArithmeticError(kInvalidOperation);
+    if (std::isinf(v)) throw ArithmeticError(kOverflow);
+    return v;
+}
+
+double CheckedDivide(double a, double b) {
+    if (b == 0.0) {
+        if (a == 0.0 || std::isnan(a)) throw ArithmeticError(kInvalidOperation);
+        throw ArithmeticError(kDivisionByZero);
+    }
+    return CheckFinite(a / b);
+}
+
+std::int32_t RoundPixel(double v) {
+    if (!std::isfinite(v)) throw ArithmeticError(kCoordinateOutOfRange);
+    const double r = std::nearbyint(v);  // default rounding mode: halves to even
+    if (r < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
+        r > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        throw ArithmeticError(kCoordinateOutOfRange);
+    return static_cast<std::int32_t>(r);
+}
+
+std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
+    std::int32_t r;
+    if (__builtin_add_overflow(a, b, &r)) throw ArithmeticError(kIntegerOverflow);
+    return r;
+}
+
+std::int32_t CheckedSub(std::int32_t a, std::int32_t b) {
+    std::int32_t r;
+    if (__builtin_sub_overflow(a, b, &r)) throw ArithmeticError(kIntegerOverflow);
+    return r;
+}
+
+std::int32_t CheckedMul(std::int32_t a, std::int32_t b) {
+    std::int32_t r;
+    if (__builtin_mul_overflow(a, b, &r)) throw ArithmeticError(kIntegerOverflow);
+    return r;
+}
+
+}  // namespace platograph

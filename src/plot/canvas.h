@@ -1,0 +1,41 @@
+// The drawing surface of the plot, as the redraw sees it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platograph {
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr Rgb kWhite{255, 255, 255};
+inline constexpr Rgb kSilver{192, 192, 192};
+inline constexpr Rgb kBlue{0, 0, 255};
+inline constexpr Rgb kRed{255, 0, 0};
+inline constexpr Rgb kMaroon{128, 0, 0};
+inline constexpr Rgb kNavy{0, 0, 128};
+
+// Pixel (0, 0) is the top-left corner, y grows downward; everything drawn is
+// clipped to 0..Width()-1 x 0..Height()-1.
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    virtual std::int32_t Width() const = 0;
+    virtual std::int32_t Height() const = 0;
+    // The empty plot area: white with a one-pixel black outline.
+    virtual void Clear() = 0;
+    virtual void SetPen(Rgb color, int width) = 0;
+    virtual void MoveTo(std::int32_t x, std::int32_t y) = 0;
+    // A line from the pen position to (x, y), the end point itself not drawn;
+    // the pen stays at (x, y).
+    virtual void LineTo(std::int32_t x, std::int32_t y) = 0;
+    virtual void SetFont(const std::string& name, int pointSize, Rgb color) = 0;
+    // Text with its top-left corner at (x, y), on an opaque white cell.
+    virtual void TextOut(std::int32_t x, std::int32_t y, const std::string& text) = 0;
+};
+
+}  // namespace platograph

@@ -1,0 +1,38 @@
+// The full redraw of the plot: entry texts to settings, axis labels, scale
+// factors, then grid, overlays, curve family with labels and load line.
+#pragma once
+
+#include <string>
+
+#include "plot/canvas.h"
+#include "plot/entries.h"
+#include "plot/plotstate.h"
+
+namespace platograph {
+
+// The five overlay toggles (true while the button is down).
+struct Overlays {
+    bool Imax = false;
+    bool Vmax = false;
+    bool Wp = false;
+    bool RkLine = false;
+    bool LoadLine = false;
+};
+
+// The sixteen axis labels around the plot, as the redraw sees them.
+class AxisLabelSink {
+public:
+    virtual ~AxisLabelSink() = default;
+    virtual void SetVoltageLabel(int k, const std::string& text) = 0;  // k = 1..10: Lbl{k}V
+    virtual void SetCurrentLabel(int k, const std::string& text) = 0;  // k = 1..5: Lbl{k}I
+};
+
+// Errors leave the redraw as exceptions derived from std::exception
+// (ConvertError, ArithmeticError, ...); what was drawn before stays.
+void DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, Canvas& canvas,
+                   const Overlays& overlays);
+
+void EndVpChange(EntryBoxes& boxes, AxisLabelSink& labels);
+void EndIChange(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels);
+
+}  // namespace platograph
