@@ -1,0 +1,38 @@
+// The canvas that paints into a retained image: the window shows it, Save BMP
+// copies from it, and tests read its pixels.
+#pragma once
+
+#include <QImage>
+#include <memory>
+
+#include "plot/canvas.h"
+
+class QPainter;
+
+namespace platograph {
+
+class RasterCanvas : public Canvas {
+public:
+    RasterCanvas(std::int32_t width = 0, std::int32_t height = 0);
+    ~RasterCanvas() override;
+
+    // New size; the image is cleared to the empty plot area.
+    void Resize(std::int32_t width, std::int32_t height);
+    // The plot as drawn so far (RGB32). Valid until the next drawing call.
+    const QImage& Image() const;
+
+    std::int32_t Width() const override;
+    std::int32_t Height() const override;
+    void Clear() override;
+    void SetPen(Rgb color, int width) override;
+    void MoveTo(std::int32_t x, std::int32_t y) override;
+    void LineTo(std::int32_t x, std::int32_t y) override;
+    void SetFont(const std::string& name, int pointSize, Rgb color) override;
+    void TextOut(std::int32_t x, std::int32_t y, const std::string& text) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platograph
