@@ -1,0 +1,70 @@
+// The About box: the maker's logo page and the disclaimer page, switched by the
+// "DISCLAIMER" toggle; OK closes it. Every opening makes a new box that frees
+// itself when it closes.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QUrl>
+#include <functional>
+
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace platograph {
+
+// A label that shows a web address and opens it with the system's handler when
+// clicked. When the system cannot open it, the label disables itself for the
+// rest of its life, without a message.
+class THyperlinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    THyperlinkLabel(const QUrl& target, const QString& text, QWidget* parent);
+
+    const QUrl& Target() const { return target_; }
+    // Asks the system to open the target; false when it reported failure.
+    bool Jump();
+
+    // Replaces the system's opener (QDesktopServices::openUrl); an empty
+    // function restores it.
+    static void SetUrlOpenerForTests(std::function<bool(const QUrl&)> opener);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QUrl target_;
+    bool pressed_ = false;
+};
+
+class TAboutBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutBox(QWidget* owner);
+
+    // The maker's web address behind the link.
+    static QString MakerAddress();
+
+    // 0 while page "Default" shows, 1 while the disclaimer shows.
+    int PageIndex() const;
+    // Shows the disclaimer while the toggle is down, the logo page otherwise.
+    void SpeedButton1Click();
+
+    QToolButton* DisclaimerButton() const { return speedButton1_; }
+    QPushButton* OkButton() const { return okButton_; }
+    THyperlinkLabel* Link() const { return link_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QStackedWidget* notebook1_ = nullptr;
+    QToolButton* speedButton1_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    THyperlinkLabel* link_ = nullptr;
+};
+
+}  // namespace platograph
