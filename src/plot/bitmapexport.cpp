@@ -1,0 +1,231 @@
+#include "plot/bitmapexport.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QSaveFile>
+#include <limits>
+
+#include "model/arith.h"
+
+namespace platograph {
+
+namespace {
+
+constexpr int kDotsPerMeter96 = 3780;  // 96 pixels per inch: 8 points are 11 pixels high
+
+std::int32_t CurrentLabelTop(int tenths, std::int32_t plotHeight) {
+    // nearest(tenths * H / 10), a real division
+    return RoundPixel(static_cast<double>(tenths) * static_cast<double>(plotHeight) / 10.0);
+}
+
+QVector<QRgb> MakeHalftonePalette() {
+    static constexpr QRgb kLowStatic[10] = {
+        qRgb(0, 0, 0),     qRgb(128, 0, 0),   qRgb(0, 128, 0),     qRgb(128, 128, 0),
+        qRgb(0, 0, 128),   qRgb(128, 0, 128), qRgb(0, 128, 128),   qRgb(192, 192, 192),
+        qRgb(192, 220, 192), qRgb(166, 202, 240)};
+    static constexpr QRgb kHighStatic[10] = {
+        qRgb(255, 251, 240), qRgb(160, 160, 164), qRgb(128, 128, 128), qRgb(255, 0, 0),
+        qRgb(0, 255, 0),     qRgb(255, 255, 0),   qRgb(0, 0, 255),     qRgb(255, 0, 255),
+        qRgb(0, 255, 255),   qRgb(255, 255, 255)};
+    QVector<QRgb> palette;
+    palette.reserve(256);
+    for (QRgb c : kLowStatic) palette.push_back(c);
+    auto isStatic = [](QRgb c) {
+        for (QRgb s : kLowStatic)
+            if (s == c) return true;
+        for (QRgb s : kHighStatic)
+            if (s == c) return true;
+        return false;
+    };
+    // The 6x6x6 cube in steps of 51, leaving out the eight corners that are
+    // static colours already.
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b) {
+                const QRgb c = qRgb(r * 51, g * 51, b * 51);
+                if (!isStatic(c)) palette.push_back(c);
+            }
+    // Greys between the cube's greys fill the table up to the high statics.
+    const int greys = 256 - 10 - palette.size();
+    for (int i = 1; i <= greys; ++i) {
+        const int v = (i * 255 + (greys + 1) / 2) / (greys + 1);
+        palette.push_back(qRgb(v, v, v));
+    }
+    for (QRgb c : kHighStatic) palette.push_back(c);
+    return palette;
+}
+
+uchar NearestIndex(const QVector<QRgb>& palette, QRgb c) {
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    int best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (int i = 0; i < palette.size(); ++i) {
+        const int dr = qRed(palette[i]) - r, dg = qGreen(palette[i]) - g, db = qBlue(palette[i]) - b;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+            if (d == 0) break;
+        }
+    }
+    return static_cast<uchar>(best);
+}
+
+}  // namespace
+
+std::array<PlacedText, 16> PictureTextPlaces(std::int32_t plotWidth, std::int32_t plotHeight,
+                                             const AxisLabelCaptions& labels) {
+    std::array<PlacedText, 16> places;
+    const std::int32_t textRow = CheckedAdd(plotHeight, 6);
+    // Current axis, top down: Lbl5I at the top, then Lbl4I .. Lbl1I at 2/10 .. 8/10 of H.
+    for (int k = 5; k >= 1; --k) {
+        PlacedText& p = places[static_cast<std::size_t>(5 - k)];
+        p.x = CheckedAdd(labels.currentLefts[static_cast<std::size_t>(k - 1)], 1);
+        p.y = k == 5 ? 3 : CurrentLabelTop(2 * (5 - k), plotHeight);
+        p.text = labels.currentTexts[static_cast<std::size_t>(k - 1)];
+    }
+    places[5] = PlacedText{30, textRow, labels.zeroText};
+    for (int k = 1; k <= 9; ++k) {
+        const double x = static_cast<double>(k) * static_cast<double>(plotWidth) / 10.0 + 25.0;
+        places[static_cast<std::size_t>(5 + k)] =
+            PlacedText{RoundPixel(x), textRow, labels.voltageTexts[static_cast<std::size_t>(k - 1)]};
+    }
+    places[15] = PlacedText{CheckedAdd(plotWidth, 20), textRow, labels.voltageTexts[9]};
+    return places;
+}
+
+void SqueezeColumnsAnd(const QImage& src, QImage& dst, std::int32_t left, std::int32_t top,
+                       std::int32_t dstWidth) {
+    if (dstWidth < 1 || src.isNull() || dst.isNull()) return;
+    Q_ASSERT(src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32);
+    Q_ASSERT(dst.format() == QImage::Format_RGB32 || dst.format() == QImage::Format_ARGB32);
+    const std::int64_t srcWidth = src.width();
+    const std::int64_t width = dstWidth;
+    for (int sy = 0; sy < src.height(); ++sy) {
+        const std::int64_t dy = static_cast<std::int64_t>(top) + sy;
+        if (dy < 0 || dy >= dst.height()) continue;
+        const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
+        QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(static_cast<int>(dy)));
+        std::int64_t column = -1;
+        QRgb merged = 0;
+        auto flush = [&] {
+            const std::int64_t dx = left + column;
+            if (column >= 0 && dx >= 0 && dx < dst.width()) out[dx] = merged;
+        };
+        for (std::int64_t sx = 0; sx < srcWidth; ++sx) {
+            const std::int64_t target = sx * width / srcWidth;
+            if (target != column) {
+                flush();
+                column = target;
+                merged = in[sx];
+            } else {
+                merged &= in[sx];
+            }
+        }
+        flush();
+    }
+}
+
+QImage ComposePicture(const QImage& plot, const AxisLabelCaptions& labels) {
+    const std::int32_t w = plot.width();
+    const std::int32_t h = plot.height();
+    QImage picture(CheckedAdd(w, kPictureExtraWidth), CheckedAdd(h, kPictureExtraHeight),
+                   QImage::Format_RGB32);
+    if (picture.isNull()) throw SaveError("Out of system resources");
+    picture.setDotsPerMeterX(kDotsPerMeter96);
+    picture.setDotsPerMeterY(kDotsPerMeter96);
+    picture.fill(Qt::white);
+
+    if (!plot.isNull()) {
+        const QImage source = plot.format() == QImage::Format_RGB32
+                                  ? plot
+                                  : plot.convertToFormat(QImage::Format_RGB32);
+        SqueezeColumnsAnd(source, picture, kPictureLeft, kPictureTop, w - kSqueezeColumns);
+    }
+
+    QFont font = QGuiApplication::font();
+    font.setPointSize(8);
+    font.setStyleStrategy(QFont::NoAntialias);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QFontMetrics metrics(font, &picture);
+    for (const PlacedText& place : PictureTextPlaces(w, h, labels)) {
+        const QString text = QString::fromStdString(place.text);
+        const QRect cell(place.x, place.y, metrics.horizontalAdvance(text), metrics.height());
+        painter.fillRect(cell, Qt::white);
+        painter.drawText(place.x, place.y + metrics.ascent(), text);
+    }
+    painter.end();
+    return picture;
+}
+
+const QVector<QRgb>& HalftonePalette() {
+    static const QVector<QRgb> palette = MakeHalftonePalette();
+    return palette;
+}
+
+QImage ReduceToHalftone(const QImage& picture) {
+    const QVector<QRgb>& palette = HalftonePalette();
+    const QImage source = picture.format() == QImage::Format_RGB32
+                              ? picture
+                              : picture.convertToFormat(QImage::Format_RGB32);
+    QImage result(source.size(), QImage::Format_Indexed8);
+    if (result.isNull() && !source.isNull()) throw SaveError("Out of system resources");
+    result.setColorTable(palette);
+    result.setDotsPerMeterX(source.dotsPerMeterX());
+    result.setDotsPerMeterY(source.dotsPerMeterY());
+    // A plot holds few colours: each is looked up once.
+    QHash<QRgb, uchar> known;
+    QRgb lastColour = 0;
+    uchar lastIndex = 0;
+    bool haveLast = false;
+    for (int y = 0; y < source.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        uchar* out = result.scanLine(y);
+        for (int x = 0; x < source.width(); ++x) {
+            const QRgb c = in[x] | 0xff000000u;
+            if (!haveLast || c != lastColour) {
+                auto it = known.constFind(c);
+                if (it == known.constEnd()) it = known.insert(c, NearestIndex(palette, c));
+                lastColour = c;
+                lastIndex = *it;
+                haveLast = true;
+            }
+            out[x] = lastIndex;
+        }
+    }
+    return result;
+}
+
+QImage BuildSavePicture(const QImage& plot, const AxisLabelCaptions& labels) {
+    return ReduceToHalftone(ComposePicture(plot, labels));
+}
+
+QByteArray EncodeBmp8(const QImage& indexed8) {
+    QByteArray bytes;
+    if (indexed8.isNull() || indexed8.format() != QImage::Format_Indexed8) return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!indexed8.save(&buffer, "BMP")) bytes.clear();
+    return bytes;
+}
+
+void SaveBmpFile(const QImage& indexed8, const QString& fileName) {
+    const QString fullName = QFileInfo(fileName).absoluteFilePath();
+    QSaveFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly))
+        throw SaveError("Cannot create file " + fullName.toStdString());
+    const QByteArray bytes = EncodeBmp8(indexed8);
+    if (bytes.isEmpty() || file.write(bytes) != bytes.size() || !file.commit()) {
+        file.cancelWriting();
+        throw SaveError("Stream write error");
+    }
+}
+
+}  // namespace platograph
