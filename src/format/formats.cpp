@@ -1,0 +1,411 @@
+// Engineering-unit number formatting.
+//
+// Every number is rendered from its decimal expansion to 18 significant
+// digits; all rounding (to a number of decimals or to 15 significant digits)
+// is done on that digit string, ties away from zero, so the binary value is
+// never rounded a second time.
+
+#include "format/formats.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <type_traits>
+
+namespace platograph {
+
+namespace {
+
+std::atomic<char> g_decimalSeparator{'.'};
+
+constexpr int kExpansionDigits = 18;
+constexpr int kGeneralDigits = 15;
+
+// A finite value as sign, significant digits and the power of ten of the first digit.
+struct Expansion {
+    bool negative = false;
+    bool zero = true;
+    int exponent = 0;  // power of ten of digits[0]
+    int count = 0;     // significant digits in use, no trailing zeros
+    char digits[kExpansionDigits] = {};
+
+    char DigitAt(int index) const { return index >= 0 && index < count ? digits[index] : '0'; }
+};
+
+// The correctly rounded 18-digit expansion of a finite value.
+Expansion Expand(long double value) {
+    Expansion e;
+    e.negative = std::signbit(value);
+    if (value == 0.0L) {
+        return e;
+    }
+    // "[-]d.ddddddddddddddddde[+-]x..." : at most 1 + 19 + 7 characters for any long double.
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17Le", value);
+    const char* p = text;
+    if (*p == '-') {
+        ++p;
+    }
+    int n = 0;
+    for (; *p != '\0' && *p != 'e' && *p != 'E'; ++p) {
+        if (*p >= '0' && *p <= '9' && n < kExpansionDigits) {
+            e.digits[n++] = *p;
+        }
+    }
+    e.exponent = (*p != '\0') ? static_cast<int>(std::strtol(p + 1, nullptr, 10)) : 0;
+    while (n > 0 && e.digits[n - 1] == '0') {
+        --n;
+    }
+    e.count = n;
+    e.zero = (n == 0);
+    return e;
+}
+
+// Keeps the first `keep` significant digits, rounding half away from zero on
+// the next digit; keep <= 0 may carry up to a single "1" one decade higher.
+void RoundDigits(Expansion& e, long keep) {
+    if (e.zero || keep >= e.count) {
+        return;
+    }
+    if (keep < 0) {
+        e.zero = true;
+        e.count = 0;
+        return;
+    }
+    const bool up = e.digits[keep] >= '5';
+    int last = static_cast<int>(keep) - 1;
+    if (up) {
+        while (last >= 0 && e.digits[last] == '9') {
+            --last;
+        }
+        if (last < 0) {
+            e.digits[0] = '1';
+            e.exponent += 1;
+            last = 0;
+        } else {
+            ++e.digits[last];
+        }
+    }
+    while (last >= 0 && e.digits[last] == '0') {
+        --last;
+    }
+    e.count = last + 1;
+    e.zero = (e.count == 0);
+}
+
+// Appends the text of a non-finite value; false when the value is finite.
+bool AppendNonFinite(std::string& out, long double value) {
+    if (std::isnan(value)) {
+        out += "NAN";
+        return true;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-INF" : "INF";
+        return true;
+    }
+    return false;
+}
+
+void AppendPattern(std::string& out, std::string_view pattern, long double value) {
+    if (AppendNonFinite(out, value)) {
+        return;
+    }
+
+    // Placeholders left of the point, where the first "0" among them stands,
+    // placeholders right of the point and the position of the last "0" there.
+    long intPlaceholders = 0;
+    long firstIntZero = -1;
+    long decimals = 0;
+    long lastDecimalZero = 0;
+    bool afterPoint = false;
+    for (char c : pattern) {
+        if (c == '.') {
+            afterPoint = true;
+        } else if (c == '0' || c == '#') {
+            if (afterPoint) {
+                ++decimals;
+                if (c == '0') {
+                    lastDecimalZero = decimals;
+                }
+            } else {
+                if (c == '0' && firstIntZero < 0) {
+                    firstIntZero = intPlaceholders;
+                }
+                ++intPlaceholders;
+            }
+        }
+    }
+    const long minIntDigits = firstIntZero < 0 ? 0 : intPlaceholders - firstIntZero;
+
+    Expansion e = Expand(value);
+    RoundDigits(e, static_cast<long>(e.exponent) + decimals + 1);
+
+    if (!e.zero && e.negative) {
+        out += '-';
+    }
+
+    const long intDigits = (!e.zero && e.exponent >= 0) ? static_cast<long>(e.exponent) + 1 : 0;
+    if (minIntDigits > intDigits) {
+        out.append(static_cast<std::size_t>(minIntDigits - intDigits), '0');
+    }
+    for (long i = 0; i < intDigits; ++i) {
+        out += e.DigitAt(static_cast<int>(i));
+    }
+
+    // Decimal j (1-based) is the digit at index exponent + j.
+    long written = lastDecimalZero;
+    if (!e.zero) {
+        for (long j = decimals; j > written; --j) {
+            if (e.DigitAt(static_cast<int>(e.exponent + j)) != '0') {
+                written = j;
+                break;
+            }
+        }
+    }
+    if (written > 0) {
+        out += g_decimalSeparator.load(std::memory_order_relaxed);
+        for (long j = 1; j <= written; ++j) {
+            out += e.zero ? '0' : e.DigitAt(static_cast<int>(e.exponent + j));
+        }
+    }
+}
+
+void AppendGeneral(std::string& out, long double value) {
+    if (AppendNonFinite(out, value)) {
+        return;
+    }
+    Expansion e = Expand(value);
+    RoundDigits(e, kGeneralDigits);
+    if (e.zero) {
+        out += '0';
+        return;
+    }
+    const char separator = g_decimalSeparator.load(std::memory_order_relaxed);
+    if (e.negative) {
+        out += '-';
+    }
+    if (e.exponent >= -4 && e.exponent <= kGeneralDigits - 1) {
+        if (e.exponent >= 0) {
+            for (int i = 0; i <= e.exponent; ++i) {
+                out += e.DigitAt(i);
+            }
+            if (e.count > e.exponent + 1) {
+                out += separator;
+                out.append(e.digits + e.exponent + 1, e.digits + e.count);
+            }
+        } else {
+            out += '0';
+            out += separator;
+            out.append(static_cast<std::size_t>(-e.exponent - 1), '0');
+            out.append(e.digits, e.digits + e.count);
+        }
+        return;
+    }
+    out += e.digits[0];
+    if (e.count > 1) {
+        out += separator;
+        out.append(e.digits + 1, e.digits + e.count);
+    }
+    out += 'E';
+    if (e.exponent < 0) {
+        out += '-';
+    }
+    out += std::to_string(std::abs(e.exponent));
+}
+
+// The smallest value of type T that is not below the exact decimal 10^-k.
+template <typename T>
+T AtLeastTenToMinus(int k) {
+    char text[16];
+    std::snprintf(text, sizeof text, "1e-%d", k);
+    T bound;
+    if constexpr (std::is_same_v<T, double>) {
+        bound = std::strtod(text, nullptr);
+    } else {
+        bound = std::strtold(text, nullptr);
+    }
+    // The nearest value is either 1.000...e-k (above) or 9.999...e-(k+1) (below).
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.25Le", static_cast<long double>(bound));
+    if (digits[0] == '9') {
+        bound = std::nextafter(bound, std::numeric_limits<T>::infinity());
+    }
+    return bound;
+}
+
+// The decimal thresholds, each as the least binary value that passes "x >= decimal".
+template <typename T>
+struct Thresholds {
+    T tenth = AtLeastTenToMinus<T>(1);
+    T hundredth = AtLeastTenToMinus<T>(2);
+    T thousandth = AtLeastTenToMinus<T>(3);
+    T tenThousandth = AtLeastTenToMinus<T>(4);
+    T millionth = AtLeastTenToMinus<T>(6);
+};
+
+template <typename T>
+const Thresholds<T>& Bounds() {
+    static const Thresholds<T> bounds;
+    return bounds;
+}
+
+std::string Render(std::string_view pattern, long double value, std::string_view suffix) {
+    std::string out;
+    out.reserve(24);
+    AppendPattern(out, pattern, value);
+    out += suffix;
+    return out;
+}
+
+}  // namespace
+
+char DecimalSeparator() {
+    return g_decimalSeparator.load(std::memory_order_relaxed);
+}
+
+void SetDecimalSeparator(char separator) {
+    g_decimalSeparator.store(separator, std::memory_order_relaxed);
+}
+
+std::string FormatPattern(std::string_view pattern, long double value) {
+    std::string out;
+    AppendPattern(out, pattern, value);
+    return out;
+}
+
+std::string FormatGeneral(long double value) {
+    std::string out;
+    AppendGeneral(out, value);
+    return out;
+}
+
+std::string FormatVolts(double value) {
+    const auto& t = Bounds<double>();
+    const double m = std::fabs(value);
+    if (m >= 100000.0) return Render("#", value / 1000.0, " kv");
+    if (m >= 10000.0) return Render("#.#", value / 1000.0, " kv");
+    if (m >= 1000.0) return Render("#.##", value / 1000.0, " kv");
+    if (m >= 100.0) return Render("#", value, " v");
+    if (m >= 10.0) return Render("#.#", value, " v");
+    if (m >= t.tenth) return Render("0.##", value, " v");
+    if (value != 0.0) return Render("0", value * 1000.0, " mv");
+    return Render("0", value, " v");
+}
+
+std::string FormatAmps(double value) {
+    const auto& t = Bounds<double>();
+    const double m = std::fabs(value);
+    if (m >= 1000.0) return Render("#.##", value / 1000.0, " kA");
+    if (m >= 100.0) return Render("#", value, " A");
+    if (m >= 10.0) return Render("#.#", value, " A");
+    if (m >= 1.0) return Render("#.##", value, " A");
+    if (value == 0.0) return Render("0", value, " A");
+    if (m >= t.tenth) return Render("#", value * 1000.0, " mA");
+    if (m >= t.hundredth) return Render("#.#", value * 1000.0, " mA");
+    return Render("#.##", value * 1000.0, " mA");
+}
+
+std::string FormatNumber(long double value) {
+    const auto& t = Bounds<long double>();
+    const long double m = std::fabs(value);
+    if (m >= 10000.0L) return Render("#.#", value / 1000.0L, " K");
+    if (m >= 1000.0L) return Render("#.##", value / 1000.0L, " K");
+    if (m >= 100.0L) return Render("#", value, "");
+    if (m >= 10.0L) return Render("#.#", value, "");
+    if (m >= 1.0L) return Render("#.##", value, "");
+    if (m >= t.tenth) return Render("0.###", value, "");
+    if (m >= t.hundredth) return Render("0.####", value, "");
+    if (m >= t.thousandth) return Render("0.#####", value, "");
+    if (m >= t.tenThousandth) return Render("0.######", value, "");
+    return FormatGeneral(value);
+}
+
+std::string FormatVoltsReadout(double value) {
+    const auto& t = Bounds<double>();
+    const double m = std::fabs(value);
+    std::string out;
+    out.reserve(24);
+    // Positive readings start with a blank where negative ones carry their "-".
+    if (value >= t.millionth) {
+        out += ' ';
+    }
+    if (m >= 100000.0) {
+        AppendPattern(out, "#", value / 1000.0);
+        out += " kv";
+    } else if (m >= 10000.0) {
+        AppendPattern(out, "#.#", value / 1000.0);
+        out += " kv";
+    } else if (m >= 1000.0) {
+        AppendPattern(out, "#.##", value / 1000.0);
+        out += " kv";
+    } else if (m >= 100.0) {
+        AppendPattern(out, "#", value);
+        out += ". v";
+    } else if (m >= 10.0) {
+        AppendPattern(out, "#.0", value);
+        out += " v";
+    } else if (m >= t.tenth) {
+        AppendPattern(out, "0.00", value);
+        out += " v";
+    } else if (value < t.millionth) {
+        out += " 0.00 v";
+    } else {
+        AppendPattern(out, "0", value * 1000.0);
+        out += " mv";
+    }
+    return out;
+}
+
+std::string FormatAmpsReadout(double value) {
+    const auto& t = Bounds<double>();
+    const double m = std::fabs(value);
+    if (m >= 1000.0) return Render("#.##", value / 1000.0, " kA");
+    if (m >= 100.0) return Render("#", value, " A");
+    if (m >= 10.0) return Render("#.#", value, " A");
+    if (m >= 1.0) return Render("#.##", value, " A");
+    if (value == 0.0) return Render("0", value, " A");
+    if (m >= t.tenth) return Render("#", value * 1000.0, ". ma");
+    if (m >= t.hundredth) return Render("#.0", value * 1000.0, " ma");
+    return Render("#.00", value * 1000.0, " ma");
+}
+
+std::string FormatWatts(double value) {
+    const double m = std::fabs(value);
+    if (m >= 10000.0) return Render("#.#", value / 1000.0, " kw");
+    if (m >= 1000.0) return Render("#.##", value / 1000.0, " kw");
+    if (m >= 100.0) return Render("#", value, ". w");
+    if (m >= 10.0) return Render("#.0", value, " w");
+    if (m >= 1.0) return Render("#.00", value, " w");
+    if (value == 0.0) return Render("0", value, " w");
+    return Render("#", value * 1000.0, " mw");
+}
+
+std::string FormatOhms(double value) {
+    if (value >= 1000000.0) return Render("#.##", value / 1000000.0, " m");
+    if (value >= 100000.0) return Render("#", value / 1000.0, ". k");
+    if (value >= 10000.0) return Render("#.0", value / 1000.0, " k");
+    if (value >= 1000.0) return Render("#.00", value / 1000.0, " k");
+    if (value >= 100.0) return Render("#", value, ". ohm");
+    if (value >= 10.0) return Render("#.0", value, " ohm");
+    return Render("0.00", value, " ohm");
+}
+
+std::string FormatNumberReadout(long double value) {
+    const auto& t = Bounds<long double>();
+    const long double m = std::fabs(value);
+    if (m >= 10000.0L) return Render("#.#", value / 1000.0L, " K");
+    if (m >= 1000.0L) return Render("#.##", value / 1000.0L, " K");
+    if (m >= 100.0L) return Render("#", value, "");
+    if (m >= 10.0L) return Render("#.0", value, "");
+    if (m >= 1.0L) return Render("#.00", value, "");
+    if (m >= t.tenth) return Render("0.0#", value, "");
+    if (m >= t.hundredth) return Render(".00#", value, "");
+    if (m >= t.thousandth) return Render(".000#", value, "");
+    if (m >= t.tenThousandth) return Render(".0000#", value, "");
+    return FormatGeneral(value);
+}
+
+}  // namespace platograph
