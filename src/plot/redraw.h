@@ -2,6 +2,7 @@
 // factors, then grid, overlays, curve family with labels and load line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "plot/canvas.h"
@@ -26,6 +27,23 @@ public:
     virtual void SetVoltageLabel(int k, const std::string& text) = 0;  // k = 1..10: Lbl{k}V
     virtual void SetCurrentLabel(int k, const std::string& text) = 0;  // k = 1..5: Lbl{k}I
 };
+
+// The accepted range of a whole-number box whose value sets the work of a
+// redraw; a value outside it is refused at its conversion like a text that is
+// no number ("End V must lie between -20000 and 20000").
+struct EntryRange {
+    const char* boxName;
+    std::int32_t min;
+    std::int32_t max;
+};
+
+// Every curve walks the voltage axis volt by volt and the bias line walks the
+// current axis in 0.01 mA steps, so End V, End I and the number of curves
+// decide how long a redraw takes; these bounds keep the slowest redraw well
+// under half a second.
+inline constexpr EntryRange kEndVRange{"End V", -20000, 20000};
+inline constexpr EntryRange kEndIRange{"End I", -20000, 20000};
+inline constexpr EntryRange kGridLinesRange{"# Grid Lines", -100, 100};
 
 // Errors leave the redraw as exceptions derived from std::exception
 // (ConvertError, ArithmeticError, ...); what was drawn before stays.

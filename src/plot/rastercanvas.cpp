@@ -1,0 +1,239 @@
+#include "plot/rastercanvas.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
+namespace platograph {
+
+namespace {
+
+__extension__ typedef __int128 Int128;
+
+std::uint32_t ToPixel(Rgb c) {
+    return 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | std::uint32_t{c.b};
+}
+
+// Smallest k with k * d >= n, for d > 0.
+Int128 CeilDiv(Int128 n, Int128 d) {
+    Int128 q = n / d;
+    if (q * d < n) ++q;
+    return q;
+}
+
+void InstallFontSubstitutions() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QFont::insertSubstitution(QStringLiteral("ariel"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    });
+}
+
+}  // namespace
+
+struct RasterCanvas::Impl {
+    QImage image;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    std::uint32_t penPixel = ToPixel(kBlack);
+    int penWidth = 1;
+    std::int32_t penX = 0;
+    std::int32_t penY = 0;
+
+    std::string fontName;
+    int fontPoints = 0;
+    QColor fontColor{Qt::black};
+    std::optional<QFont> font;
+    std::optional<QFontMetrics> metrics;
+
+    void ClearImage();
+    void DrawSegment(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    void FillRect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, std::uint32_t pixel);
+};
+
+void RasterCanvas::Impl::FillRect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+                                  std::uint32_t pixel) {
+    // Half-open [left, right) x [top, bottom), clipped to the image.
+    left = std::max<std::int64_t>(left, 0);
+    top = std::max<std::int64_t>(top, 0);
+    right = std::min<std::int64_t>(right, width);
+    bottom = std::min<std::int64_t>(bottom, height);
+    if (left >= right || top >= bottom) return;
+    for (std::int64_t y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(static_cast<int>(y)));
+        std::fill(row + left, row + right, pixel);
+    }
+}
+
+void RasterCanvas::Impl::ClearImage() {
+    if (width <= 0 || height <= 0) return;
+    const std::uint32_t white = ToPixel(kWhite);
+    const std::uint32_t black = ToPixel(kBlack);
+    FillRect(0, 0, width, height, white);
+    FillRect(0, 0, width, 1, black);
+    FillRect(0, height - 1, width, height, black);
+    FillRect(0, 0, 1, height, black);
+    FillRect(width - 1, 0, width, height, black);
+}
+
+// One-pixel-wide line from (x0, y0) towards (x1, y1), the end point left out.
+// Along the major axis every column (or row) gets one pixel; the minor offset
+// is k * dMinor / dMajor rounded, ties away from the start. A wider pen adds
+// the next pixels below (x-major) or to the right (y-major). Only the steps
+// that can reach the image are walked, so end points billions of pixels away
+// cost no more than a line across the image, and a clipped line has exactly
+// the pixels of the unclipped one.
+void RasterCanvas::Impl::DrawSegment(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    if (width <= 0 || height <= 0) return;
+    const std::int64_t dx = std::int64_t{x1} - x0;
+    const std::int64_t dy = std::int64_t{y1} - y0;
+    if (dx == 0 && dy == 0) return;
+
+    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    const std::int64_t a0 = xMajor ? x0 : y0;
+    const std::int64_t b0 = xMajor ? y0 : x0;
+    const std::int64_t da = xMajor ? dx : dy;
+    const std::int64_t db = xMajor ? dy : dx;
+    const std::int64_t sa = da < 0 ? -1 : 1;
+    const std::int64_t sb = db < 0 ? -1 : 1;
+    const std::int64_t adA = da < 0 ? -da : da;  // > 0
+    const std::int64_t adB = db < 0 ? -db : db;  // <= adA
+    const std::int64_t majorSize = xMajor ? width : height;
+    const std::int64_t minorSize = xMajor ? height : width;
+    const std::int64_t extra = penWidth > 1 ? penWidth - 1 : 0;
+    const std::int64_t minorLo = -extra;  // a pixel this far out still shows its companions
+    const std::int64_t minorHi = minorSize - 1;
+
+    // Steps k = 0 .. adA-1 whose major coordinate lies in the image.
+    Int128 kLo = 0, kHi = adA - 1;
+    if (sa > 0) {
+        kLo = std::max<Int128>(kLo, -a0);
+        kHi = std::min<Int128>(kHi, majorSize - 1 - a0);
+    } else {
+        kLo = std::max<Int128>(kLo, a0 - (majorSize - 1));
+        kHi = std::min<Int128>(kHi, a0);
+    }
+    if (kLo > kHi) return;
+
+    // Minor offset o(k) = floor((2 k adB + adA) / (2 adA)), non-decreasing in k.
+    // Restrict k to where b0 + sb * o(k) lies in [minorLo, minorHi].
+    const Int128 oMin = sb > 0 ? Int128{minorLo} - b0 : Int128{b0} - minorHi;
+    const Int128 oMax = sb > 0 ? Int128{minorHi} - b0 : Int128{b0} - minorLo;
+    if (oMax < 0 || oMin > oMax) return;
+    if (adB == 0) {
+        if (oMin > 0) return;
+    } else {
+        // o(k) >= m  <=>  k >= ceil((2m - 1) adA / (2 adB))
+        if (oMin > 0) kLo = std::max(kLo, CeilDiv((2 * oMin - 1) * adA, 2 * Int128{adB}));
+        // o(k) <= M  <=>  k <= ceil((2M + 1) adA / (2 adB)) - 1
+        kHi = std::min(kHi, CeilDiv((2 * oMax + 1) * adA, 2 * Int128{adB}) - 1);
+    }
+    if (kLo > kHi) return;
+
+    const std::int64_t kStart = static_cast<std::int64_t>(kLo);
+    const std::int64_t kEnd = static_cast<std::int64_t>(kHi);
+    const Int128 num = 2 * Int128{kStart} * adB + adA;
+    std::int64_t o = static_cast<std::int64_t>(num / (2 * Int128{adA}));
+    std::int64_t r = static_cast<std::int64_t>(num % (2 * Int128{adA}));
+    const std::int64_t twoA = 2 * adA;
+    const std::int64_t twoB = 2 * adB;
+
+    auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());  // detaches a shared copy
+    const std::int64_t stride = image.bytesPerLine() / 4;
+    const std::uint32_t pixel = penPixel;
+    std::int64_t a = a0 + sa * kStart;
+    for (std::int64_t k = kStart; k <= kEnd; ++k) {
+        const std::int64_t b = b0 + sb * o;
+        const std::int64_t bFirst = std::max<std::int64_t>(b, 0);
+        const std::int64_t bLast = std::min<std::int64_t>(b + extra, minorHi);
+        if (xMajor) {
+            for (std::int64_t y = bFirst; y <= bLast; ++y) bits[y * stride + a] = pixel;
+        } else {
+            std::uint32_t* row = bits + a * stride;
+            for (std::int64_t x = bFirst; x <= bLast; ++x) row[x] = pixel;
+        }
+        a += sa;
+        r += twoB;
+        if (r >= twoA) {
+            r -= twoA;
+            ++o;
+        }
+    }
+}
+
+RasterCanvas::RasterCanvas(std::int32_t width, std::int32_t height) : impl_(std::make_unique<Impl>()) {
+    Resize(width, height);
+}
+
+RasterCanvas::~RasterCanvas() = default;
+
+void RasterCanvas::Resize(std::int32_t width, std::int32_t height) {
+    impl_->width = std::max<std::int32_t>(width, 0);
+    impl_->height = std::max<std::int32_t>(height, 0);
+    impl_->image = QImage(impl_->width, impl_->height, QImage::Format_RGB32);
+    // 96 dots per inch, so that point sizes mean what they do on the design screen.
+    impl_->image.setDotsPerMeterX(3780);
+    impl_->image.setDotsPerMeterY(3780);
+    impl_->ClearImage();
+}
+
+const QImage& RasterCanvas::Image() const { return impl_->image; }
+
+std::int32_t RasterCanvas::Width() const { return impl_->width; }
+
+std::int32_t RasterCanvas::Height() const { return impl_->height; }
+
+void RasterCanvas::Clear() { impl_->ClearImage(); }
+
+void RasterCanvas::SetPen(Rgb color, int width) {
+    impl_->penPixel = ToPixel(color);
+    impl_->penWidth = std::max(width, 1);
+}
+
+void RasterCanvas::MoveTo(std::int32_t x, std::int32_t y) {
+    impl_->penX = x;
+    impl_->penY = y;
+}
+
+void RasterCanvas::LineTo(std::int32_t x, std::int32_t y) {
+    const std::int32_t x0 = impl_->penX;
+    const std::int32_t y0 = impl_->penY;
+    impl_->penX = x;
+    impl_->penY = y;
+    impl_->DrawSegment(x0, y0, x, y);
+}
+
+void RasterCanvas::SetFont(const std::string& name, int pointSize, Rgb color) {
+    impl_->fontColor = QColor(color.r, color.g, color.b);
+    if (impl_->font && name == impl_->fontName && pointSize == impl_->fontPoints) return;
+    InstallFontSubstitutions();
+    impl_->fontName = name;
+    impl_->fontPoints = pointSize;
+    QFont font(QString::fromStdString(name));
+    // Points on a 96-dpi surface: 9 pt is 12 pixels.
+    font.setPixelSize(std::max(1, (pointSize * 96 + 36) / 72));
+    impl_->font = font;
+    impl_->metrics.emplace(font, &impl_->image);
+}
+
+void RasterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text) {
+    if (!impl_->font) SetFont("ariel", 9, kBlack);
+    const QString s = QString::fromStdString(text);
+    const std::int64_t advance = impl_->metrics->horizontalAdvance(s);
+    const std::int64_t cellHeight = impl_->metrics->height();
+    const std::int64_t left = x, top = y;
+    if (left >= impl_->width || top >= impl_->height || left + advance <= 0 || top + cellHeight <= 0) return;
+    // The cell is opaque: the label covers whatever lies under it.
+    impl_->FillRect(left, top, left + advance, top + cellHeight, ToPixel(kWhite));
+    QPainter painter(&impl_->image);
+    painter.setFont(*impl_->font);
+    painter.setPen(impl_->fontColor);
+    painter.drawText(QPoint(x, y + impl_->metrics->ascent()), s);
+}
+
+}  // namespace platograph

@@ -1,0 +1,240 @@
+#include "plot/redraw.h"
+
+#include <string>
+
+#include "format/axislabels.h"
+#include "format/formats.h"
+#include "model/arith.h"
+#include "model/tubemath.h"
+
+namespace platograph {
+
+namespace {
+
+// A whole-number box whose value also bounds the work of a redraw.
+std::int32_t EntryToBoundedInt(const std::string& text, const EntryRange& range) {
+    const std::int32_t value = EntryToInt(text);
+    if (value < range.min || value > range.max)
+        throw ConvertError(std::string(range.boxName) + " must lie between " + std::to_string(range.min) + " and " +
+                           std::to_string(range.max));
+    return value;
+}
+
+// The mapping from volts and amperes to pixels of the plot area.
+class PixelMap {
+public:
+    PixelMap(const PlotState& state, std::int32_t height)
+        : voltsPerPixel_(state.VoltsPerPixel), pixelsPerMilliamp_(state.PixelsPerMilliamp), height_(height) {}
+
+    // x = round(V / VoltsPerPixel)
+    std::int32_t X(double volts) const { return RoundPixel(CheckedDivide(volts, voltsPerPixel_)); }
+    // y = round(H - I * 1000 * PixelsPerMilliamp), I in amperes
+    std::int32_t Y(double amperes) const { return RoundPixel(height_ - amperes * 1000 * pixelsPerMilliamp_); }
+
+private:
+    double voltsPerPixel_;
+    double pixelsPerMilliamp_;
+    double height_;
+};
+
+void DrawGrid(Canvas& canvas) {
+    const std::int32_t w = canvas.Width();
+    const std::int32_t h = canvas.Height();
+
+    auto verticals = [&](Rgb color, int divisions) {
+        canvas.SetPen(color, 1);
+        const double step = CheckedDivide(w, divisions);
+        for (int i = 1; i < divisions; ++i) {
+            const std::int32_t x = RoundPixel(i * step);
+            canvas.MoveTo(x, 0);
+            canvas.LineTo(x, h);
+        }
+    };
+    auto horizontals = [&](Rgb color, int divisions) {
+        canvas.SetPen(color, 1);
+        const double step = CheckedDivide(h, divisions);
+        for (int i = 1; i < divisions; ++i) {
+            const std::int32_t y = RoundPixel(i * step);
+            canvas.MoveTo(0, y);
+            canvas.LineTo(w, y);
+        }
+    };
+    verticals(kSilver, 50);
+    verticals(kBlue, 10);
+    horizontals(kSilver, 25);
+    horizontals(kBlue, 5);
+
+    // The frame: the segments on x = W and y = H fall just outside and do not show.
+    canvas.SetPen(kBlack, 1);
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(w, 0);
+    canvas.LineTo(w, h);
+    canvas.LineTo(0, h);
+    canvas.LineTo(0, 0);
+}
+
+void DrawVmaxLine(const PlotState& state, Canvas& canvas) {
+    canvas.SetPen(kRed, 2);
+    const std::int32_t x = RoundPixel(CheckedDivide(state.Vmax, state.VoltsPerPixel));
+    canvas.MoveTo(x, 2);
+    canvas.LineTo(x, CheckedSub(canvas.Height(), 2));
+    canvas.SetPen(kRed, 1);
+}
+
+void DrawImaxLine(const PlotState& state, Canvas& canvas) {
+    canvas.SetPen(kRed, 2);
+    const std::int32_t y = CheckedSub(canvas.Height(), RoundPixel(state.Imax * state.PixelsPerMilliamp));
+    canvas.MoveTo(2, y);
+    canvas.LineTo(CheckedSub(canvas.Width(), 2), y);
+    canvas.SetPen(kRed, 1);
+}
+
+void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) {
+    canvas.SetPen(kRed, 2);
+    // The plate voltage at which the current at the top of the plot dissipates Wp.
+    const double vTop = CheckedDivide(state.Wp, CheckedDivide(state.EndI, 1000));
+    if (!(state.EndV > vTop)) return;
+    const std::int32_t x0 = RoundPixel(CheckedDivide(vTop, state.VoltsPerPixel));
+    canvas.MoveTo(x0, 0);
+    const std::int32_t w = canvas.Width();
+    for (std::int64_t x = std::int64_t{x0} + 1; x <= w; ++x) {
+        const double volts = static_cast<double>(x) * state.VoltsPerPixel;
+        const double amperes = CheckedDivide(state.Wp, volts);
+        canvas.LineTo(static_cast<std::int32_t>(x), map.Y(amperes));
+    }
+}
+
+void DrawBiasLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
+    canvas.SetPen(kMaroon, 2);
+    const double rk = state.Rk;
+    const double limit = state.EndI / 1000.0;
+    double ip = 0;
+    // For each volt the current walks up in 0.01 mA steps until the plate-to-cathode
+    // voltage plus the drop across Rk reaches that volt; it never walks back.
+    for (std::int64_t v = 0; v <= state.EndV; ++v) {
+        for (;;) {
+            const double drop = CheckFinite(rk * ip);
+            const double total = CheckFinite(PlateVoltage(-drop, ip, state.Model) + drop);
+            if (!(static_cast<double>(v) > total && ip < limit)) break;
+            ip += 1e-5;
+        }
+        canvas.LineTo(map.X(static_cast<double>(v)), map.Y(ip));
+    }
+}
+
+void DrawCurveLabel(const PlotState& state, const PixelMap& map, Canvas& canvas, double eg, std::int32_t v,
+                    double ip) {
+    canvas.SetFont("ariel", 9, kBlue);
+    const std::string text = FormatNumber(eg);
+    if (v < 0.95 * state.EndV) {
+        // Ended at the current limit: on the top edge, just left of where it left the plot.
+        canvas.TextOut(CheckedSub(map.X(v), 3), 1, text);
+    } else {
+        // Ended at the voltage limit: near the right edge, just above the last point.
+        canvas.TextOut(CheckedSub(canvas.Width(), 25), CheckedSub(map.Y(ip), 10), text);
+    }
+}
+
+void DrawCurves(const PlotState& state, const PixelMap& map, Canvas& canvas) {
+    canvas.SetPen(kBlack, 1);
+    const std::int32_t h = canvas.Height();
+    const double currentStop = 0.95 * state.EndI;  // mA
+    const double voltageStop = 0.95 * state.EndV;  // V
+    for (std::int64_t m = 0; m >= -std::int64_t{state.GridLineCount}; --m) {
+        canvas.MoveTo(0, h);
+        const double eg = CheckFinite(static_cast<double>(m) * state.StepV);
+        double ip = 0;
+        std::int32_t v = 0;
+        while (v <= state.EndV) {
+            ip = PlateCurrent(eg, v, state.Model);
+            if (ip < 0) ip = 0;
+            canvas.LineTo(map.X(v), map.Y(ip));
+            if (ip * 1000 > currentStop) break;
+            if (v > voltageStop) break;
+            v = CheckedAdd(v, 1);
+        }
+        DrawCurveLabel(state, map, canvas, eg, v, ip);
+    }
+}
+
+void DrawLoadLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
+    canvas.SetPen(kBlue, 2);
+    const double shortCircuit = CheckedDivide(state.Bplus, state.Ra);  // A
+    if (state.EndI / 1000.0 > shortCircuit) {
+        canvas.MoveTo(0, map.Y(shortCircuit));
+    } else {
+        // Enters through the top edge, where the current equals EndI.
+        const double drop = CheckFinite(CheckFinite(state.EndI * state.Ra) / 1000);
+        canvas.MoveTo(map.X(CheckFinite(state.Bplus - drop)), 0);
+    }
+    canvas.LineTo(map.X(state.Bplus), canvas.Height());
+}
+
+}  // namespace
+
+void EndVpChange(EntryBoxes& boxes, AxisLabelSink& labels) {
+    const std::string text = boxes.Text(Entry::EndV);
+    if (IsNullEntry(text)) return;
+    const auto texts = VoltageLabelTexts(EntryToFloat(text));
+    for (int k = 10; k >= 1; --k) labels.SetVoltageLabel(k, texts[static_cast<std::size_t>(k - 1)]);
+}
+
+void EndIChange(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels) {
+    const std::string text = boxes.Text(Entry::EndI);
+    if (IsNullEntry(text)) return;
+    state.EndI = EntryToInt(text);
+    const auto texts = CurrentLabelTexts(EntryToFloat(text));
+    for (int k = 5; k >= 1; --k) labels.SetCurrentLabel(k, texts[static_cast<std::size_t>(k - 1)]);
+}
+
+void DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, Canvas& canvas,
+                   const Overlays& overlays) {
+    // 1. Start from the empty plot area.
+    canvas.Clear();
+
+    // 2. Decimal commas become points.
+    for (Entry box : {Entry::GridLines, Entry::GridV, Entry::EndI, Entry::EndV, Entry::Ra, Entry::Rk, Entry::Bplus})
+        NormalizeDecimalComma(boxes, box);
+
+    // 3.-5. A box that still holds a number being typed ends the redraw quietly.
+    for (Entry box : {Entry::GridLines, Entry::GridV, Entry::EndI, Entry::EndV, Entry::Ra})
+        if (IsNullEntry(boxes.Text(box))) return;
+    // A null Rk that reads as zero is a valid 0 ohm; "", " ", "-", "-." and "." fail here.
+    if (const std::string rk = boxes.Text(Entry::Rk); IsNullEntry(rk)) EntryToFloat(rk);
+    if (IsNullEntry(boxes.Text(Entry::Bplus))) return;
+
+    // 6. Convert, storing each setting as soon as its text is converted.
+    state.GridLineCount = EntryToBoundedInt(boxes.Text(Entry::GridLines), kGridLinesRange);
+    state.StepV = EntryToFloat(boxes.Text(Entry::GridV));
+    state.EndI = EntryToBoundedInt(boxes.Text(Entry::EndI), kEndIRange);
+    state.EndV = EntryToBoundedInt(boxes.Text(Entry::EndV), kEndVRange);
+    state.Ra = EntryToFloat(boxes.Text(Entry::Ra));
+    state.Rk = EntryToFloat(boxes.Text(Entry::Rk));
+    state.Bplus = EntryToFloat(boxes.Text(Entry::Bplus));
+
+    // 7. Axis labels.
+    EndVpChange(boxes, labels);
+    EndIChange(state, boxes, labels);
+
+    // 8. Scale factors.
+    const std::int32_t w = canvas.Width();
+    const std::int32_t h = canvas.Height();
+    state.VoltsPerPixel = CheckedDivide(state.EndV, w);
+    state.PixelsPerMilliamp = CheckedDivide(h, state.EndI);
+
+    // 9. The empty plot area again.
+    canvas.Clear();
+
+    // 10. Grid, overlays, curves with their labels, load line; later stages draw over earlier ones.
+    const PixelMap map(state, h);
+    DrawGrid(canvas);
+    if (overlays.Vmax) DrawVmaxLine(state, canvas);
+    if (overlays.Imax) DrawImaxLine(state, canvas);
+    if (overlays.Wp) DrawHyperbola(state, map, canvas);
+    canvas.MoveTo(0, h);
+    if (overlays.RkLine) DrawBiasLine(state, map, canvas);
+    DrawCurves(state, map, canvas);
+    if (overlays.LoadLine) DrawLoadLine(state, map, canvas);
+}
+
+}  // namespace platograph
