@@ -200,7 +200,7 @@ TEST(GridVoltage, WithinOneHundredthOfTheCrossing) {
                 const double Ip = PlateCurrent(curveEg, Ep, kModel);
                 const GridSearch s = SearchGridVoltage(Ip, Ep, rp, kModel);
                 // a start above the crossing may lie past the current's peak
-                if (Ip <= 0 || s.Start > curveEg + 1) continue;
+                if (Ip <= 0 || s.Start > 5) continue;
                 EXPECT_NEAR(s.Eg, curveEg, 0.0101) << curveEg << " " << Ep << " " << rp;
                 const double at = SearchCurrent(s.Eg, Ep, 0, kModel);
                 if (s.Sequence == kRising) {
