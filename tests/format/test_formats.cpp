@@ -68,6 +68,9 @@ TEST(FormatPattern, RendersThePatternTable) {
         {"#.##", 1.005L, "1.01"},
         {"#.###", 1.0005L, "1.001"},
         {"0.00", -5000.0L, "-5000.00"},
+        // Just below the tie in binary, but the 18-digit expansion reads 0.125000...
+        {"#.##", std::nextafter(0.125L, 0.0L), ".13"},
+        {"#.##", std::nextafter(0.125, 0.0), ".12"},  // 0.124999999999999986...
         // Digits below the 18th significant place are zeros.
         {"#", 123456789012345678901.0L, "123456789012345679000"},
         {"#.##", 1e20L, "100000000000000000000"},
@@ -134,6 +137,9 @@ TEST(FormatGeneral, RendersFifteenSignificantDigits) {
         {2.0L / 3.0L, "0.666666666666667"},
         {-2.0L / 3.0L * 1e-9L, "-6.66666666666667E-10"},
         {9.999999999999995e-5L, "0.0001"},
+        {1.000000000000005L, "1.00000000000001"},  // tie on the 15th digit goes away from zero
+        {-1.000000000000005L, "-1.00000000000001"},
+        {1.0000000000000049L, "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
