@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora under fuzz/corpus/<target>/ (a few dozen small files each).
+
+Run from anywhere: python3 fuzz/make_corpus.py. The files are committed; the
+fuzz runs work on a copy and never add to them.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(target, items):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    for old in os.listdir(folder):
+        os.remove(os.path.join(folder, old))
+    for i, data in enumerate(items):
+        with open(os.path.join(folder, "seed-%02d" % i), "wb") as f:
+            f.write(data)
+
+
+ENTRY_TEXTS = [
+    "80", "2", "8", "300", "10000", "200", "590", "2,5", "2.5", "-", "-.", ".", "0.",
+    "0.000000", ".0000000", "00", "-0", " ", "  ", " 0", "abc", "1e9", "1E+5", "1.5e-3",
+    ".5", "5.", "+5", "--1", "1e", "e5", "1e400", "1e-400", "2147483647", "2147483648",
+    "-2147483648", "-2147483649", "99999999999999999999", "0x10", "$1F", "inf", "nan",
+    "1,2,3", "", "1 ", "4990", "0,0",
+]
+write("fuzz_entries", [t.encode() for t in ENTRY_TEXTS])
+
+
+def fmt_raw(d, ld_bytes=None):
+    ld = ld_bytes if ld_bytes is not None else b"\x00" * 16
+    return b"\x00" + struct.pack("<d", d) + ld
+
+
+# x87 80-bit extended: 64-bit mantissa with explicit integer bit, 15-bit exponent.
+def ext(mantissa, exponent, sign=0):
+    return struct.pack("<QH", mantissa, (sign << 15) | exponent) + b"\x00" * 6
+
+
+FORMAT_TEXTS = [
+    "0.125", "2.675", "99.96", "9.996", "0.0001", "0.00005", "-1.25e-7", "1e-7", "0.000001",
+    "999.6", "0.09996", "1500", "-25000", "250000", "54321", "0.0480000192", "-0.0003",
+    "0.0004", "3370", "2500000", "-5000", "1e308", "1e4932", "-0", "0.0000123456789012345678",
+    "0.5", "-2.5", "12345.675", "1e15", "123456789012345678901234567890",
+]
+format_seeds = [b"\x02" + t.encode() for t in FORMAT_TEXTS]
+format_seeds += [b"\x03" + t.encode() for t in ("0.125", "2.675", "-1500")]
+format_seeds += [
+    fmt_raw(float("nan")), fmt_raw(float("inf")), fmt_raw(-float("inf")), fmt_raw(5e-324),
+    fmt_raw(2.2250738585072014e-308), fmt_raw(1.7976931348623157e308),
+    fmt_raw(0.0, ext(1, 0)),                      # extended denormal
+    fmt_raw(0.0, ext(0x8000000000000000, 0x7FFE)),  # near the largest extended
+    fmt_raw(0.0, ext(0xC000000000000000, 0x7FFF)),  # extended quiet NaN
+    fmt_raw(0.0, ext(0x8000000000000000, 0x7FFF, 1)),  # extended -infinity
+    fmt_raw(0.0, ext(0x1234, 0x4000)),            # unnormal
+]
+write("fuzz_formats", format_seeds)
+
+
+def model(flags, eg, ep, ip, rp, prev):
+    out = bytes([flags])
+    for bit, v in zip((1, 2, 4, 8, 16), (eg, ep, ip, rp, prev)):
+        out += struct.pack("<d", v) if flags & bit else struct.pack("<i", v)
+    return out
+
+
+NAN, INF = float("nan"), float("inf")
+model_seeds = [
+    # grid in 0.01 V, plate in 0.01 V, current in 0.01 mA, rp in ohm
+    model(0, -200, 10000, 3000, 0, 0),
+    model(0, 0, 10000, 11093, 1000, 0),
+    model(0, -833, 10000, 10, 0, 0),
+    model(0, 1900, 10000, 5000, 0, 0),
+    model(0, 1916, 10000, 50000, 0, 0),
+    model(0, -1000, 30000, 17877, 1177, 0),
+    model(0, 0, 0, 1000, 0, 0),
+    model(0, 0, 2000, 50000, 0, 0),
+    model(0, 47, 20000, 16400, 5000, 0),
+    model(0, 0, 10000, 5000, 100000, 0),
+    model(0, 0, 10000, 25000, 100000, 0),
+    model(0, -6000, 10000, -100, -100000, 0),
+    model(0, -16700, 200000, 0, 0, 0),
+    model(0, 100, 100, 0, 0, 0),
+    model(0, -8440, 200000, 100, 0, 0),
+    model(31, -2.0, 100.0, 0.03, 1177.37, 0.0),
+    model(31, NAN, 100.0, 0.03, 0.0, 0.0),
+    model(31, -2.0, INF, 0.03, 0.0, 0.0),
+    model(31, -2.0, 100.0, NAN, NAN, NAN),
+    model(31, 5e-324, 5e-324, 5e-324, 5e-324, 5e-324),
+    model(31, -1e17, 1.3e18, 1e300, -1e300, 0.0),
+    model(31, 1890.0, 100.0, 0.25, 1e5, 0.0),
+    model(31, -1060.0, 100.0, 0.25, 0.0, 0.0),
+    model(31, 19.16, 18000.0, 0.5, 0.0, 0.0),
+    model(31, -1e308, 1e308, 1e308, 1e308, 1e308),
+    model(31, -0.0, -0.0, -0.0, -0.0, -0.0),
+]
+write("fuzz_model", model_seeds)
+
+
+def redraw(flags, texts, cx=128, cy=128):
+    return bytes([flags, cx, cy]) + "\n".join(texts).encode()
+
+
+DEFAULT = ["80", "2", "8", "300", "10000", "200", "590"]
+
+
+def with_box(index, text, base=DEFAULT):
+    t = list(base)
+    t[index] = text
+    return t
+
+
+HEAVY = ["500", "1", "20", "2000", "10000", "200", "4990"]
+redraw_seeds = [
+    redraw(0, DEFAULT), redraw(31, DEFAULT), redraw(31, HEAVY), redraw(31, HEAVY, 0, 255),
+    redraw(0, []), redraw(31 | (1 << 5), DEFAULT), redraw(31 | (2 << 5), DEFAULT),
+    redraw(31 | (3 << 5), DEFAULT), redraw(31 | (5 << 5), HEAVY), redraw(31 | (7 << 5), DEFAULT),
+    redraw(31, with_box(0, "00")), redraw(31, with_box(0, "-80")), redraw(31, with_box(3, "-300")),
+    redraw(31, with_box(3, "abc")), redraw(31, with_box(3, "")), redraw(31, with_box(6, "")),
+    redraw(31, with_box(6, "0")), redraw(31, with_box(6, "-590")), redraw(31, with_box(1, "2,5")),
+    redraw(31, with_box(1, "-2")), redraw(31, with_box(2, "00")), redraw(31, with_box(2, "-1")),
+    redraw(31, with_box(4, "0")), redraw(31, with_box(4, "1000")), redraw(31, with_box(5, "-200")),
+    redraw(31, with_box(3, "2147483647")), redraw(31, with_box(0, "2147483647")),
+    redraw(31, with_box(1, "1e300")), redraw(31, with_box(4, "1e-300")), redraw(31, with_box(6, "1e300")),
+    redraw(31, with_box(2, "15", with_box(1, "100"))), redraw(31, with_box(0, "5")),
+    redraw(31, with_box(0, "1", with_box(3, "1"))),
+]
+write("fuzz_redraw", redraw_seeds)
