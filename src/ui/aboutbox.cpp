@@ -1,30 +1,103 @@
 #include "ui/aboutbox.h"
 
-#include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
 
 namespace platograph {
 
 namespace {
+
 std::function<bool(const QUrl&)>& UrlOpener() {
     static std::function<bool(const QUrl&)> opener;
     return opener;
 }
+
+// The design fonts on this system: Arial and Times New Roman by their metric
+// twins, the system font by the default sans; heights in pixels.
+QFont DesignFont(const char* family, int pixelHeight, bool bold = false) {
+    QFont font = family != nullptr ? QFont(QString::fromLatin1(family)) : QGuiApplication::font();
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+QFont ArialFont(int pixelHeight, bool bold = false) { return DesignFont("Liberation Sans", pixelHeight, bold); }
+QFont TimesFont(int pixelHeight, bool bold = false) { return DesignFont("Liberation Serif", pixelHeight, bold); }
+QFont SystemFont(int pixelHeight) { return DesignFont(nullptr, pixelHeight); }
+
+void SetTextColour(QWidget* w, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::ButtonText, colour);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, colour.lighter(160));
+    w->setPalette(p);
+}
+
+// A label that sizes itself to its text, with its top-left corner at (x, y).
+QLabel* AutoLabel(QWidget* page, const char* name, const QString& text, const QFont& font,
+                  const QColor& colour, int x, int y) {
+    auto* label = new QLabel(text, page);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    label->setContentsMargins(0, 0, 0, 0);
+    SetTextColour(label, colour);
+    label->adjustSize();
+    label->move(x, y);
+    return label;
+}
+
+// A label of fixed size.
+QLabel* FixedLabel(QWidget* page, const char* name, const QString& text, const QFont& font,
+                   const QColor& colour, const QRect& geometry, Qt::Alignment alignment, bool wrap) {
+    auto* label = new QLabel(text, page);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    label->setAlignment(alignment);
+    label->setWordWrap(wrap);
+    SetTextColour(label, colour);
+    label->setGeometry(geometry);
+    return label;
+}
+
+// A lowered box frame filling the page.
+QFrame* Bevel(QWidget* page, const char* name) {
+    auto* bevel = new QFrame(page);
+    bevel->setObjectName(QString::fromLatin1(name));
+    bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bevel->setLineWidth(1);
+    bevel->setGeometry(0, 0, 321, 209);
+    bevel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return bevel;
+}
+
+const QColor kTeal(0, 128, 128);
+const QColor kBlack(0, 0, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kRed(255, 0, 0);
+const QColor kMaroon(128, 0, 0);
+
 }  // namespace
 
 THyperlinkLabel::THyperlinkLabel(const QUrl& target, const QString& text, QWidget* parent)
     : QLabel(text, parent), target_(target) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 bool THyperlinkLabel::Jump() {
+    if (!isEnabled()) return false;
     const bool opened = UrlOpener() ? UrlOpener()(target_) : QDesktopServices::openUrl(target_);
-    if (!opened) setEnabled(false);
+    if (!opened) {
+        // No jump any more, and no message: the link simply goes grey.
+        setEnabled(false);
+        unsetCursor();
+    }
     return opened;
 }
 
@@ -38,36 +111,148 @@ void THyperlinkLabel::mousePressEvent(QMouseEvent* event) {
 }
 
 void THyperlinkLabel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     pressed_ = false;
     event->accept();
     if (click) Jump();
 }
 
-TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
-    setAttribute(Qt::WA_DeleteOnClose);
+TAboutBox::TAboutBox(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("AboutBox"));
+    setAttribute(Qt::WA_DeleteOnClose);  // a new box every time, freed when it closes
     setWindowTitle(QStringLiteral("About HalvoRex Platograph"));
+    setFont(SystemFont(13));
     setFixedSize(337, 256);
-    notebook1_ = new QStackedWidget(this);
-    speedButton1_ = new QToolButton(this);
+    setSizeGripEnabled(false);
+    if (owner != nullptr) setWindowIcon(owner->windowIcon());
+
+    // OK is created first: it takes the first focus and is the default button.
     okButton_ = new QPushButton(QStringLiteral("OK"), this);
-    link_ = new THyperlinkLabel(QUrl(MakerAddress()), MakerAddress(), this);
+    okButton_->setObjectName(QStringLiteral("OKButton"));
+    okButton_->setFont(ArialFont(13, true));
+    okButton_->setGeometry(240, 226, 89, 25);
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+
+    notebook1_ = new QStackedWidget(this);
+    notebook1_->setObjectName(QStringLiteral("Notebook1"));
+    notebook1_->setGeometry(8, 8, 321, 209);
+    notebook1_->setFocusPolicy(Qt::NoFocus);
+    auto* defaultPage = new QWidget;
+    defaultPage->setObjectName(QStringLiteral("Default"));
+    auto* disclaimerPage = new QWidget;
+    disclaimerPage->setObjectName(QStringLiteral("1"));
+    notebook1_->addWidget(defaultPage);
+    notebook1_->addWidget(disclaimerPage);
+    BuildDefaultPage(defaultPage);
+    BuildDisclaimerPage(disclaimerPage);
+    notebook1_->setCurrentIndex(0);
+
+    speedButton1_ = new QToolButton(this);
+    speedButton1_->setObjectName(QStringLiteral("SpeedButton1"));
+    speedButton1_->setText(QStringLiteral("DISCLAIMER"));
+    speedButton1_->setCheckable(true);
+    speedButton1_->setAutoRaise(false);
+    speedButton1_->setFocusPolicy(Qt::NoFocus);
+    speedButton1_->setFont(ArialFont(13, true));
+    SetTextColour(speedButton1_, kRed);
+    speedButton1_->setGeometry(8, 226, 145, 25);
+    connect(speedButton1_, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+
+    okButton_->setFocus(Qt::OtherFocusReason);
+}
+
+void TAboutBox::BuildDefaultPage(QWidget* page) {
+    Bevel(page, "Bevel1");
+    const QString product = QStringLiteral("HalvoRex Platograph for the 6H30");
+    // The product line three times: teal underneath, the black shadow one pixel
+    // right and down, blue on top.
+    AutoLabel(page, "Label8", product, TimesFont(17, true), kTeal, 22, 90);
+    AutoLabel(page, "ProductName", product, TimesFont(17, true), kBlack, 23, 91);
+    AutoLabel(page, "Version", QStringLiteral("Version 1"), ArialFont(11), palette().color(QPalette::WindowText), 244,
+              112);
+    FixedLabel(page, "Notice", NoticeText(), ArialFont(11), palette().color(QPalette::WindowText),
+               QRect(38, 189, 245, 14), Qt::AlignHCenter | Qt::AlignTop, false);
+    FixedLabel(page, "Label1", QStringLiteral("Audio Design Software"), ArialFont(13), kBlack,
+               QRect(90, 43, 131, 16), Qt::AlignHCenter | Qt::AlignTop, false);
+    // The logo: three parts that read as one word, each starting where the one
+    // before ends.
+    QLabel* halvo = AutoLabel(page, "Label2", QStringLiteral("Halvo"), TimesFont(33), kBlack, 89, 10);
+    AutoLabel(page, "Label3", product, TimesFont(17, true), kBlue, 22, 90);
+    const QFontMetrics logo(TimesFont(33));
+    const int rLeft = halvo->x() + logo.horizontalAdvance(halvo->text());
+    QLabel* r = AutoLabel(page, "Label9", QStringLiteral("R"), TimesFont(33), kBlack, rLeft, 10);
+    AutoLabel(page, "Label10", QStringLiteral("ex"), TimesFont(33), kBlack,
+              r->x() + logo.horizontalAdvance(r->text()), 10);
+
+    QFont linkFont = SystemFont(13);
+    linkFont.setUnderline(true);
+    link_ = new THyperlinkLabel(QUrl(MakerAddress()), MakerAddress(), page);
+    link_->setObjectName(QStringLiteral("LMDSimpleLabel1"));
+    link_->setFont(linkFont);
+    SetTextColour(link_, kBlue);
+    link_->setGeometry(91, 160, 138, 18);
+
+    auto* rule = new QFrame(page);
+    rule->setObjectName(QStringLiteral("Shape1"));
+    rule->setGeometry(89, 42, 134, 2);
+    rule->setAutoFillBackground(true);
+    QPalette p = rule->palette();
+    p.setColor(QPalette::Window, kBlack);
+    rule->setPalette(p);
+}
+
+void TAboutBox::BuildDisclaimerPage(QWidget* page) {
+    const QColor text = palette().color(QPalette::WindowText);
+    FixedLabel(page, "Label5",
+               QStringLiteral("This program is intended for amusement and instructional purposes") +
+                   QChar(0x2014) +
+                   QStringLiteral("solely. We at HalvoRex assume no responsibility for the use of any "
+                                  "of the information provided. Use at your own risk."),
+               ArialFont(13), text, QRect(16, 56, 289, 73), Qt::AlignLeft | Qt::AlignTop, true);
+    FixedLabel(page, "Label6",
+               QStringLiteral("Much of what is detailed in this program refers to potentially lethal "
+                              "voltages. Always let an electronically trained person review what you "
+                              "are planning on building and what you have built. "),
+               ArialFont(13), text, QRect(16, 128, 289, 65), Qt::AlignLeft | Qt::AlignTop, true);
+    FixedLabel(page, "Label7", QStringLiteral("DISCLAIMER"), ArialFont(21, true), kMaroon,
+               QRect(96, 24, 128, 24), Qt::AlignLeft | Qt::AlignTop, false);
+    Bevel(page, "Bevel2");
 }
 
 QString TAboutBox::MakerAddress() { return QStringLiteral("https://www.halvorex.com/"); }
+
+QString TAboutBox::NoticeText() {
+    return QStringLiteral("Copyright ") + QChar(0x00A9) + QStringLiteral(" HalvoRex. All rights reserved.");
+}
 
 int TAboutBox::PageIndex() const { return notebook1_->currentIndex(); }
 
 void TAboutBox::SpeedButton1Click() { notebook1_->setCurrentIndex(speedButton1_->isChecked() ? 1 : 0); }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    // The box has no cancel button: Escape does nothing.
+    if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-void TAboutBox::closeEvent(QCloseEvent* event) { QDialog::closeEvent(event); }
+void TAboutBox::showEvent(QShowEvent* event) {
+    if (!centred_) {
+        centred_ = true;
+        QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+        if (s != nullptr) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
+}
 
 }  // namespace platograph

@@ -1,6 +1,8 @@
 // The About box: the maker's logo page and the disclaimer page, switched by the
-// "DISCLAIMER" toggle; OK closes it. Every opening makes a new box that frees
-// itself when it closes.
+// "DISCLAIMER" toggle; OK or Enter closes it, Escape does not. Every opening
+// makes a new box that deletes itself when it closes (Qt::WA_DeleteOnClose):
+//     auto* box = new TAboutBox(this);
+//     box->exec();   // the box is gone afterwards
 #pragma once
 
 #include <QDialog>
@@ -15,15 +17,15 @@ class QToolButton;
 namespace platograph {
 
 // A label that shows a web address and opens it with the system's handler when
-// clicked. When the system cannot open it, the label disables itself for the
-// rest of its life, without a message.
+// clicked (left button pressed and released over it). When the system cannot
+// open it, the label disables itself for the rest of its life, without a message.
 class THyperlinkLabel : public QLabel {
     Q_OBJECT
 public:
     THyperlinkLabel(const QUrl& target, const QString& text, QWidget* parent);
 
     const QUrl& Target() const { return target_; }
-    // Asks the system to open the target; false when it reported failure.
+    // Asks the system to open the target; false (and disabled) when it failed.
     bool Jump();
 
     // Replaces the system's opener (QDesktopServices::openUrl); an empty
@@ -39,6 +41,9 @@ private:
     bool pressed_ = false;
 };
 
+// objectName "AboutBox"; children findable by objectName: SpeedButton1,
+// OKButton, Notebook1 (pages "Default" and "1"), LMDSimpleLabel1, Label1..Label10,
+// ProductName, Version, Bevel1, Bevel2, Shape1.
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
@@ -46,6 +51,8 @@ public:
 
     // The maker's web address behind the link.
     static QString MakerAddress();
+    // The legal notice under the link.
+    static QString NoticeText();
 
     // 0 while page "Default" shows, 1 while the disclaimer shows.
     int PageIndex() const;
@@ -58,13 +65,17 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void BuildDefaultPage(QWidget* page);
+    void BuildDisclaimerPage(QWidget* page);
+
     QStackedWidget* notebook1_ = nullptr;
     QToolButton* speedButton1_ = nullptr;
     QPushButton* okButton_ = nullptr;
     THyperlinkLabel* link_ = nullptr;
+    bool centred_ = false;
 };
 
 }  // namespace platograph
