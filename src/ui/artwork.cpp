@@ -1,0 +1,85 @@
+#include "ui/artwork.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace platograph {
+
+QPixmap ProgramIconPixmap(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 255));
+    p.drawEllipse(QRectF(1, 1, 30, 30));
+
+    QPen pen(Qt::black, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    // Plate with its lead to the top.
+    p.drawLine(QPointF(16, 2), QPointF(16, 9));
+    p.drawLine(QPointF(10, 9), QPointF(22, 9));
+    // Grid: a dashed line with its lead to the left.
+    p.drawLine(QPointF(3, 16), QPointF(8, 16));
+    for (double x = 8; x < 24; x += 4) p.drawLine(QPointF(x, 16), QPointF(x + 2, 16));
+    // Cathode, bent down at its left end.
+    p.drawPolyline(QPolygonF({QPointF(10, 25), QPointF(10, 22), QPointF(22, 22)}));
+    // Heater below.
+    pen.setWidthF(1.5);
+    p.setPen(pen);
+    p.drawPolyline(QPolygonF({QPointF(12, 30), QPointF(16, 25.5), QPointF(20, 30)}));
+    return pixmap;
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64}) icon.addPixmap(ProgramIconPixmap(size));
+    return icon;
+}
+
+QPixmap ToolbarGlyph(Glyph glyph) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing, false);
+
+    // Three plate curves: each rises from the bottom edge and bends over.
+    p.setPen(QPen(Qt::black, 1));
+    for (int start : {1, 4, 7}) {
+        QPolygon curve;
+        for (int i = 0; i <= 8; ++i) {
+            const int x = start + i;
+            const int y = 15 - (i * i) / 5;
+            curve << QPoint(x, y);
+        }
+        p.drawPolyline(curve);
+    }
+
+    p.setPen(QPen(Qt::red, 1));
+    switch (glyph) {
+        case Glyph::Imax:
+            p.drawLine(0, 4, 15, 4);
+            break;
+        case Glyph::Vmax:
+            p.drawLine(11, 0, 11, 15);
+            break;
+        case Glyph::Wp: {
+            QPolygon curve;
+            for (int x = 3; x <= 15; ++x) curve << QPoint(x, 36 / x - 1 + 2);
+            p.drawPolyline(curve);
+            break;
+        }
+        case Glyph::LoadLine:
+            p.drawLine(0, 1, 14, 15);
+            break;
+        case Glyph::RkLine:
+            p.drawLine(0, 15, 15, 6);
+            break;
+    }
+    return pixmap;
+}
+
+}  // namespace platograph
