@@ -8,6 +8,7 @@
 #include "format/formats.h"
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,8 +44,20 @@ Expansion Expand(long double value) {
         return e;
     }
     // "[-]d.ddddddddddddddddde[+-]x..." : at most 1 + 19 + 7 characters for any long double.
+    // Values that are doubles (the input of most formatters) take the faster
+    // double conversion; both are correctly rounded.
     char text[64];
-    std::snprintf(text, sizeof text, "%.17Le", value);
+    const bool doubleRange = std::fabs(value) <= std::numeric_limits<double>::max();
+    const double asDouble = doubleRange ? static_cast<double>(value) : 0.0;
+    std::to_chars_result written;
+    if (doubleRange && static_cast<long double>(asDouble) == value) {
+        written = std::to_chars(text, text + sizeof text - 1, asDouble,
+                                std::chars_format::scientific, kExpansionDigits - 1);
+    } else {
+        written = std::to_chars(text, text + sizeof text - 1, value,
+                                std::chars_format::scientific, kExpansionDigits - 1);
+    }
+    *written.ptr = '\0';
     const char* p = text;
     if (*p == '-') {
         ++p;
