@@ -1,0 +1,203 @@
+// The raster canvas: the empty plot area, lines without their end points,
+// wide pens, clipping of far-away end points, and opaque text cells.
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontInfo>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <set>
+#include <utility>
+
+#include "plot/rastercanvas.h"
+#include "plot_fakes.h"
+
+namespace platograph {
+namespace {
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+QRgb Qt(Rgb c) { return qRgb(c.r, c.g, c.b); }
+
+// The pixels of the image that have the given colour.
+std::set<std::pair<int, int>> PixelsOf(const QImage& image, Rgb color) {
+    std::set<std::pair<int, int>> out;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == Qt(color)) out.insert({x, y});
+    return out;
+}
+
+// Paints the whole area in one colour, outline included.
+void Fill(RasterCanvas& canvas, Rgb color) {
+    canvas.SetPen(color, 1);
+    for (std::int32_t y = 0; y < canvas.Height(); ++y) {
+        canvas.MoveTo(0, y);
+        canvas.LineTo(canvas.Width(), y);
+    }
+}
+
+TEST(RasterCanvas, ClearGivesWhiteAreaWithBlackOutline) {
+    RasterCanvas canvas(7, 5);
+    canvas.SetPen(kRed, 1);
+    canvas.MoveTo(0, 2);
+    canvas.LineTo(7, 2);
+    canvas.Clear();
+    const QImage& image = canvas.Image();
+    ASSERT_EQ(image.size(), QSize(7, 5));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const bool edge = x == 0 || y == 0 || x == 6 || y == 4;
+            EXPECT_EQ(image.pixel(x, y), Qt(edge ? kBlack : kWhite)) << x << "," << y;
+        }
+}
+
+struct LineCase {
+    const char* name;
+    std::int32_t x0, y0, x1, y1;
+    int width;
+    std::set<std::pair<int, int>> pixels;
+};
+
+class Lines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(Lines, DrawExactlyTheirPixels) {
+    const LineCase& c = GetParam();
+    RasterCanvas canvas(10, 8);
+    Fill(canvas, kWhite);
+    canvas.SetPen(kRed, c.width);
+    canvas.MoveTo(c.x0, c.y0);
+    canvas.LineTo(c.x1, c.y1);
+    EXPECT_EQ(PixelsOf(canvas.Image(), kRed), c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndPointLeftOut, Lines,
+    ::testing::Values(
+        LineCase{"Horizontal", 1, 2, 5, 2, 1, {{1, 2}, {2, 2}, {3, 2}, {4, 2}}},
+        LineCase{"Leftward", 5, 2, 1, 2, 1, {{5, 2}, {4, 2}, {3, 2}, {2, 2}}},
+        LineCase{"Vertical", 3, 1, 3, 4, 1, {{3, 1}, {3, 2}, {3, 3}}},
+        LineCase{"Diagonal", 0, 0, 3, 3, 1, {{0, 0}, {1, 1}, {2, 2}}},
+        LineCase{"Shallow", 0, 0, 4, 2, 1, {{0, 0}, {1, 1}, {2, 1}, {3, 2}}},
+        LineCase{"Steep", 1, 0, 2, 4, 1, {{1, 0}, {1, 1}, {2, 2}, {2, 3}}},
+        LineCase{"ZeroLength", 4, 4, 4, 4, 1, {}},
+        LineCase{"WideHorizontal", 1, 2, 4, 2, 2, {{1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}}},
+        LineCase{"WideVertical", 3, 1, 3, 3, 2, {{3, 1}, {3, 2}, {4, 1}, {4, 2}}},
+        LineCase{"WideAlongBottomEdge", 0, 8, 3, 8, 2, {}},
+        LineCase{"WideJustAboveTop", 0, -1, 3, -1, 2, {{0, 0}, {1, 0}, {2, 0}}},
+        LineCase{"AlongRowBelowImage", 0, 8, 10, 8, 1, {}},
+        LineCase{"HugeHorizontal", kMin, 7, kMax, 7, 1,
+                 {{0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 7}, {6, 7}, {7, 7}, {8, 7}, {9, 7}}},
+        LineCase{"HugeVerticalUpward", 9, kMax, 9, kMin, 1,
+                 {{9, 0}, {9, 1}, {9, 2}, {9, 3}, {9, 4}, {9, 5}, {9, 6}, {9, 7}}},
+        LineCase{"HugeDiagonal", -1000000000, -1000000000, 1000000000, 1000000000, 1,
+                 {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}},
+        LineCase{"HugeHalfSlope", -2000000000, -1000000000, 2000000000, 1000000000, 1,
+                 {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 3}, {7, 4}, {8, 4}, {9, 5}}},
+        LineCase{"HugeMissingTheImage", kMin, kMin, kMax, kMin + 5, 1, {}},
+        LineCase{"CornerToCorner", kMin, kMin, kMax, kMax, 1,
+                 {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A clipped line has exactly the pixels of the same line in a larger image.
+TEST(RasterCanvas, ClippingKeepsThePixelsOfTheUnclippedLine) {
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> coord(-60, 160);
+    std::uniform_int_distribution<int> widths(1, 2);
+    const int offX = 30, offY = 40;  // the small image's place in the large one
+    for (int trial = 0; trial < 600; ++trial) {
+        const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng), w = widths(rng);
+        RasterCanvas big(240, 240);
+        RasterCanvas small(100, 60);
+        big.SetPen(kRed, w);
+        small.SetPen(kRed, w);
+        big.MoveTo(x0 + 70, y0 + 70);
+        big.LineTo(x1 + 70, y1 + 70);
+        small.MoveTo(x0 - offX, y0 - offY);
+        small.LineTo(x1 - offX, y1 - offY);
+        const QImage expected = big.Image().copy(70 + offX, 70 + offY, 100, 60);
+        ASSERT_EQ(PixelsOf(small.Image(), kRed), PixelsOf(expected, kRed))
+            << "(" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") width " << w;
+    }
+}
+
+TEST(RasterCanvas, PolylineIsContinuousAndPenStaysAtEndPoint) {
+    RasterCanvas canvas(10, 10);
+    Fill(canvas, kWhite);
+    canvas.SetPen(kBlue, 1);
+    canvas.MoveTo(1, 1);
+    canvas.LineTo(5, 1);
+    canvas.LineTo(5, 4);
+    EXPECT_EQ(PixelsOf(canvas.Image(), kBlue),
+              (std::set<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {5, 2}, {5, 3}}));
+}
+
+TEST(RasterCanvas, ImageHandedOutIsNotChangedByLaterDrawing) {
+    RasterCanvas canvas(10, 10);
+    const QImage before = canvas.Image();
+    canvas.SetPen(kRed, 1);
+    canvas.MoveTo(1, 5);
+    canvas.LineTo(9, 5);
+    EXPECT_EQ(before.pixel(3, 5), Qt(kWhite));
+    EXPECT_EQ(canvas.Image().pixel(3, 5), Qt(kRed));
+}
+
+class RasterText : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::EnsureGuiApplication(); }
+};
+
+TEST_F(RasterText, ArielIsLiberationSansAtTwelvePixels) {
+    RasterCanvas canvas(50, 30);
+    canvas.SetFont("ariel", 9, kBlue);  // installs the substitution
+    QFont font(QStringLiteral("ariel"));
+    font.setPixelSize(12);
+    EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Liberation Sans"));
+}
+
+TEST_F(RasterText, TextCellIsOpaqueWhiteWithBlueGlyphs) {
+    RasterCanvas canvas(60, 30);
+    Fill(canvas, kBlack);  // a black background to see the cell on
+    canvas.SetFont("ariel", 9, kBlue);
+    canvas.TextOut(5, 3, "-12");
+    const QImage& image = canvas.Image();
+    int blue = 0, white = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qBlue(p) > qRed(p) + 100 && qBlue(p) > qGreen(p) + 100) ++blue;  // glyphs may be smoothed
+            if (p == Qt(kWhite)) ++white;
+            const bool inCell = x >= 5 && x < 5 + 18 && y >= 3 && y < 3 + 13;
+            if (!inCell && (x >= 5 + 30 || y >= 3 + 20)) {
+                EXPECT_EQ(p, Qt(kBlack)) << x << "," << y;
+            }
+        }
+    EXPECT_GT(blue, 10);
+    EXPECT_GT(white, 100);
+    EXPECT_EQ(image.pixel(5, 3), Qt(kWhite));  // top-left corner of the cell
+    EXPECT_EQ(image.pixel(4, 3), Qt(kBlack));
+    EXPECT_EQ(image.pixel(5, 2), Qt(kBlack));
+}
+
+TEST_F(RasterText, TextFarOutsideDrawsNothing) {
+    RasterCanvas canvas(40, 20);
+    const QImage before = canvas.Image().copy();
+    canvas.SetFont("ariel", 9, kBlue);
+    for (auto [x, y] : {std::pair{kMax, 1}, std::pair{kMin, 1}, std::pair{3, kMin}, std::pair{3, kMax},
+                        std::pair{-200, 5}, std::pair{40, 5}, std::pair{5, 20}})
+        canvas.TextOut(x, y, "-1.5 K");
+    EXPECT_EQ(canvas.Image(), before);
+}
+
+TEST_F(RasterText, TextPartlyOutsideIsClipped) {
+    RasterCanvas canvas(40, 20);
+    canvas.SetFont("ariel", 9, kBlue);
+    canvas.TextOut(30, 12, "-1.5 K");
+    EXPECT_EQ(canvas.Image().pixel(29, 12), Qt(kWhite));  // inside the outline, untouched
+    EXPECT_EQ(canvas.Image().pixel(39, 19), Qt(kWhite));  // the cell covers the outline corner
+}
+
+}  // namespace
+}  // namespace platograph
