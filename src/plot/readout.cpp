@@ -1,0 +1,50 @@
+#include "plot/readout.h"
+
+#include <cmath>
+
+#include "format/formats.h"
+#include "model/arith.h"
+#include "model/tubemath.h"
+
+namespace platograph {
+
+std::string CursorReadout(PlotState& state, std::int32_t x, std::int32_t y, std::int32_t plotHeight) {
+    // the cursor as a point of the plot, through the scale factors of the last redraw
+    const double rows = static_cast<double>(CheckedSub(plotHeight, y));
+    const double Ip = CheckedDivide(rows, state.PixelsPerMilliamp) / 1000.0;
+    const double Ep = CheckFinite(static_cast<double>(x) * state.VoltsPerPixel);
+
+    const TubeModel& model = state.Model;
+    const double Eg = GridVoltage(Ip, Ep, state.CursorRp, model);  // never raises
+    try {
+        // each value is stored as soon as it is known: a later fault keeps the rest
+        state.CursorMu =
+            CheckFinite((PlateVoltage(Eg - 1, Ip, model) - PlateVoltage(Eg + 1, Ip, model)) / 2);
+        state.CursorGm =
+            CheckFinite((PlateCurrent(Eg + 1, Ep, model) - PlateCurrent(Eg - 1, Ep, model)) / 2);
+        if (state.CursorGm != 0.0) state.CursorRp = CheckedDivide(state.CursorMu, state.CursorGm);
+    } catch (const ArithmeticError&) {
+        // an extreme point: the readout shows the values it still has
+    }
+
+    std::string text;
+    text.reserve(128);
+    text += "| Vp= ";
+    text += FormatVoltsReadout(std::nearbyint(Ep));
+    text += "    Vg= ";
+    text += FormatVoltsReadout(Eg);
+    text += "    Ip= ";
+    text += FormatAmpsReadout(Ip);
+    text += "    P= ";
+    text += FormatWatts(CheckFinite(Ip * Ep));
+    text += "    mu=  ";
+    text += FormatNumberReadout(state.CursorMu);
+    text += "    gm= ";
+    text += FormatNumberReadout(CheckFinite(state.CursorGm * 1000));
+    text += " ma/v";
+    text += "    rp= ";
+    text += FormatOhms(state.CursorRp);
+    return text;
+}
+
+}  // namespace platograph
