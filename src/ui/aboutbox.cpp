@@ -76,6 +76,15 @@ QFrame* Bevel(QWidget* page, const char* name) {
     return bevel;
 }
 
+// Gives a label at least the width of its text, keeping the centre of its
+// design place.
+void CentreOnOwnWidth(QLabel* label) {
+    const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+    if (needed <= label->width()) return;
+    const int centre = label->x() + label->width() / 2;
+    label->setGeometry(centre - needed / 2, label->y(), needed, label->height());
+}
+
 const QColor kTeal(0, 128, 128);
 const QColor kBlack(0, 0, 0);
 const QColor kBlue(0, 0, 255);
@@ -194,7 +203,10 @@ void TAboutBox::BuildDefaultPage(QWidget* page) {
     link_->setObjectName(QStringLiteral("LMDSimpleLabel1"));
     link_->setFont(linkFont);
     SetTextColour(link_, kBlue);
+    // The address is wider in our fonts than the design's 138 pixels: the label
+    // takes the width of its text, centred where the design centred it.
     link_->setGeometry(91, 160, 138, 18);
+    CentreOnOwnWidth(link_);
 
     auto* rule = new QFrame(page);
     rule->setObjectName(QStringLiteral("Shape1"));
@@ -218,12 +230,13 @@ void TAboutBox::BuildDisclaimerPage(QWidget* page) {
                               "voltages. Always let an electronically trained person review what you "
                               "are planning on building and what you have built. "),
                ArialFont(13), text, QRect(16, 128, 289, 65), Qt::AlignLeft | Qt::AlignTop, true);
-    FixedLabel(page, "Label7", QStringLiteral("DISCLAIMER"), ArialFont(21, true), kMaroon,
-               QRect(96, 24, 128, 24), Qt::AlignLeft | Qt::AlignTop, false);
+    QLabel* title = FixedLabel(page, "Label7", QStringLiteral("DISCLAIMER"), ArialFont(21, true), kMaroon,
+                               QRect(96, 24, 128, 24), Qt::AlignLeft | Qt::AlignTop, false);
+    CentreOnOwnWidth(title);
     Bevel(page, "Bevel2");
 }
 
-QString TAboutBox::MakerAddress() { return QStringLiteral("https://www.halvorex.com/"); }
+QString TAboutBox::MakerAddress() { return QStringLiteral("https://www.halvorex.com"); }
 
 QString TAboutBox::NoticeText() {
     return QStringLiteral("Copyright ") + QChar(0x00A9) + QStringLiteral(" HalvoRex. All rights reserved.");
