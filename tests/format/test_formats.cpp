@@ -5,7 +5,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -235,7 +237,9 @@ TEST(FormatAmpsReadout, Table) {
                {0.005, "5.00 ma"}, {0.0005, ".50 ma"}, {0.00005, ".05 ma"}, {0.000001, ".00 ma"},
                {-0.000004999, ".00 ma"}, {0.000005, ".01 ma"}, {0, "0 A"}, {1.5, "1.5 A"},
                {0.09996, "100.0 ma"}, {0.1, "100. ma"}, {0.01, "10.0 ma"},
-               {2500, "2.5 kA"}, {-150, "-150 A"}});
+               {2500, "2.5 kA"}, {-150, "-150 A"},
+               // the doubles just below 0.1 and 0.01 fall to the next row
+               {std::nextafter(0.1, 0.0), "100.0 ma"}, {std::nextafter(0.01, 0.0), "10.00 ma"}});
 }
 
 TEST(FormatOhms, Table) {
@@ -306,6 +310,30 @@ TEST(FormattersHuge, WorkAtTheEndsOfTheRange) {
     EXPECT_EQ(FormatNumberReadout(-LDBL_MAX).substr(0, 7), "-118973");
     EXPECT_EQ(FormatNumber(LDBL_TRUE_MIN), "3.64519953188247E-4951");
     EXPECT_EQ(FormatWatts(DBL_TRUE_MIN), " mw");
+}
+
+// Random values over the whole double range read back within the rounding
+// their rendering promises.
+TEST(RoundTrip, TextsReadBackWithinTheirRounding) {
+    std::mt19937_64 random(20261217);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-300, 300);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = std::ldexp(mantissa(random), exponent(random) * 3);
+        const std::string general = FormatGeneral(x);
+        SCOPED_TRACE(general);
+        const double back = std::strtod(general.c_str(), nullptr);
+        // half a unit in the 15th digit, plus the error of reading the text back
+        ASSERT_LE(std::fabs(back - x), (5e-15 + 4.5e-16) * std::fabs(x));
+    }
+    std::uniform_real_distribution<double> small(-1000.0, 1000.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = small(random);
+        const std::string text = FormatPattern("0.000", x);
+        SCOPED_TRACE(text);
+        ASSERT_EQ(text.size() - text.find('.'), 4u);
+        ASSERT_LE(std::fabs(std::strtod(text.c_str(), nullptr) - x), 0.0005 + 1e-12);
+    }
 }
 
 class DecimalSeparatorTest : public ::testing::Test {
