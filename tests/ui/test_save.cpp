@@ -1,0 +1,187 @@
+// Save BMP from the main window: the dialog settings, the saved picture, and the
+// cancel, overwrite and failure paths.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <csignal>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "ui/savebmp.h"
+#include "ui/schematicform.h"
+
+namespace platograph {
+namespace {
+
+class SaveBmpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TSchematicForm::SetErrorBoxForTests([this](const QString& m) { errors.push_back(m); });
+        form.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form.PlotImage().size(), QSize(462, 224));
+    }
+    void TearDown() override {
+        SetSaveFileNameProviderForTests({});
+        TSchematicForm::SetErrorBoxForTests({});
+    }
+
+    // The dialog answers with the given name (or cancels) and leaves a decimal
+    // comma in the Step V box behind the window's back: the redraw after saving
+    // turns it into a point, so the box tells whether that redraw ran.
+    void Answer(std::optional<QString> name) {
+        SetSaveFileNameProviderForTests([this, name](QWidget* owner, const SaveDialogSettings& s) {
+            ++asked;
+            EXPECT_EQ(owner, &form);
+            settings = s;
+            QComboBox* stepV = form.findChild<QComboBox*>("CmbBxGridV");
+            const QSignalBlocker quiet(stepV);
+            stepV->setEditText("1,5");
+            return name;
+        });
+    }
+    bool RedrawnAfterDialog() const { return form.findChild<QComboBox*>("CmbBxGridV")->currentText() == "1.5"; }
+    void PressSaveBmp() { form.findChild<QToolButton*>("SpeedButton2")->click(); }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QStringList Entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+    static QByteArray Read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void Write(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    TSchematicForm form;
+    QTemporaryDir dir;
+    QStringList errors;
+    SaveDialogSettings settings;
+    int asked = 0;
+};
+
+TEST_F(SaveBmpTest, SavesThePictureOfTheCurrentPlot) {
+    Answer(Path("Plate curves for 6H30.bmp"));
+    PressSaveBmp();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(settings.defaultSuffix, "bmp");
+    EXPECT_EQ(settings.filter, "Bitmaps (*.bmp)");
+    EXPECT_EQ(settings.fileName, "Plate curves for 6H30");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_TRUE(RedrawnAfterDialog());
+    EXPECT_EQ(Entries(), QStringList{"Plate curves for 6H30.bmp"});
+
+    const QImage saved(Path("Plate curves for 6H30.bmp"));
+    ASSERT_EQ(saved.size(), QSize(512, 254));
+    EXPECT_EQ(saved.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(saved.colorCount(), 256);
+    // The plot's black outline at the corners of (40, 5)-(492, 229), white margins outside.
+    struct Probe { int x, y; QRgb colour; };
+    const Probe probes[] = {{40, 5, qRgb(0, 0, 0)},          {491, 5, qRgb(0, 0, 0)},
+                            {40, 228, qRgb(0, 0, 0)},        {491, 228, qRgb(0, 0, 0)},
+                            {39, 5, qRgb(255, 255, 255)},    {492, 5, qRgb(255, 255, 255)},
+                            {40, 4, qRgb(255, 255, 255)},    {40, 229, qRgb(255, 255, 255)}};
+    for (const Probe& p : probes) EXPECT_EQ(saved.pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+    // Black text pixels in the row under the plot.
+    int textPixels = 0;
+    for (int y = 230; y < 254; ++y)
+        for (int x = 0; x < 512; ++x) textPixels += saved.pixel(x, y) == qRgb(0, 0, 0);
+    EXPECT_GT(textPixels, 50);  // the voltage texts under the plot
+}
+
+TEST_F(SaveBmpTest, LabelCaptionsAndPlacesComeFromTheWindow) {
+    form.findChild<QComboBox*>("CmbBxEndV")->setEditText("400");
+    QCoreApplication::processEvents();
+    const AxisLabelCaptions captions = AxisLabelCaptionsOf(form);
+    EXPECT_EQ(captions.voltageTexts[0], form.findChild<QLabel*>("Lbl1V")->text().toStdString());
+    EXPECT_EQ(captions.voltageTexts[9], form.findChild<QLabel*>("Lbl10V")->text().toStdString());
+    EXPECT_EQ(captions.zeroText, "0");
+    for (int k = 1; k <= 5; ++k) {
+        const QLabel* label = form.findChild<QLabel*>(QString("Lbl%1I").arg(k));
+        EXPECT_EQ(captions.currentLefts[k - 1], label->x()) << k;
+        EXPECT_EQ(captions.currentTexts[k - 1], label->text().toStdString()) << k;
+    }
+    EXPECT_NE(captions.voltageTexts[9], "500v");  // the design text was replaced
+}
+
+TEST_F(SaveBmpTest, CancellingWritesNothingAndRedraws) {
+    Answer(std::nullopt);
+    PressSaveBmp();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(RedrawnAfterDialog());
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(SaveBmpTest, SavingOverAFileReplacesIt) {
+    Write(Path("old.bmp"), QByteArray(1000000, 'x'));
+    Answer(Path("old.bmp"));
+    PressSaveBmp();
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(QImage(Path("old.bmp")).size(), QSize(512, 254));
+    EXPECT_EQ(Read(Path("old.bmp")).size(), 14 + 40 + 1024 + 512 * 254);
+    EXPECT_EQ(Entries(), QStringList{"old.bmp"});
+}
+
+TEST_F(SaveBmpTest, AFileThatCannotBeCreatedIsReportedAndNotRedrawn) {
+    Write(Path("plain"), "not a folder");
+    const QString cases[] = {Path("plain/x.bmp"), Path("missing/x.bmp")};
+    for (const QString& target : cases) {
+        errors.clear();
+        Answer(target);
+        PressSaveBmp();
+        EXPECT_EQ(errors, QStringList{"Cannot create file " + target + "."});
+        EXPECT_FALSE(RedrawnAfterDialog());
+        form.findChild<QComboBox*>("CmbBxGridV")->setEditText("2");
+    }
+    EXPECT_EQ(Entries(), QStringList{"plain"});
+}
+
+TEST_F(SaveBmpTest, AFailedWriteKeepsTheOldFile) {
+    Write(Path("keep.bmp"), "the picture saved last week");
+    Answer(Path("keep.bmp"));
+    // A file size limit makes the write fail as a full disk would.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 8192;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    PressSaveBmp();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(errors, QStringList{"Stream write error."});
+    EXPECT_FALSE(RedrawnAfterDialog());
+    EXPECT_EQ(Read(Path("keep.bmp")), QByteArray("the picture saved last week"));
+    EXPECT_EQ(Entries(), QStringList{"keep.bmp"});
+}
+
+long ResidentKilobytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST_F(SaveBmpTest, CancellingManyTimesDoesNotGrowMemory) {
+    Answer(std::nullopt);
+    for (int i = 0; i < 20; ++i) PressSaveBmp();  // warm up caches
+    const long before = ResidentKilobytes();
+    for (int i = 0; i < 200; ++i) PressSaveBmp();
+    const long grown = ResidentKilobytes() - before;
+    EXPECT_EQ(asked, 220);
+    // One leaked picture would be 128 KB (the 8-bit one) plus 508 KB (the full-colour one).
+    EXPECT_LT(grown, 4096) << "grew by " << grown << " KB";
+}
+
+}  // namespace
+}  // namespace platograph
