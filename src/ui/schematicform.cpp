@@ -36,6 +36,8 @@ namespace {
 
 constexpr int kDesignWidth = 510;
 constexpr int kDesignHeight = 367;
+constexpr int kPlotWidth = 462;  // PaintBox1 at the design size
+constexpr int kPlotHeight = 224;
 
 enum Anchor : unsigned { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8, kAll = 15 };
 
@@ -309,6 +311,9 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
     setWindowTitle(QString::fromUtf8(kMainWindowCaption));
     setFont(ArialFont(12));
     resize(kDesignWidth, kDesignHeight);
+    // The plot keeps at least one pixel each way: a plot of no width has no
+    // volts per pixel, and every resize would end in an error box.
+    setMinimumSize(kDesignWidth - kPlotWidth + 1, kDesignHeight - kPlotHeight + 1);
 
     Impl& d = *d_;
     auto place = [&d](QWidget* w, const char* name, int x, int y, int width, int height, unsigned anchors) {
@@ -333,14 +338,14 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
 
     // Controls in creation order: a later one lies above an earlier one.
     d.shape1 = new PlotBackground(this);
-    place(d.shape1, "Shape1", 37, 32, 462, 224, kAll);
+    place(d.shape1, "Shape1", 37, 32, kPlotWidth, kPlotHeight, kAll);
     d.bevel1 = new Bevel(Bevel::Kind::Box, this);
     place(d.bevel1, "Bevel1", 36, 31, 465, 226, kAll);
     d.bevel2 = new Bevel(Bevel::Kind::BottomLine, this);
     place(d.bevel2, "Bevel2", 0, 0, 510, 25, kLeft | kTop | kRight);
     d.paintBox1 = new PlotBox(
         d.canvas.Image(), [this](int x, int y) { Guarded([&] { PaintBox1MouseMove(x, y); }); }, this);
-    place(d.paintBox1, "PaintBox1", 37, 32, 462, 224, kAll);
+    place(d.paintBox1, "PaintBox1", 37, 32, kPlotWidth, kPlotHeight, kAll);
 
     static constexpr int kVoltLefts[9] = {77, 119, 165, 211, 258, 304, 349, 395, 442};
     for (int k = 1; k <= 9; ++k) {

@@ -1,0 +1,408 @@
+// The main window as a user meets it: typing into the boxes, the toolbar
+// toggles, hints in the status bar, accelerators and tab order, the error box,
+// the cursor readout and the axis labels after a resize.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <string>
+
+#include "ui/aboutbox.h"
+#include "ui/schematicform.h"
+
+namespace platograph {
+namespace {
+
+class SchematicFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TSchematicForm::SetErrorBoxForTests([this](const QString& m) { errors.push_back(m); });
+        form = std::make_unique<TSchematicForm>();
+        form->show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form->size(), QSize(510, 367));
+        ASSERT_EQ(form->PlotImage().size(), QSize(462, 224));
+    }
+    void TearDown() override {
+        form.reset();
+        TSchematicForm::SetErrorBoxForTests({});
+    }
+
+    template <typename T>
+    T* Child(const QString& name) const {
+        T* child = form->findChild<T*>(name);
+        EXPECT_NE(child, nullptr) << name.toStdString();
+        return child;
+    }
+    QComboBox* Box(const char* name) const { return Child<QComboBox>(name); }
+    QLabel* Label(const QString& name) const { return Child<QLabel>(name); }
+    QRgb PlotPixel(int x, int y) const { return form->PlotImage().pixel(x, y) & 0xffffff; }
+
+    // A mouse move at a point of the window, delivered to the control that lies there.
+    void MoveMouse(QPoint at, QWidget* target = nullptr) {
+        if (!target) target = form->childAt(at);
+        if (!target) target = form.get();
+        QMouseEvent move(QEvent::MouseMove, target->mapFrom(form.get(), QPointF(at)),
+                         form->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+    }
+    QPoint CentreOf(const QString& name) const {
+        const QWidget* w = Child<QWidget>(name);
+        return w->geometry().center();
+    }
+
+    std::unique_ptr<TSchematicForm> form;
+    QStringList errors;
+};
+
+constexpr QRgb kRedPixel = 0xff0000;
+constexpr QRgb kWhitePixel = 0xffffff;
+
+TEST_F(SchematicFormTest, StartsWithTheDesignDefaults) {
+    const PlotState& s = form->State();
+    EXPECT_EQ(s.EndI, 80);
+    EXPECT_EQ(s.EndV, 300);
+    EXPECT_EQ(s.GridLineCount, 8);
+    EXPECT_EQ(s.StepV, 2.0);
+    EXPECT_EQ(s.Ra, 10000.0);
+    EXPECT_EQ(s.Bplus, 200.0);
+    EXPECT_EQ(s.Rk, 590.0);
+    EXPECT_DOUBLE_EQ(s.VoltsPerPixel, 300.0 / 462.0);
+    EXPECT_DOUBLE_EQ(s.PixelsPerMilliamp, 2.8);
+    EXPECT_EQ(form->windowTitle(), " Platograph for the 6H30            HalvoRex");
+    EXPECT_EQ(Label("Lbl10V")->text(), "300 v");
+    EXPECT_EQ(Label("Lbl5I")->text(), "80 mA");
+    EXPECT_EQ(Box("CmbBxRa")->count(), 769);
+    EXPECT_EQ(Box("CmbBxRk")->count(), 520);
+    for (const char* name : {"SpdBtnImax", "SpdBtnVmax", "SpdBtnWp", "SpdBtnLoadLine", "SpdBtnRk"})
+        EXPECT_FALSE(Child<QToolButton>(name)->isChecked()) << name;
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+struct TypingCase {
+    const char* box;
+    int caret;        // where the character goes in
+    Qt::Key key;
+    const char* text;  // the box's text afterwards
+    std::function<double(const PlotState&)> field;
+    double value;
+};
+
+class TypingTest : public SchematicFormTest, public ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P(TypingTest, ACharacterInTheMiddleRedrawsAndLeavesTheCaretAtTheEnd) {
+    const TypingCase& c = GetParam();
+    QLineEdit* edit = Box(c.box)->lineEdit();
+    edit->setFocus();
+    edit->setCursorPosition(c.caret);
+    QTest::keyClick(edit, c.key);
+    EXPECT_EQ(edit->text(), c.text);
+    EXPECT_EQ(edit->cursorPosition(), edit->text().size());
+    EXPECT_FALSE(edit->hasSelectedText());
+    EXPECT_EQ(c.field(form->State()), c.value);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryBox, TypingTest,
+    ::testing::Values(
+        TypingCase{"CmbBxEndI", 1, Qt::Key_5, "850", [](const PlotState& s) { return double(s.EndI); }, 850},
+        TypingCase{"CmbBxGridV", 0, Qt::Key_1, "12", [](const PlotState& s) { return s.StepV; }, 12},
+        TypingCase{"CmbBxGridLines", 0, Qt::Key_1, "18",
+                   [](const PlotState& s) { return double(s.GridLineCount); }, 18},
+        TypingCase{"CmbBxEndV", 1, Qt::Key_5, "3500", [](const PlotState& s) { return double(s.EndV); }, 3500},
+        TypingCase{"CmbBxRa", 1, Qt::Key_5, "150000", [](const PlotState& s) { return s.Ra; }, 150000},
+        TypingCase{"CmbBxBplus", 1, Qt::Key_5, "2500", [](const PlotState& s) { return s.Bplus; }, 2500},
+        TypingCase{"CmbBxRk", 1, Qt::Key_1, "5190", [](const PlotState& s) { return s.Rk; }, 5190}),
+    [](const auto& info) { return std::string(info.param.box); });
+
+TEST_F(SchematicFormTest, ADecimalCommaBecomesAPoint) {
+    QLineEdit* edit = Box("CmbBxGridV")->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "2,5");
+    EXPECT_EQ(edit->text(), "2.5");
+    EXPECT_EQ(edit->cursorPosition(), 3);
+    EXPECT_EQ(form->State().StepV, 2.5);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(SchematicFormTest, PickingAnItemRedraws) {
+    QComboBox* endV = Box("CmbBxEndV");
+    endV->setCurrentIndex(endV->findText("400"));
+    EXPECT_EQ(form->State().EndV, 400);
+    EXPECT_EQ(Label("Lbl10V")->text(), "400 v");
+    EXPECT_EQ(Label("Lbl1V")->text(), "40 v");
+}
+
+TEST_F(SchematicFormTest, AnOverlayToggleDrawsAndRemovesItsLine) {
+    // The Imax line lies on row 84 from x = 2 to 460 at the design size.
+    QToolButton* imax = Child<QToolButton>("SpdBtnImax");
+    ASSERT_NE(PlotPixel(20, 84), kRedPixel);
+    QTest::mouseClick(imax, Qt::LeftButton);
+    EXPECT_TRUE(imax->isChecked());
+    EXPECT_EQ(PlotPixel(20, 84), kRedPixel);
+    EXPECT_EQ(PlotPixel(300, 84), kRedPixel);
+    QTest::mouseClick(imax, Qt::LeftButton);
+    EXPECT_FALSE(imax->isChecked());
+    EXPECT_NE(PlotPixel(20, 84), kRedPixel);
+    EXPECT_NE(PlotPixel(300, 84), kRedPixel);
+
+    // Released outside the button: no click, no toggle.
+    QTest::mousePress(imax, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(imax, Qt::LeftButton, {}, QPoint(200, 200));
+    EXPECT_FALSE(imax->isChecked());
+    EXPECT_NE(PlotPixel(20, 84), kRedPixel);
+}
+
+TEST_F(SchematicFormTest, DrawCurvesChangesNothing) {
+    Child<QToolButton>("SpdBtnVmax")->click();
+    const QImage before = form->PlotImage().copy();
+    const double voltsPerPixel = form->State().VoltsPerPixel;
+    QToolButton* redraw = Child<QToolButton>("SpdBtnRedraw");
+    EXPECT_FALSE(redraw->isCheckable());
+    QTest::mouseClick(redraw, Qt::LeftButton);
+    EXPECT_EQ(form->PlotImage(), before);
+    EXPECT_EQ(form->State().VoltsPerPixel, voltsPerPixel);
+    EXPECT_TRUE(Child<QToolButton>("SpdBtnVmax")->isChecked());
+    EXPECT_EQ(PlotPixel(385, 100), kRedPixel);
+}
+
+TEST_F(SchematicFormTest, TheStatusBarShowsTheHintUnderThePointer) {
+    struct Step {
+        QString where;  // a control's name, or empty for `at`
+        QPoint at;
+        QString status;
+    };
+    const QString plateVoltage = "Plate Voltage";
+    const Step steps[] = {
+        {"SpdBtnImax", {}, "Press to see the maximuim current specified for this tube."},
+        {"Lbl10V", {}, ""},
+        {"SpeedButton1", {}, " Press to see information about this program."},
+        {"SpeedButton2", {}, ""},
+        {"Lbl3I", {}, "Plate Current"},
+        {"Label1", {}, ""},
+        {"Lbl1V", {}, plateVoltage},
+        {"", {505, 320}, ""},  // the bare window
+        {"LblZero", {}, plateVoltage},
+        {"SpdBtnRk", {}, "Press to see the bias line imposed by the cathode resistor."},
+        {"CmbBxEndI", {}, " Enter the limit to the graph's current axis."},
+        {"StatusBar1", {}, ""},
+        {"Lbl9V", {}, plateVoltage},
+        {"SpdBtnRedraw", {}, "Press to redraw the plate curves."},
+    };
+    for (const Step& step : steps) {
+        const QPoint at = step.where.isEmpty() ? step.at : CentreOf(step.where);
+        MoveMouse(at);
+        EXPECT_EQ(form->StatusText(), step.status) << "over " << step.where.toStdString();
+        // Moving within the control changes nothing.
+        MoveMouse(at + QPoint(1, 0));
+        EXPECT_EQ(form->StatusText(), step.status) << "within " << step.where.toStdString();
+    }
+}
+
+TEST_F(SchematicFormTest, PopUpTipsCarryTheShortPartOnly) {
+    EXPECT_EQ(Child<QWidget>("SpeedButton1")->toolTip(), "About Platograph");
+    EXPECT_EQ(Box("CmbBxEndV")->toolTip(), "Graph's voltage limit");
+    EXPECT_EQ(Box("CmbBxGridLines")->toolTip(), "Number of grid lines displayed");
+    for (const char* name : {"SpdBtnImax", "SpdBtnRk", "PaintBox1", "ShapeV", "SpeedButton2"})
+        EXPECT_TRUE(Child<QWidget>(name)->toolTip().isEmpty()) << name;
+    for (QWidget* w : form->findChildren<QWidget*>()) EXPECT_TRUE(w->statusTip().isEmpty());
+}
+
+TEST_F(SchematicFormTest, AcceleratorsAndTabOrderReachTheBoxes) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    struct Accel {
+        Qt::Key key;
+        const char* box;
+    };
+    for (const Accel& a : {Accel{Qt::Key_R, "CmbBxRa"}, Accel{Qt::Key_N, "CmbBxEndV"},
+                           Accel{Qt::Key_K, "CmbBxRk"}, Accel{Qt::Key_L, "CmbBxGridLines"},
+                           Accel{Qt::Key_B, "CmbBxBplus"}, Accel{Qt::Key_S, "CmbBxGridV"},
+                           Accel{Qt::Key_I, "CmbBxEndI"}}) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), a.key,
+                        Qt::AltModifier);
+        EXPECT_TRUE(Box(a.box)->hasFocus()) << a.box;
+    }
+
+    ASSERT_TRUE(Box("CmbBxEndI")->hasFocus());
+    for (const char* next : {"CmbBxGridV", "CmbBxGridLines", "CmbBxEndV", "CmbBxRa", "CmbBxBplus", "CmbBxRk",
+                             "CmbBxEndI"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(Box(next)->hasFocus()) << next;
+    }
+    for (QToolButton* button : form->findChildren<QToolButton*>())
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
+}
+
+TEST_F(SchematicFormTest, AConversionErrorShowsItsMessageAndTheWindowGoesOn) {
+    Box("CmbBxGridLines")->setEditText("9");
+    errors.clear();
+    Box("CmbBxEndV")->setEditText("abc");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "'abc' is not a valid integer value.");
+    EXPECT_EQ(form->State().GridLineCount, 9);
+    EXPECT_EQ(form->State().EndV, 300);
+
+    Box("CmbBxEndV")->setEditText("400");
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(form->State().EndV, 400);
+}
+
+TEST_F(SchematicFormTest, TheErrorBoxAddsAFullStopOnlyAfterCharactersBeyondThePoint) {
+    struct Case {
+        const char* thrown;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"Integer overflow", "Integer overflow."}, Case{"Ends in a point.", "Ends in a point."},
+                          Case{"Ends in 7", "Ends in 7."}, Case{"Ends in a dash -", "Ends in a dash -"},
+                          Case{"", ""}}) {
+        errors.clear();
+        EXPECT_FALSE(form->Guarded([&] { throw std::runtime_error(c.thrown); }));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0], c.shown);
+    }
+    EXPECT_TRUE(form->Guarded([] {}));
+}
+
+TEST_F(SchematicFormTest, AnErrorInsideAGuardedHandlerEndsThatHandler) {
+    Box("CmbBxEndV")->setEditText("");  // null: the redraw stops quietly
+    EXPECT_TRUE(errors.isEmpty());
+    bool after = false;
+    form->Guarded([&] {
+        QSignalBlocker quiet(Box("CmbBxEndV"));
+        Box("CmbBxEndV")->setEditText("x");
+        form->DrawGridLines();
+        after = true;
+    });
+    EXPECT_FALSE(after);
+    EXPECT_EQ(errors, QStringList{"'x' is not a valid integer value."});
+}
+
+TEST_F(SchematicFormTest, EmptyingEndVBlanksThePlotWithoutAMessage) {
+    Box("CmbBxEndV")->setEditText("");
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(PlotPixel(46, 100), kWhitePixel);  // no major grid line
+    EXPECT_EQ(Label("Lbl10V")->text(), "300 v");
+}
+
+TEST_F(SchematicFormTest, TheCursorReadoutFollowsTheWorkedExample) {
+    QWidget* plot = Child<QWidget>("PaintBox1");
+    EXPECT_EQ(plot->cursor().shape(), Qt::CrossCursor);
+    EXPECT_TRUE(plot->hasMouseTracking());
+    struct Reading {
+        QPoint at;
+        QString status;
+    };
+    const Reading readings[] = {
+        {{231, 140},
+         " Vp=  150. v    Vg= -7.10 v    Ip= 30.0 ma    P= 4.50 w    mu=  15.6    gm= 13.3 ma/v    rp= 1.18 k"},
+        {{0, 223}, " Vp=  0.00 v    Vg=  101. v    Ip= .36 ma    P= 0 w    mu=  0    gm= 0 ma/v    rp= 1.18 k"},
+        {{308, 84},
+         " Vp=  200. v    Vg= -8.96 v    Ip= 50.0 ma    P= 10.0 w    mu=  15.7    gm= 16.6 ma/v    rp= 944. ohm"},
+    };
+    for (const Reading& r : readings) {
+        MoveMouse(plot->geometry().topLeft() + r.at, plot);
+        EXPECT_EQ(form->StatusText(), r.status);
+    }
+    EXPECT_NEAR(form->State().CursorRp, 944.093, 0.001);
+    // Leaving the plot for a control without a hint clears the status bar.
+    MoveMouse(CentreOf("SpeedButton2"));
+    EXPECT_EQ(form->StatusText(), "");
+    // The readout draws nothing.
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(SchematicFormTest, TheAboutButtonOpensTheBoxModallyAndRedrawsAfterwards) {
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (qobject_cast<TAboutBox*>(modal)) opened = modal->windowTitle();
+        if (modal) modal->close();
+    });
+    // A decimal comma left in a box shows whether the redraw after the box ran.
+    {
+        QSignalBlocker quiet(Box("CmbBxGridV"));
+        Box("CmbBxGridV")->setEditText("1,5");
+    }
+    Child<QToolButton>("SpeedButton1")->click();
+    EXPECT_FALSE(opened.isEmpty());
+    EXPECT_EQ(Box("CmbBxGridV")->currentText(), "1.5");
+    EXPECT_EQ(form->State().StepV, 1.5);
+}
+
+struct ResizeCase {
+    QSize client;
+    int plotWidth, plotHeight;
+    int lbl4ITop, lbl1ITop;   // current labels on the major rows
+    int lbl1VLeft, lbl9VLeft;  // voltage labels on the major columns
+};
+
+class ResizeTest : public SchematicFormTest, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(ResizeTest, TheAxisLabelsFollowThePlot) {
+    const ResizeCase& c = GetParam();
+    const QRect lbl10V = Label("Lbl10V")->geometry();
+    const QRect endI = Box("CmbBxEndI")->geometry();
+    const QRect imax = Child<QWidget>("SpdBtnImax")->geometry();
+    const QRect about = Child<QWidget>("SpeedButton1")->geometry();
+    const int dw = c.client.width() - 510, dh = c.client.height() - 367;
+
+    form->resize(c.client);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Child<QWidget>("PaintBox1")->geometry(), QRect(37, 32, c.plotWidth, c.plotHeight));
+    EXPECT_EQ(Child<QWidget>("Shape1")->geometry(), QRect(37, 32, c.plotWidth, c.plotHeight));
+    EXPECT_EQ(Child<QWidget>("Bevel1")->geometry(), QRect(36, 31, c.plotWidth + 3, c.plotHeight + 2));
+    EXPECT_EQ(Child<QWidget>("ShapeV")->geometry(), QRect(32, 256 + dh, 468 + dw, 17));
+    EXPECT_EQ(Child<QWidget>("StatusBar1")->geometry(), QRect(0, c.client.height() - 28, c.client.width(), 28));
+    EXPECT_EQ(form->PlotImage().size(), QSize(c.plotWidth, c.plotHeight));
+
+    EXPECT_EQ(Label("Lbl4I")->y(), c.lbl4ITop);
+    EXPECT_EQ(Label("Lbl1I")->y(), c.lbl1ITop);
+    EXPECT_EQ(Label("Lbl1V")->x(), c.lbl1VLeft);
+    EXPECT_EQ(Label("Lbl9V")->x(), c.lbl9VLeft);
+    EXPECT_EQ(Label("Lbl1V")->y(), 259 + dh);
+    EXPECT_EQ(Label("Lbl10V")->geometry(), lbl10V.translated(dw, dh));
+    EXPECT_EQ(Label("Lbl5I")->geometry().right(), 33);  // right edge at x = 34
+
+    EXPECT_EQ(Box("CmbBxEndI")->geometry(), endI.translated(0, dh));
+    EXPECT_EQ(Child<QWidget>("SpdBtnImax")->geometry(), imax);
+    EXPECT_EQ(Child<QWidget>("SpeedButton1")->geometry(), about.translated(0, dh));
+    EXPECT_DOUBLE_EQ(form->State().VoltsPerPixel, 300.0 / c.plotWidth);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ResizeTest,
+                         ::testing::Values(ResizeCase{{510, 367}, 462, 224, 71, 206, 67, 435},
+                                           ResizeCase{{513, 368}, 465, 225, 71, 206, 67, 435},
+                                           ResizeCase{{523, 371}, 475, 228, 72, 210, 69, 453},
+                                           ResizeCase{{800, 600}, 752, 457, 117, 390, 96, 696}));
+
+TEST_F(SchematicFormTest, TheSmallestWindowKeepsAPlotPixel) {
+    form->resize(1, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Child<QWidget>("PaintBox1")->size(), QSize(1, 1));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(SchematicFormTest, ShrinkingAndGrowingBackRestoresTheDesign) {
+    const QRect endV = Box("CmbBxEndV")->geometry();
+    const QRect lbl10V = Label("Lbl10V")->geometry();
+    form->resize(200, 200);
+    form->resize(510, 367);
+    EXPECT_EQ(Box("CmbBxEndV")->geometry(), endV);
+    EXPECT_EQ(Label("Lbl10V")->geometry(), lbl10V);
+    EXPECT_EQ(Child<QWidget>("PaintBox1")->geometry(), QRect(37, 32, 462, 224));
+}
+
+}  // namespace
+}  // namespace platograph

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual X server, waits for its window, takes a
+# screenshot and checks the caption and that the plot's major vertical grid
+# lines are blue at their columns. Usage: xvfb_screenshot.sh <platograph>
+set -euo pipefail
+
+program=${1:?usage: xvfb_screenshot.sh <platograph>}
+for tool in xvfb-run xwininfo xprop import convert; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (bash scripts/deps.sh installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat >"$work/inside.sh" <<'INSIDE'
+set -euo pipefail
+program=$1; work=$2
+caption=" Platograph for the 6H30            HalvoRex"
+"$program" >"$work/program.log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+wid=""
+for _ in $(seq 100); do
+  wid=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$caption\"" | head -1 | awk '{print $1}') || true
+  [ -n "$wid" ] && break
+  if ! kill -0 $pid 2>/dev/null; then echo "the program ended early:"; cat "$work/program.log"; exit 1; fi
+  sleep 0.1
+done
+if [ -z "$wid" ]; then echo "no window captioned '$caption' appeared"; exit 1; fi
+sleep 1  # let the first paint land
+xprop -id "$wid" WM_NAME >"$work/name.txt"
+xwininfo -id "$wid" >"$work/info.txt"
+import -window root "$work/screen.png"
+INSIDE
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh" "$program" "$work"
+
+expected='WM_NAME(STRING) = " Platograph for the 6H30            HalvoRex"'
+if [ "$(cat "$work/name.txt")" != "$expected" ]; then
+  echo "caption: $(cat "$work/name.txt")"; exit 1
+fi
+x=$(awk '/Absolute upper-left X/ {print $4}' "$work/info.txt")
+y=$(awk '/Absolute upper-left Y/ {print $4}' "$work/info.txt")
+w=$(awk '/^ *Width:/ {print $2}' "$work/info.txt")
+h=$(awk '/^ *Height:/ {print $2}' "$work/info.txt")
+echo "window at $x,$y size ${w}x$h"
+if [ "$w" != 510 ] || [ "$h" != 367 ]; then echo "client area is not 510 x 367"; exit 1; fi
+# Centred on the 1024 x 768 screen (a window manager's frame may shift it a little).
+if [ $(( x - (1024 - 510) / 2 )) -gt 8 ] || [ $(( x - (1024 - 510) / 2 )) -lt -8 ]; then
+  echo "window not centred horizontally"; exit 1
+fi
+
+# The plot: 462 x 224 at (37, 32) of the client area.
+plotX=$((x + 37)); plotY=$((y + 32))
+blueShare() {  # share of pure blue pixels in plot column $1, rows 1..222
+  convert "$work/screen.png" -crop "1x222+$((plotX + $1))+$((plotY + 1))" +repage \
+    -fill white +opaque "rgb(0,0,255)" -fill black -opaque "rgb(0,0,255)" -negate \
+    -format "%[fx:mean]" info:
+}
+fail=0
+for col in 46 92 139 185 231 277 323 370 416; do
+  share=$(blueShare "$col")
+  echo "column $col: blue share $share"
+  if ! awk -v s="$share" 'BEGIN { exit !(s >= 0.8) }'; then echo "  not a blue grid line"; fail=1; fi
+done
+# Between the lines the plot is not blue.
+for col in 50 100 240; do
+  share=$(blueShare "$col")
+  if ! awk -v s="$share" 'BEGIN { exit !(s <= 0.2) }'; then echo "column $col is blue ($share)"; fail=1; fi
+done
+exit $fail
