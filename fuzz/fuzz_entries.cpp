@@ -26,8 +26,10 @@ bool AllDigitsWithSign(std::string_view text, std::size_t maxDigits) {
 }
 
 void CheckConvertMessage(const ConvertError& e, const std::string& text) {
+    // what() is a C string: a NUL inside the text ends the message there.
     const std::string quoted = "'" + text + "'";
-    if (std::string_view(e.what()).substr(0, quoted.size()) != quoted)
+    const std::string_view expected = std::string_view(quoted).substr(0, quoted.find('\0'));
+    if (std::string_view(e.what()).substr(0, expected.size()) != expected)
         Fail("conversion message does not quote the text", e.what());
 }
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,12 +31,16 @@ constexpr std::array<Size, 8> kSizes = {
 
 constexpr auto kLimit = std::chrono::milliseconds(500);
 
-std::unique_ptr<QGuiApplication> app;
+// The application and the canvases live until the process ends; destroying
+// them from the exit handlers would run Qt's teardown after libFuzzer's.
+QGuiApplication* app = nullptr;
+int appArgc = 1;
+char appName[] = "fuzz_redraw";
+char* appArgv[] = {appName, nullptr};
 
 RasterCanvas& CanvasOfSize(std::size_t index) {
-    static std::array<std::unique_ptr<RasterCanvas>, kSizes.size()> canvases;
-    if (!canvases[index])
-        canvases[index] = std::make_unique<RasterCanvas>(kSizes[index].w, kSizes[index].h);
+    static std::array<RasterCanvas*, kSizes.size()> canvases{};
+    if (!canvases[index]) canvases[index] = new RasterCanvas(kSizes[index].w, kSizes[index].h);
     return *canvases[index];
 }
 
@@ -50,14 +54,18 @@ void Timed(F f, const char* what, std::string_view input) {
     } catch (...) {
         Fail("unknown exception", what);
     }
-    if (std::chrono::steady_clock::now() - start > kLimit) Fail(what, input);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed > kLimit) {
+        std::fprintf(stderr, "%s took %.3f s\n", what, std::chrono::duration<double>(elapsed).count());
+        Fail(what, input);
+    }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QGuiApplication>(*argc, *argv);
+    app = new QGuiApplication(appArgc, appArgv);
     return 0;
 }
 
