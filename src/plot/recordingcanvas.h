@@ -3,6 +3,7 @@
 // geometry of every stage of the redraw.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ public:
         std::string fontName;
         int pointSize = 0;
         Rgb color;
+        std::size_t segmentsBefore = 0;  // how many segments were drawn before it
     };
 
     RecordingCanvas(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
@@ -54,7 +56,7 @@ public:
         fontColor_ = color;
     }
     void TextOut(std::int32_t x, std::int32_t y, const std::string& text) override {
-        texts.push_back({{x, y}, text, fontName_, fontPoints_, fontColor_});
+        texts.push_back({{x, y}, text, fontName_, fontPoints_, fontColor_, segments.size()});
     }
 
     // What was drawn since the last Clear().

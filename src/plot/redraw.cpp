@@ -106,19 +106,11 @@ void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) 
 
 void DrawBiasLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kMaroon, 2);
-    const double rk = state.Rk;
-    const double limit = state.EndI / 1000.0;
-    double ip = 0;
-    // For each volt the current walks up in 0.01 mA steps until the plate-to-cathode
-    // voltage plus the drop across Rk reaches that volt; it never walks back.
+    BiasLineSearch search(state);
     for (std::int64_t v = 0; v <= state.EndV; ++v) {
-        for (;;) {
-            const double drop = CheckFinite(rk * ip);
-            const double total = CheckFinite(PlateVoltage(-drop, ip, state.Model) + drop);
-            if (!(static_cast<double>(v) > total && ip < limit)) break;
-            ip += 1e-5;
-        }
-        canvas.LineTo(map.X(static_cast<double>(v)), map.Y(ip));
+        const double volts = static_cast<double>(v);
+        const double ip = search.CurrentAt(volts);
+        canvas.LineTo(map.X(volts), map.Y(ip));
     }
 }
 
@@ -171,6 +163,18 @@ void DrawLoadLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
 }
 
 }  // namespace
+
+BiasLineSearch::BiasLineSearch(const PlotState& state) : state_(state), limit_(state.EndI / 1000.0) {}
+
+double BiasLineSearch::CurrentAt(double volts) {
+    const double rk = state_.Rk;
+    for (;;) {
+        const double drop = CheckFinite(rk * ip_);
+        const double total = CheckFinite(PlateVoltage(-drop, ip_, state_.Model) + drop);
+        if (!(volts > total && ip_ < limit_)) return ip_;
+        ip_ += 1e-5;
+    }
+}
 
 void EndVpChange(EntryBoxes& boxes, AxisLabelSink& labels) {
     const std::string text = boxes.Text(Entry::EndV);

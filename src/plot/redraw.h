@@ -45,6 +45,22 @@ inline constexpr EntryRange kEndVRange{"End V", -20000, 20000};
 inline constexpr EntryRange kEndIRange{"End I", -20000, 20000};
 inline constexpr EntryRange kGridLinesRange{"# Grid Lines", -100, 100};
 
+// The current of the Rk bias line, asked for volt by volt in rising order from
+// 0 V: for each volt the current walks up in 0.01 mA steps from where it stood
+// at the previous volt until the plate-to-cathode voltage at which the tube
+// draws it, plus its drop across Rk, reaches that volt, or until it reaches End I.
+class BiasLineSearch {
+public:
+    explicit BiasLineSearch(const PlotState& state);
+    // Current in amperes at the plate-supply voltage `volts`.
+    double CurrentAt(double volts);
+
+private:
+    const PlotState& state_;
+    double limit_;  // End I in amperes
+    double ip_ = 0;
+};
+
 // Errors leave the redraw as exceptions derived from std::exception
 // (ConvertError, ArithmeticError, ...); what was drawn before stays.
 void DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, Canvas& canvas,
