@@ -38,7 +38,7 @@ QLabel& Label(const QWidget& form, const QString& name) {
 
 }  // namespace
 
-void SetSaveFileNameProviderForTests(SaveFileNameProvider provider) { ProviderHook() = std::move(provider); }
+void SetSaveFileNameProvider(SaveFileNameProvider provider) { ProviderHook() = std::move(provider); }
 
 SaveDialogSettings SaveBmpDialogSettings() {
     return SaveDialogSettings{QStringLiteral("bmp"), QStringLiteral("Bitmaps (*.bmp)"),

@@ -23,9 +23,10 @@ struct SaveDialogSettings {
 // Asks for the file name; std::nullopt when the user cancels.
 using SaveFileNameProvider = std::function<std::optional<QString>(QWidget* owner, const SaveDialogSettings&)>;
 
-// The dialog that the next Save BMP uses; an empty function restores the real
-// QFileDialog (with its overwrite question).
-void SetSaveFileNameProviderForTests(SaveFileNameProvider provider);
+// Replaces the save dialog (tests, and the command-line export that saves to a
+// name given on its command line); an empty function restores the real
+// QFileDialog with its overwrite question.
+void SetSaveFileNameProvider(SaveFileNameProvider provider);
 
 // The dialog settings of Save BMP.
 SaveDialogSettings SaveBmpDialogSettings();

@@ -30,7 +30,7 @@ protected:
         ASSERT_EQ(form.PlotImage().size(), QSize(462, 224));
     }
     void TearDown() override {
-        SetSaveFileNameProviderForTests({});
+        SetSaveFileNameProvider({});
         TSchematicForm::SetErrorBoxForTests({});
     }
 
@@ -38,7 +38,7 @@ protected:
     // comma in the Step V box behind the window's back: the redraw after saving
     // turns it into a point, so the box tells whether that redraw ran.
     void Answer(std::optional<QString> name) {
-        SetSaveFileNameProviderForTests([this, name](QWidget* owner, const SaveDialogSettings& s) {
+        SetSaveFileNameProvider([this, name](QWidget* owner, const SaveDialogSettings& s) {
             ++asked;
             EXPECT_EQ(owner, &form);
             settings = s;

@@ -1,0 +1,148 @@
+// platograph-render end to end: the built program run as a user would run it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+QString RenderProgram() {
+#ifdef PLATOGRAPH_RENDER_EXE
+    return QStringLiteral(PLATOGRAPH_RENDER_EXE);
+#else
+    // The build tree keeps the program next to the other executables of src/ui.
+    return QDir(QCoreApplication::applicationDirPath()).filePath("../../src/ui/platograph-render");
+#endif
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFileInfo(RenderProgram()).isExecutable()) << RenderProgram().toStdString();
+        ASSERT_TRUE(dir.isValid());
+    }
+    Outcome Start(const QStringList& args) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        // No display at all: the program must not need one.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.start(RenderProgram(), args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        Outcome run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QStringList Entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QTemporaryDir dir;
+};
+
+TEST_F(RenderTest, DefaultsGiveAn8BitPalettePictureOfTheDesignSize) {
+    const Outcome run = Start({"-o", "plot.bmp", "--plot", "plot.png"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(Entries(), (QStringList{"plot.bmp", "plot.png"}));
+    const QImage png(Path("plot.png"));
+    EXPECT_EQ(png.size(), QSize(462, 224));
+
+    const QString identify = QStandardPaths::findExecutable("identify");
+    ASSERT_FALSE(identify.isEmpty()) << "ImageMagick's identify is needed";
+    QProcess im;
+    im.start(identify, {"-format", "%m %wx%h %z %r %[colors]", Path("plot.bmp")});
+    ASSERT_TRUE(im.waitForFinished(30000));
+    const QString described = QString::fromUtf8(im.readAllStandardOutput());
+    EXPECT_TRUE(described.startsWith("BMP3 512x254 8 PseudoClass")) << described.toStdString();
+    QProcess plain;
+    plain.start(identify, {Path("plot.bmp")});
+    ASSERT_TRUE(plain.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(plain.readAllStandardOutput()).contains(" 8-bit sRGB 256c "));
+}
+
+TEST_F(RenderTest, ReadoutsOfTheWorkedExampleInOrder) {
+    const Outcome run = Start({"--readout", "231,140", "--readout", "0,223", "--readout=308,84"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(),
+              " Vp=  150. v    Vg= -7.10 v    Ip= 30.0 ma    P= 4.50 w    mu=  15.6    gm= 13.3 ma/v    rp= 1.18 k\n"
+              " Vp=  0.00 v    Vg=  101. v    Ip= .36 ma    P= 0 w    mu=  0    gm= 0 ma/v    rp= 1.18 k\n"
+              " Vp=  200. v    Vg= -8.96 v    Ip= 50.0 ma    P= 10.0 w    mu=  15.7    gm= 16.6 ma/v    rp= 944. ohm\n");
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(RenderTest, SizeAndSettingsShapeThePicture) {
+    const Outcome run = Start({"--size", "465x200", "--end-v", "400", "--end-i", "50", "--ra", "5000", "--bplus",
+                           "300", "--rk", "1000", "--step-v", "1,5", "--grid-lines", "5", "--imax", "--vmax",
+                           "--wp", "--rk-line", "--load-line", "-o", "wide.bmp", "--plot", "wide.png"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QImage(Path("wide.bmp")).size(), QSize(515, 230));
+    const QImage plot(Path("wide.png"));
+    ASSERT_EQ(plot.size(), QSize(465, 200));
+    // The overlays are red, maroon or another colour than the grid's: count reds.
+    int red = 0;
+    for (int y = 0; y < plot.height(); ++y)
+        for (int x = 0; x < plot.width(); ++x) red += qRed(plot.pixel(x, y)) > 200 && qGreen(plot.pixel(x, y)) < 80;
+    EXPECT_GT(red, 100);
+}
+
+TEST_F(RenderTest, OnlyTheNamedFilesAreWritten) {
+    const Outcome run = Start({"--plot", "only.png", "--readout", "10,10"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.count('\n'), 1);
+    EXPECT_EQ(Entries(), QStringList{"only.png"});
+}
+
+TEST_F(RenderTest, RefusedEntryPrintsTheMessageAndExits1) {
+    struct Case { QStringList args; QString message; };
+    const Case cases[] = {
+        {{"--end-v", "abc", "-o", "x.bmp"}, "'abc' is not a valid integer value."},
+        {{"--ra", "1e999", "-o", "x.bmp"}, "'1e999' is not a valid floating point value."},
+        {{"--size", "462x224", "--grid-lines", "x", "--readout", "1,1"}, "'x' is not a valid integer value."},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Start(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args.join(' ').toStdString();
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(run.err.trimmed(), c.message);
+        }
+        EXPECT_FALSE(run.err.trimmed().isEmpty());
+        EXPECT_TRUE(Entries().isEmpty());
+    }
+}
+
+TEST_F(RenderTest, AFileThatCannotBeCreatedExits1) {
+    const Outcome run = Start({"-o", "missing/x.bmp"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.trimmed(), "Cannot create file " + Path("missing/x.bmp") + ".");
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(RenderTest, BadOptionsPrintUsageAndExit2) {
+    const QStringList cases[] = {{"--bogus"}, {"--size", "12"}, {"--size", "0x10"}, {"--readout", "1;2"},
+                                 {"-o"},      {"--imax=1"},     {"--end-v"},        {"--size", "10x99999"}};
+    for (const QStringList& args : cases) {
+        const Outcome run = Start(args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains("usage: platograph-render")) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+}  // namespace
