@@ -48,13 +48,9 @@ QPixmap ToolbarGlyph(Glyph glyph) {
 
     // Three plate curves: each rises from the bottom edge and bends over.
     p.setPen(QPen(Qt::black, 1));
-    for (int start : {1, 4, 7}) {
+    for (int start : {0, 4, 8}) {
         QPolygon curve;
-        for (int i = 0; i <= 8; ++i) {
-            const int x = start + i;
-            const int y = 15 - (i * i) / 5;
-            curve << QPoint(x, y);
-        }
+        for (int i = 0; i <= 10; ++i) curve << QPoint(start + i, 15 - (i * i) / 7);
         p.drawPolyline(curve);
     }
 
@@ -68,7 +64,7 @@ QPixmap ToolbarGlyph(Glyph glyph) {
             break;
         case Glyph::Wp: {
             QPolygon curve;
-            for (int x = 3; x <= 15; ++x) curve << QPoint(x, 36 / x - 1 + 2);
+            for (int x = 3; x <= 15; ++x) curve << QPoint(x, 15 - 36 / x);
             p.drawPolyline(curve);
             break;
         }
