@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <array>
 #include <exception>
@@ -185,6 +186,29 @@ protected:
 private:
     const QImage& image_;
     std::function<void(int, int)> onMove_;
+};
+
+// The drop-down lists show their items 15 pixels high.
+class FixedHeightItems : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 15};
+    }
+};
+
+// An entry box whose list opens at the item its text names.
+class EntryComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        const int match = findText(currentText(), Qt::MatchExactly);
+        if (match >= 0 && match != currentIndex()) {
+            const QSignalBlocker quiet(this);  // the text stays as it is
+            setCurrentIndex(match);
+        }
+        QComboBox::showPopup();
+    }
 };
 
 QFont ArialFont(int pixelHeight, bool bold = false) {
@@ -444,11 +468,12 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
         {"CmbBxRk", 307, 312, Entry::Rk, RkItems, "590"},
     };
     for (const Box& b : kBoxes) {
-        auto* box = new QComboBox(this);
+        auto* box = new EntryComboBox(this);
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setCompleter(nullptr);
         box->setMaxVisibleItems(8);
+        box->setItemDelegate(new FixedHeightItems(box));
         FillItems(box, b.items());
         box->setCurrentIndex(-1);
         box->setEditText(QString::fromLatin1(b.defaultText));
