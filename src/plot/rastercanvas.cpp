@@ -18,13 +18,6 @@ std::uint32_t ToPixel(Rgb c) {
     return 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | std::uint32_t{c.b};
 }
 
-// Smallest k with k * d >= n, for d > 0.
-Int128 CeilDiv(Int128 n, Int128 d) {
-    Int128 q = n / d;
-    if (q * d < n) ++q;
-    return q;
-}
-
 void InstallFontSubstitutions() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -50,6 +43,17 @@ struct RasterCanvas::Impl {
     QColor fontColor{Qt::black};
     std::optional<QFont> font;
     std::optional<QFontMetrics> metrics;
+
+    // Clear() only notes that the image is to be emptied; the filling happens
+    // before the next drawing or when the image is read, so the two clears at
+    // the start of a redraw cost one.
+    bool clearPending = false;
+    void Flush() {
+        if (clearPending) {
+            clearPending = false;
+            ClearImage();
+        }
+    }
 
     void ClearImage();
     void DrawSegment(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
@@ -81,6 +85,56 @@ void RasterCanvas::Impl::ClearImage() {
     FillRect(width - 1, 0, width, height, black);
 }
 
+namespace {
+
+// The part of a line that can show. Step k = 0 .. adA-1 along the major axis
+// puts a pixel at major coordinate a0 + sa*k and minor coordinate b0 + sb*o(k),
+// o(k) = floor((2 k adB + adA) / (2 adA)). Finds the steps whose pixel (or a
+// companion of a wide pen) lies in the image, and o and the remainder of its
+// numerator at the first of them. Int is wide enough for (2 |coordinate| + 1) * adA.
+template <typename Int>
+bool ClipSteps(std::int64_t a0, std::int64_t b0, std::int64_t sa, std::int64_t sb, std::int64_t adA,
+               std::int64_t adB, std::int64_t majorSize, std::int64_t minorLo, std::int64_t minorHi,
+               std::int64_t& kStart, std::int64_t& kEnd, std::int64_t& o, std::int64_t& r) {
+    auto ceilDiv = [](Int n, Int d) {  // d > 0
+        Int q = n / d;
+        if (q * d < n) ++q;
+        return q;
+    };
+    Int kLo = 0, kHi = adA - 1;
+    if (sa > 0) {
+        kLo = std::max<Int>(kLo, -a0);
+        kHi = std::min<Int>(kHi, majorSize - 1 - a0);
+    } else {
+        kLo = std::max<Int>(kLo, a0 - (majorSize - 1));
+        kHi = std::min<Int>(kHi, a0);
+    }
+    if (kLo > kHi) return false;
+
+    // o(k) is non-decreasing: keep the k where b0 + sb*o(k) lies in [minorLo, minorHi].
+    const Int oMin = sb > 0 ? Int{minorLo} - b0 : Int{b0} - minorHi;
+    const Int oMax = sb > 0 ? Int{minorHi} - b0 : Int{b0} - minorLo;
+    if (oMax < 0 || oMin > oMax) return false;
+    if (adB == 0) {
+        if (oMin > 0) return false;
+    } else {
+        // o(k) >= m  <=>  k >= ceil((2m - 1) adA / (2 adB))
+        if (oMin > 0) kLo = std::max(kLo, ceilDiv((2 * oMin - 1) * adA, 2 * Int{adB}));
+        // o(k) <= M  <=>  k <= ceil((2M + 1) adA / (2 adB)) - 1
+        kHi = std::min(kHi, ceilDiv((2 * oMax + 1) * adA, 2 * Int{adB}) - 1);
+    }
+    if (kLo > kHi) return false;
+
+    kStart = static_cast<std::int64_t>(kLo);
+    kEnd = static_cast<std::int64_t>(kHi);
+    const Int num = 2 * Int{kStart} * adB + adA;
+    o = static_cast<std::int64_t>(num / (2 * Int{adA}));
+    r = static_cast<std::int64_t>(num % (2 * Int{adA}));
+    return true;
+}
+
+}  // namespace
+
 // One-pixel-wide line from (x0, y0) towards (x1, y1), the end point left out.
 // Along the major axis every column (or row) gets one pixel; the minor offset
 // is k * dMinor / dMajor rounded, ties away from the start. A wider pen adds
@@ -109,59 +163,74 @@ void RasterCanvas::Impl::DrawSegment(std::int32_t x0, std::int32_t y0, std::int3
     const std::int64_t minorLo = -extra;  // a pixel this far out still shows its companions
     const std::int64_t minorHi = minorSize - 1;
 
-    // Steps k = 0 .. adA-1 whose major coordinate lies in the image.
-    Int128 kLo = 0, kHi = adA - 1;
-    if (sa > 0) {
-        kLo = std::max<Int128>(kLo, -a0);
-        kHi = std::min<Int128>(kHi, majorSize - 1 - a0);
+    std::int64_t kStart = 0, kEnd = adA - 1, o = 0, r = adA;
+    const auto inImage = [&](std::int64_t x, std::int64_t y) { return x >= 0 && x < width && y >= 0 && y < height; };
+    if (inImage(x0, y0) && inImage(x1, y1)) {
+        // Every pixel between two points of the image lies in it: nothing to clip.
     } else {
-        kLo = std::max<Int128>(kLo, a0 - (majorSize - 1));
-        kHi = std::min<Int128>(kHi, a0);
+        constexpr std::int64_t kNarrow = std::int64_t{1} << 28;  // products then fit 64 bits
+        const auto narrow = [&](std::int64_t v) { return v > -kNarrow && v < kNarrow; };
+        const bool fits = narrow(x0) && narrow(y0) && narrow(x1) && narrow(y1) && narrow(width) && narrow(height);
+        const bool visible =
+            fits ? ClipSteps<std::int64_t>(a0, b0, sa, sb, adA, adB, majorSize, minorLo, minorHi, kStart, kEnd, o, r)
+                 : ClipSteps<Int128>(a0, b0, sa, sb, adA, adB, majorSize, minorLo, minorHi, kStart, kEnd, o, r);
+        if (!visible) return;
     }
-    if (kLo > kHi) return;
-
-    // Minor offset o(k) = floor((2 k adB + adA) / (2 adA)), non-decreasing in k.
-    // Restrict k to where b0 + sb * o(k) lies in [minorLo, minorHi].
-    const Int128 oMin = sb > 0 ? Int128{minorLo} - b0 : Int128{b0} - minorHi;
-    const Int128 oMax = sb > 0 ? Int128{minorHi} - b0 : Int128{b0} - minorLo;
-    if (oMax < 0 || oMin > oMax) return;
-    if (adB == 0) {
-        if (oMin > 0) return;
-    } else {
-        // o(k) >= m  <=>  k >= ceil((2m - 1) adA / (2 adB))
-        if (oMin > 0) kLo = std::max(kLo, CeilDiv((2 * oMin - 1) * adA, 2 * Int128{adB}));
-        // o(k) <= M  <=>  k <= ceil((2M + 1) adA / (2 adB)) - 1
-        kHi = std::min(kHi, CeilDiv((2 * oMax + 1) * adA, 2 * Int128{adB}) - 1);
-    }
-    if (kLo > kHi) return;
-
-    const std::int64_t kStart = static_cast<std::int64_t>(kLo);
-    const std::int64_t kEnd = static_cast<std::int64_t>(kHi);
-    const Int128 num = 2 * Int128{kStart} * adB + adA;
-    std::int64_t o = static_cast<std::int64_t>(num / (2 * Int128{adA}));
-    std::int64_t r = static_cast<std::int64_t>(num % (2 * Int128{adA}));
-    const std::int64_t twoA = 2 * adA;
-    const std::int64_t twoB = 2 * adB;
 
     auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());  // detaches a shared copy
     const std::int64_t stride = image.bytesPerLine() / 4;
     const std::uint32_t pixel = penPixel;
-    std::int64_t a = a0 + sa * kStart;
-    for (std::int64_t k = kStart; k <= kEnd; ++k) {
-        const std::int64_t b = b0 + sb * o;
-        const std::int64_t bFirst = std::max<std::int64_t>(b, 0);
-        const std::int64_t bLast = std::min<std::int64_t>(b + extra, minorHi);
-        if (xMajor) {
-            for (std::int64_t y = bFirst; y <= bLast; ++y) bits[y * stride + a] = pixel;
-        } else {
-            std::uint32_t* row = bits + a * stride;
-            for (std::int64_t x = bFirst; x <= bLast; ++x) row[x] = pixel;
+
+    if (adB == 0) {
+        // Horizontal or vertical: one run per row (column) of the pen.
+        const std::int64_t first = std::min(a0 + sa * kStart, a0 + sa * kEnd);
+        const std::int64_t last = std::max(a0 + sa * kStart, a0 + sa * kEnd);
+        const std::int64_t bFirst = std::max<std::int64_t>(b0, 0);
+        const std::int64_t bLast = std::min<std::int64_t>(b0 + extra, minorHi);
+        for (std::int64_t b = bFirst; b <= bLast; ++b) {
+            if (xMajor) {
+                std::uint32_t* row = bits + b * stride;
+                std::fill(row + first, row + last + 1, pixel);
+            } else {
+                std::uint32_t* p = bits + first * stride + b;
+                for (std::int64_t a = first; a <= last; ++a, p += stride) *p = pixel;
+            }
         }
-        a += sa;
+        return;
+    }
+
+    const std::int64_t twoA = 2 * adA;
+    const std::int64_t twoB = 2 * adB;
+    // Pointer steps: along the major axis, and one minor step.
+    const std::int64_t stepA = xMajor ? sa : sa * stride;
+    const std::int64_t stepB = xMajor ? sb * stride : sb;
+    const std::int64_t companionStep = xMajor ? stride : 1;
+    std::int64_t b = b0 + sb * o;
+    std::int64_t a = a0 + sa * kStart;
+    std::uint32_t* p = xMajor ? bits + b * stride + a : bits + a * stride + b;
+    if (extra == 0) {
+        // Every pixel of the walked steps lies in the image (ClipSteps saw to it).
+        for (std::int64_t k = kStart; k <= kEnd; ++k) {
+            *p = pixel;
+            p += stepA;
+            r += twoB;
+            if (r >= twoA) {
+                r -= twoA;
+                p += stepB;
+            }
+        }
+        return;
+    }
+    for (std::int64_t k = kStart; k <= kEnd; ++k) {
+        // The step's own pixel may lie just outside, with companions inside.
+        for (std::int64_t e = 0; e <= extra; ++e)
+            if (b + e >= 0 && b + e <= minorHi) p[e * companionStep] = pixel;
+        p += stepA;
         r += twoB;
         if (r >= twoA) {
             r -= twoA;
-            ++o;
+            p += stepB;
+            b += sb;
         }
     }
 }
@@ -179,16 +248,20 @@ void RasterCanvas::Resize(std::int32_t width, std::int32_t height) {
     // 96 dots per inch, so that point sizes mean what they do on the design screen.
     impl_->image.setDotsPerMeterX(3780);
     impl_->image.setDotsPerMeterY(3780);
+    impl_->clearPending = false;
     impl_->ClearImage();
 }
 
-const QImage& RasterCanvas::Image() const { return impl_->image; }
+const QImage& RasterCanvas::Image() const {
+    impl_->Flush();
+    return impl_->image;
+}
 
 std::int32_t RasterCanvas::Width() const { return impl_->width; }
 
 std::int32_t RasterCanvas::Height() const { return impl_->height; }
 
-void RasterCanvas::Clear() { impl_->ClearImage(); }
+void RasterCanvas::Clear() { impl_->clearPending = true; }
 
 void RasterCanvas::SetPen(Rgb color, int width) {
     impl_->penPixel = ToPixel(color);
@@ -205,6 +278,7 @@ void RasterCanvas::LineTo(std::int32_t x, std::int32_t y) {
     const std::int32_t y0 = impl_->penY;
     impl_->penX = x;
     impl_->penY = y;
+    impl_->Flush();
     impl_->DrawSegment(x0, y0, x, y);
 }
 
@@ -228,6 +302,7 @@ void RasterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& te
     const std::int64_t cellHeight = impl_->metrics->height();
     const std::int64_t left = x, top = y;
     if (left >= impl_->width || top >= impl_->height || left + advance <= 0 || top + cellHeight <= 0) return;
+    impl_->Flush();
     // The cell is opaque: the label covers whatever lies under it.
     impl_->FillRect(left, top, left + advance, top + cellHeight, ToPixel(kWhite));
     QPainter painter(&impl_->image);
