@@ -172,7 +172,20 @@ long ResidentKilobytes() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;  // keeps freed memory in quarantine: RSS tells nothing
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 TEST_F(SaveBmpTest, CancellingManyTimesDoesNotGrowMemory) {
+    if (kAddressSanitizer) GTEST_SKIP() << "the leak checker watches this under AddressSanitizer";
     Answer(std::nullopt);
     for (int i = 0; i < 20; ++i) PressSaveBmp();  // warm up caches
     const long before = ResidentKilobytes();
