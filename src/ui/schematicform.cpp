@@ -166,17 +166,18 @@ private:
 // PaintBox1: shows the retained plot and reports the pointer.
 class PlotBox : public QWidget {
 public:
-    PlotBox(const QImage& image, std::function<void(int, int)> onMove, QWidget* parent)
-        : QWidget(parent), image_(image), onMove_(std::move(onMove)) {
+    PlotBox(const RasterCanvas& canvas, std::function<void(int, int)> onMove, QWidget* parent)
+        : QWidget(parent), canvas_(canvas), onMove_(std::move(onMove)) {
         setCursor(Qt::CrossCursor);
         setMouseTracking(true);
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        if (image_.isNull()) return;
+        const QImage& image = canvas_.Image();
+        if (image.isNull()) return;
         QPainter p(this);
-        p.drawImage(event->rect(), image_, event->rect());
+        p.drawImage(event->rect(), image, event->rect());
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         const QPoint pos = event->position().toPoint();
@@ -184,7 +185,7 @@ protected:
     }
 
 private:
-    const QImage& image_;
+    const RasterCanvas& canvas_;
     std::function<void(int, int)> onMove_;
 };
 
@@ -368,7 +369,7 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
     d.bevel2 = new Bevel(Bevel::Kind::BottomLine, this);
     place(d.bevel2, "Bevel2", 0, 0, 510, 25, kLeft | kTop | kRight);
     d.paintBox1 = new PlotBox(
-        d.canvas.Image(), [this](int x, int y) { Guarded([&] { PaintBox1MouseMove(x, y); }); }, this);
+        d.canvas, [this](int x, int y) { Guarded([&] { PaintBox1MouseMove(x, y); }); }, this);
     place(d.paintBox1, "PaintBox1", 37, 32, kPlotWidth, kPlotHeight, kAll);
 
     static constexpr int kVoltLefts[9] = {77, 119, 165, 211, 258, 304, 349, 395, 442};
@@ -528,7 +529,12 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
     FormCreate();
 }
 
-TSchematicForm::~TSchematicForm() = default;
+TSchematicForm::~TSchematicForm() {
+    // The controls go while the state they report to still lives.
+    d_->hints.reset();
+    const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) delete control;
+}
 
 void TSchematicForm::FormCreate() {
     d_->hints = std::make_unique<HintTracker>([this] { ShowHint(); });
