@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace platograph {
 
@@ -43,6 +44,24 @@ struct RasterCanvas::Impl {
     QColor fontColor{Qt::black};
     std::optional<QFont> font;
     std::optional<QFontMetrics> metrics;
+    int fontGeneration = 0;  // counts font changes; a stamp is valid for one font
+
+    // Finished text cells, so that a label drawn again is a copy of rows. A
+    // stamp is kept only when the text stays inside its cell; then the cell
+    // alone holds everything the painter would have changed.
+    struct TextStamp {
+        std::string text;
+        int fontGeneration = 0;
+        QRgb color = 0;
+        std::int32_t advance = 0;
+        std::int32_t height = 0;
+        bool insideCell = false;
+        QImage cell;
+    };
+    std::vector<TextStamp> stamps;
+    const TextStamp& Stamp(const std::string& text);
+    void PaintText(QImage& target, std::int32_t x, std::int32_t y, const QString& text, std::int32_t advance,
+                   std::int32_t height);
 
     // Clear() only notes that the image is to be emptied; the filling happens
     // before the next drawing or when the image is read, so the two clears at
@@ -293,22 +312,79 @@ void RasterCanvas::SetFont(const std::string& name, int pointSize, Rgb color) {
     font.setPixelSize(std::max(1, (pointSize * 96 + 36) / 72));
     impl_->font = font;
     impl_->metrics.emplace(font, &impl_->image);
+    ++impl_->fontGeneration;
+}
+
+// The text cell, advance width x font height, filled white, then the characters.
+void RasterCanvas::Impl::PaintText(QImage& target, std::int32_t x, std::int32_t y, const QString& text,
+                                   std::int32_t advance, std::int32_t height) {
+    QPainter painter(&target);
+    painter.fillRect(QRect(x, y, advance, height), Qt::white);
+    painter.setFont(*font);
+    painter.setPen(fontColor);
+    painter.drawText(QPoint(x, y + metrics->ascent()), text);
+}
+
+const RasterCanvas::Impl::TextStamp& RasterCanvas::Impl::Stamp(const std::string& text) {
+    const QRgb color = fontColor.rgb();
+    for (const TextStamp& stamp : stamps)
+        if (stamp.fontGeneration == fontGeneration && stamp.color == color && stamp.text == text) return stamp;
+    if (stamps.size() >= 256) stamps.clear();
+
+    TextStamp stamp;
+    stamp.text = text;
+    stamp.fontGeneration = fontGeneration;
+    stamp.color = color;
+    const QString s = QString::fromStdString(text);
+    stamp.advance = metrics->horizontalAdvance(s);
+    stamp.height = metrics->height();
+    if (stamp.advance > 0 && stamp.height > 0) {
+        // Paint the text on a black and on a white ground with room around the
+        // cell; the stamp serves only when neither ground changed outside it.
+        const std::int32_t margin = stamp.height + 8;
+        const QRect cellRect(margin, margin, stamp.advance, stamp.height);
+        stamp.insideCell = true;
+        for (const QColor ground : {QColor(Qt::white), QColor(Qt::black)}) {
+            QImage scratch(stamp.advance + 2 * margin, stamp.height + 2 * margin, QImage::Format_RGB32);
+            scratch.setDotsPerMeterX(image.dotsPerMeterX());
+            scratch.setDotsPerMeterY(image.dotsPerMeterY());
+            scratch.fill(ground);
+            PaintText(scratch, margin, margin, s, stamp.advance, stamp.height);
+            for (int py = 0; py < scratch.height() && stamp.insideCell; ++py) {
+                const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(py));
+                for (int px = 0; px < scratch.width(); ++px)
+                    if (!cellRect.contains(px, py) && row[px] != ground.rgb()) {
+                        stamp.insideCell = false;
+                        break;
+                    }
+            }
+            if (stamp.insideCell) stamp.cell = scratch.copy(cellRect);
+        }
+    }
+    stamps.push_back(std::move(stamp));
+    return stamps.back();
 }
 
 void RasterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text) {
     if (!impl_->font) SetFont("ariel", 9, kBlack);
-    const QString s = QString::fromStdString(text);
-    const std::int64_t advance = impl_->metrics->horizontalAdvance(s);
-    const std::int64_t cellHeight = impl_->metrics->height();
+    const Impl::TextStamp& stamp = impl_->Stamp(text);
     const std::int64_t left = x, top = y;
-    if (left >= impl_->width || top >= impl_->height || left + advance <= 0 || top + cellHeight <= 0) return;
+    if (left >= impl_->width || top >= impl_->height || left + stamp.advance <= 0 || top + stamp.height <= 0) return;
     impl_->Flush();
-    // The cell is opaque: the label covers whatever lies under it.
-    impl_->FillRect(left, top, left + advance, top + cellHeight, ToPixel(kWhite));
-    QPainter painter(&impl_->image);
-    painter.setFont(*impl_->font);
-    painter.setPen(impl_->fontColor);
-    painter.drawText(QPoint(x, y + impl_->metrics->ascent()), s);
+    if (!stamp.insideCell) {
+        // The label covers whatever lies under it; parts of it reach out of its cell.
+        impl_->PaintText(impl_->image, x, y, QString::fromStdString(text), stamp.advance, stamp.height);
+        return;
+    }
+    const std::int64_t x0 = std::max<std::int64_t>(left, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(left + stamp.advance, impl_->width);
+    const std::int64_t y0 = std::max<std::int64_t>(top, 0);
+    const std::int64_t y1 = std::min<std::int64_t>(top + stamp.height, impl_->height);
+    for (std::int64_t py = y0; py < y1; ++py) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(stamp.cell.constScanLine(static_cast<int>(py - top)));
+        auto* dst = reinterpret_cast<std::uint32_t*>(impl_->image.scanLine(static_cast<int>(py)));
+        std::copy(src + (x0 - left), src + (x1 - left), dst + x0);
+    }
 }
 
 }  // namespace platograph
