@@ -1,0 +1,107 @@
+// CurveCurrent must give exactly PlateCurrent: the same bits for every
+// result and the same ArithmeticError message for every fault, at the same volt.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "model/curvecurrent.h"
+#include "model/tubemath.h"
+
+namespace platograph {
+namespace {
+
+struct Outcome {
+    bool raised = false;
+    std::string message;
+    std::uint64_t bits = 0;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+template <typename F>
+Outcome Evaluate(F f) {
+    Outcome o;
+    try {
+        o.bits = std::bit_cast<std::uint64_t>(f());
+    } catch (const ArithmeticError& e) {
+        o.raised = true;
+        o.message = e.what();
+    }
+    return o;
+}
+
+std::vector<double> PlateVoltages() {
+    std::vector<double> v;
+    for (int ep = -5; ep <= 2100; ++ep) v.push_back(ep);
+    for (double ep : {17800.0, 20000.0, 1e6, 1e300, -1e300, 0.5, 1e-300, -0.0})
+        v.push_back(ep);
+    return v;
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const double kGridVoltages[] = {0.0,    -0.0,   1e-9,   -1e-9,  -2.0,  -8.33481, -16.0, -84.4, -167.0,
+                                -1800.0, -2000.0, 19.16, 19.2,   25.0,  1891.0,   -1e300, 1e300, 5e-324,
+                                kNaN,   kInf,   -kInf};
+
+struct ModelCase {
+    const char* name;
+    TubeModel model;
+};
+
+TubeModel With(double TubeModel::*field, double value) {
+    TubeModel m;
+    m.*field = value;
+    return m;
+}
+
+const ModelCase kModels[] = {
+    {"default", TubeModel{}},
+    {"no_mu_exponent", With(&TubeModel::MuExponent, 0.0)},
+    {"zero_mu_base", With(&TubeModel::MuBase, 0.0)},
+    {"negative_mu_base", With(&TubeModel::MuBase, -13.0)},
+    {"zero_exponent_volts", With(&TubeModel::ExponentVolts, 0.0)},
+    {"tiny_decade", With(&TubeModel::DecadeVolts, 1e-3)},
+    {"zero_decade", With(&TubeModel::DecadeVolts, 0.0)},
+    {"huge_scale", With(&TubeModel::CurrentScale, 1e300)},
+    {"huge_diode", With(&TubeModel::DiodeRatio, 1e308)},
+};
+
+class CurveCurrentMatches : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(CurveCurrentMatches, PlateCurrentBitForBit) {
+    const TubeModel& model = GetParam().model;
+    const std::vector<double> plateVoltages = PlateVoltages();
+    for (double eg : kGridVoltages) {
+        const CurveCurrent curve(eg, model);
+        for (double ep : plateVoltages) {
+            const Outcome plain = Evaluate([&] { return PlateCurrent(eg, ep, model); });
+            const Outcome fast = Evaluate([&] { return curve(ep); });
+            ASSERT_EQ(fast, plain) << "Eg " << eg << ", Ep " << ep << ": " << plain.message << " / "
+                                   << fast.message;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CurveCurrentMatches, ::testing::ValuesIn(kModels),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Grid voltages of the curve families the drop-down settings can draw.
+TEST(CurveCurrent, EveryDropDownCurveFamily) {
+    const TubeModel model;
+    for (double step : {1.0, 2.0, 12.0, 100.0, 700.0})
+        for (int m = 0; m >= -20; --m) {
+            const double eg = m * step;
+            const CurveCurrent curve(eg, model);
+            for (int ep = 0; ep <= 2000; ++ep)
+                ASSERT_EQ(Evaluate([&] { return curve(ep); }), Evaluate([&] { return PlateCurrent(eg, ep, model); }))
+                    << "Eg " << eg << ", Ep " << ep;
+        }
+}
+
+}  // namespace
+}  // namespace platograph
