@@ -67,7 +67,17 @@ struct RasterCanvas::Impl {
     // before the next drawing or when the image is read, so the two clears at
     // the start of a redraw cost one.
     bool clearPending = false;
+    // The pixels, written directly. Image() hands the image out, and a copy
+    // taken from it then shares these pixels, so the next drawing detaches first.
+    std::uint32_t* bits = nullptr;
+    std::int64_t stride = 0;  // in pixels
+    bool handedOut = true;
     void Flush() {
+        if (handedOut) {
+            handedOut = false;
+            bits = reinterpret_cast<std::uint32_t*>(image.bits());
+            stride = image.bytesPerLine() / 4;
+        }
         if (clearPending) {
             clearPending = false;
             ClearImage();
@@ -88,7 +98,7 @@ void RasterCanvas::Impl::FillRect(std::int64_t left, std::int64_t top, std::int6
     bottom = std::min<std::int64_t>(bottom, height);
     if (left >= right || top >= bottom) return;
     for (std::int64_t y = top; y < bottom; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(static_cast<int>(y)));
+        std::uint32_t* row = bits + y * stride;
         std::fill(row + left, row + right, pixel);
     }
 }
@@ -182,6 +192,12 @@ void RasterCanvas::Impl::DrawSegment(std::int32_t x0, std::int32_t y0, std::int3
     const std::int64_t minorLo = -extra;  // a pixel this far out still shows its companions
     const std::int64_t minorHi = minorSize - 1;
 
+    // Wholly above, below, left or right of the image (a wide pen reaches
+    // `extra` pixels down or right of its line).
+    if (std::max(x0, x1) < -extra || std::min(x0, x1) >= width || std::max(y0, y1) < -extra ||
+        std::min(y0, y1) >= height)
+        return;
+
     std::int64_t kStart = 0, kEnd = adA - 1, o = 0, r = adA;
     const auto inImage = [&](std::int64_t x, std::int64_t y) { return x >= 0 && x < width && y >= 0 && y < height; };
     if (inImage(x0, y0) && inImage(x1, y1)) {
@@ -196,8 +212,6 @@ void RasterCanvas::Impl::DrawSegment(std::int32_t x0, std::int32_t y0, std::int3
         if (!visible) return;
     }
 
-    auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());  // detaches a shared copy
-    const std::int64_t stride = image.bytesPerLine() / 4;
     const std::uint32_t pixel = penPixel;
 
     if (adB == 0) {
@@ -267,12 +281,14 @@ void RasterCanvas::Resize(std::int32_t width, std::int32_t height) {
     // 96 dots per inch, so that point sizes mean what they do on the design screen.
     impl_->image.setDotsPerMeterX(3780);
     impl_->image.setDotsPerMeterY(3780);
-    impl_->clearPending = false;
-    impl_->ClearImage();
+    impl_->handedOut = true;
+    impl_->clearPending = true;
+    impl_->Flush();
 }
 
 const QImage& RasterCanvas::Image() const {
     impl_->Flush();
+    impl_->handedOut = true;
     return impl_->image;
 }
 
@@ -374,6 +390,7 @@ void RasterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& te
     if (!stamp.insideCell) {
         // The label covers whatever lies under it; parts of it reach out of its cell.
         impl_->PaintText(impl_->image, x, y, QString::fromStdString(text), stamp.advance, stamp.height);
+        impl_->handedOut = true;  // take the pixel address afresh after the painter
         return;
     }
     const std::int64_t x0 = std::max<std::int64_t>(left, 0);
@@ -382,8 +399,7 @@ void RasterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& te
     const std::int64_t y1 = std::min<std::int64_t>(top + stamp.height, impl_->height);
     for (std::int64_t py = y0; py < y1; ++py) {
         const auto* src = reinterpret_cast<const std::uint32_t*>(stamp.cell.constScanLine(static_cast<int>(py - top)));
-        auto* dst = reinterpret_cast<std::uint32_t*>(impl_->image.scanLine(static_cast<int>(py)));
-        std::copy(src + (x0 - left), src + (x1 - left), dst + x0);
+        std::copy(src + (x0 - left), src + (x1 - left), impl_->bits + py * impl_->stride + x0);
     }
 }
 
