@@ -8,4 +8,4 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target platograph
 # Without a display the program says so and how to run it under Xvfb.
-exec "$BUILD_DIR/src/ui/platograph" "$@"
+exec "$(realpath "$BUILD_DIR")/src/ui/platograph" "$@"
