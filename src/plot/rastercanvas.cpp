@@ -192,12 +192,6 @@ void RasterCanvas::Impl::DrawSegment(std::int32_t x0, std::int32_t y0, std::int3
     const std::int64_t minorLo = -extra;  // a pixel this far out still shows its companions
     const std::int64_t minorHi = minorSize - 1;
 
-    // Wholly above, below, left or right of the image (a wide pen reaches
-    // `extra` pixels down or right of its line).
-    if (std::max(x0, x1) < -extra || std::min(x0, x1) >= width || std::max(y0, y1) < -extra ||
-        std::min(y0, y1) >= height)
-        return;
-
     std::int64_t kStart = 0, kEnd = adA - 1, o = 0, r = adA;
     const auto inImage = [&](std::int64_t x, std::int64_t y) { return x >= 0 && x < width && y >= 0 && y < height; };
     if (inImage(x0, y0) && inImage(x1, y1)) {
@@ -313,6 +307,12 @@ void RasterCanvas::LineTo(std::int32_t x, std::int32_t y) {
     const std::int32_t y0 = impl_->penY;
     impl_->penX = x;
     impl_->penY = y;
+    // Wholly above, below, left or right of the image: nothing to draw. A wide
+    // pen reaches penWidth - 1 pixels down or right of its line.
+    const std::int32_t reach = 1 - impl_->penWidth;
+    if (std::max(x0, x) < reach || std::min(x0, x) >= impl_->width || std::max(y0, y) < reach ||
+        std::min(y0, y) >= impl_->height)
+        return;
     impl_->Flush();
     impl_->DrawSegment(x0, y0, x, y);
 }

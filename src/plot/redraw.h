@@ -30,7 +30,7 @@ public:
 
 // The accepted range of a whole-number box whose value sets the work of a
 // redraw; a value outside it is refused at its conversion like a text that is
-// no number ("End V must lie between -20000 and 20000").
+// no number ("End V must lie between -10000 and 10000").
 struct EntryRange {
     const char* boxName;
     std::int32_t min;
@@ -41,8 +41,8 @@ struct EntryRange {
 // current axis in 0.01 mA steps, so End V, End I and the number of curves
 // decide how long a redraw takes; these bounds keep the slowest redraw well
 // under half a second.
-inline constexpr EntryRange kEndVRange{"End V", -20000, 20000};
-inline constexpr EntryRange kEndIRange{"End I", -20000, 20000};
+inline constexpr EntryRange kEndVRange{"End V", -10000, 10000};
+inline constexpr EntryRange kEndIRange{"End I", -5000, 5000};
 inline constexpr EntryRange kGridLinesRange{"# Grid Lines", -100, 100};
 
 // The current of the Rk bias line, asked for volt by volt in rising order from

@@ -545,10 +545,11 @@ TEST_P(OversizeEntries, AreRefusedAtTheirConversion) {
 INSTANTIATE_TEST_SUITE_P(
     Bounds, OversizeEntries,
     ::testing::Values(
-        RangeCase{"EndVMillion", Entry::EndV, "1000000", "End V must lie between -20000 and 20000"},
-        RangeCase{"EndVJustOver", Entry::EndV, "20001", "End V must lie between -20000 and 20000"},
-        RangeCase{"EndVNegative", Entry::EndV, "-20001", "End V must lie between -20000 and 20000"},
-        RangeCase{"EndIMillion", Entry::EndI, "1000000", "End I must lie between -20000 and 20000"},
+        RangeCase{"EndVMillion", Entry::EndV, "1000000", "End V must lie between -10000 and 10000"},
+        RangeCase{"EndVJustOver", Entry::EndV, "10001", "End V must lie between -10000 and 10000"},
+        RangeCase{"EndVNegative", Entry::EndV, "-10001", "End V must lie between -10000 and 10000"},
+        RangeCase{"EndIMillion", Entry::EndI, "1000000", "End I must lie between -5000 and 5000"},
+        RangeCase{"EndIJustOver", Entry::EndI, "5001", "End I must lie between -5000 and 5000"},
         RangeCase{"GridLinesHuge", Entry::GridLines, "2147483647", "# Grid Lines must lie between -100 and 100"},
         RangeCase{"GridLinesNegative", Entry::GridLines, "-101", "# Grid Lines must lie between -100 and 100"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -565,8 +566,11 @@ class SlowestRedraws : public ::testing::TestWithParam<RangeCase> {};
 TEST(BoundedWork, SlowestAcceptedRedrawsStayFast) {
     testing::EnsureGuiApplication();
     const std::vector<std::vector<std::pair<Entry, const char*>>> cases{
-        {{Entry::EndV, "20000"}, {Entry::EndI, "20000"}, {Entry::GridLines, "100"}, {Entry::GridV, "-1"}},
-        {{Entry::EndV, "20000"}, {Entry::EndI, "20000"}, {Entry::GridLines, "100"}, {Entry::Rk, "-1000"}},
+        {{Entry::EndV, "10000"}, {Entry::EndI, "5000"}, {Entry::GridLines, "100"}, {Entry::GridV, "100"},
+         {Entry::Rk, "-0.001"}},
+        {{Entry::EndV, "10000"}, {Entry::EndI, "5000"}, {Entry::GridLines, "100"}, {Entry::GridV, "-1"},
+         {Entry::Rk, "-1000"}},
+        {{Entry::EndV, "10000"}, {Entry::EndI, "-5000"}, {Entry::GridLines, "100"}, {Entry::GridV, "20"}},
         {{Entry::EndV, "1"}, {Entry::EndI, "-1"}},
     };
     for (const auto& texts : cases) {
