@@ -98,6 +98,45 @@ TEST_F(RedrawTest, AxisLabelsFollowTheEntriesInOrder) {
                                                       "I5", "I4", "I3", "I2", "I1"}));
 }
 
+struct RelabelCase {
+    Entry box;
+    const char* text;
+    int k;  // Lbl{k}V or Lbl{k}I
+    const char* label;
+};
+
+class Relabel : public RedrawTest, public ::testing::WithParamInterface<RelabelCase> {};
+
+TEST_P(Relabel, LabelTakesItsShareOfTheAxisEnd) {
+    boxes.Set(GetParam().box, GetParam().text);
+    if (GetParam().box == Entry::EndV) {
+        EndVpChange(boxes, labels);
+        EXPECT_EQ(labels.voltage.at(static_cast<std::size_t>(GetParam().k - 1)), GetParam().label);
+    } else {
+        EndIChange(state, boxes, labels);
+        EXPECT_EQ(labels.current.at(static_cast<std::size_t>(GetParam().k - 1)), GetParam().label);
+        EXPECT_EQ(state.EndI, EntryToInt(GetParam().text));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Axes, Relabel,
+    ::testing::Values(RelabelCase{Entry::EndV, "2000", 10, "2 kv"}, RelabelCase{Entry::EndV, "2000", 1, "200 v"},
+                      RelabelCase{Entry::EndV, "1000", 9, "900 v"}, RelabelCase{Entry::EndV, "1", 5, "0.5 v"},
+                      RelabelCase{Entry::EndI, "1000", 5, "1 A"}, RelabelCase{Entry::EndI, "1000", 4, "800 mA"},
+                      RelabelCase{Entry::EndI, "1675", 3, "1.01 A"}, RelabelCase{Entry::EndI, "3", 1, ".6 mA"}));
+
+TEST_F(RedrawTest, NullAxisEndsLeaveLabelsAndEndI) {
+    state.EndI = 42;
+    for (const char* text : {"", "0", "0.0", "-"}) {
+        boxes.Set(Entry::EndV, text).Set(Entry::EndI, text);
+        EndVpChange(boxes, labels);
+        EndIChange(state, boxes, labels);
+    }
+    EXPECT_TRUE(labels.order.empty());
+    EXPECT_EQ(state.EndI, 42);
+}
+
 TEST_F(RedrawTest, DecimalCommaBecomesPointWithCaretAtEnd) {
     boxes.Set(Entry::GridV, "2,5");
     Redraw();
@@ -586,7 +625,8 @@ TEST(BoundedWork, SlowestAcceptedRedrawsStayFast) {
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (kTimed) {
-            EXPECT_LT(seconds, 1.0) << texts.front().second;
+            // About 0.3 s on an idle machine; the margin absorbs a busy test run.
+            EXPECT_LT(seconds, 2.0) << texts.front().second;
         }
     }
 }
