@@ -56,10 +56,12 @@ struct RasterCanvas::Impl {
         std::int32_t advance = 0;
         std::int32_t height = 0;
         bool insideCell = false;
+        bool built = false;  // a text seen once is painted directly; the cell is made when it comes back
         QImage cell;
     };
     std::vector<TextStamp> stamps;
     const TextStamp& Stamp(const std::string& text);
+    void BuildStamp(TextStamp& stamp);
     void PaintText(QImage& target, std::int32_t x, std::int32_t y, const QString& text, std::int32_t advance,
                    std::int32_t height);
 
@@ -343,17 +345,29 @@ void RasterCanvas::Impl::PaintText(QImage& target, std::int32_t x, std::int32_t 
 
 const RasterCanvas::Impl::TextStamp& RasterCanvas::Impl::Stamp(const std::string& text) {
     const QRgb color = fontColor.rgb();
-    for (const TextStamp& stamp : stamps)
-        if (stamp.fontGeneration == fontGeneration && stamp.color == color && stamp.text == text) return stamp;
+    for (TextStamp& stamp : stamps)
+        if (stamp.fontGeneration == fontGeneration && stamp.color == color && stamp.text == text) {
+            if (!stamp.built) BuildStamp(stamp);
+            return stamp;
+        }
     if (stamps.size() >= 256) stamps.clear();
 
+    // The first time a text is seen it only gets its size: a label drawn once
+    // (the grid voltages of an unusual step, say) is cheaper to paint directly
+    // than to stamp, and only a text that comes back is worth its cell.
     TextStamp stamp;
     stamp.text = text;
     stamp.fontGeneration = fontGeneration;
     stamp.color = color;
-    const QString s = QString::fromStdString(text);
-    stamp.advance = metrics->horizontalAdvance(s);
+    stamp.advance = metrics->horizontalAdvance(QString::fromStdString(text));
     stamp.height = metrics->height();
+    stamps.push_back(std::move(stamp));
+    return stamps.back();
+}
+
+void RasterCanvas::Impl::BuildStamp(TextStamp& stamp) {
+    stamp.built = true;
+    const QString s = QString::fromStdString(stamp.text);
     if (stamp.advance > 0 && stamp.height > 0) {
         // Paint the text on a black and on a white ground with room around the
         // cell; the stamp serves only when neither ground changed outside it.
@@ -366,25 +380,32 @@ const RasterCanvas::Impl::TextStamp& RasterCanvas::Impl::Stamp(const std::string
             scratch.setDotsPerMeterY(image.dotsPerMeterY());
             scratch.fill(ground);
             PaintText(scratch, margin, margin, s, stamp.advance, stamp.height);
-            for (int py = 0; py < scratch.height() && stamp.insideCell; ++py) {
+            // Only the margin around the cell is looked at: rows above and below
+            // it in full, beside it the columns left and right of it.
+            const QRgb groundPixel = ground.rgb();
+            const auto differs = [&](int py, int from, int to) {
                 const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(py));
-                for (int px = 0; px < scratch.width(); ++px)
-                    if (!cellRect.contains(px, py) && row[px] != ground.rgb()) {
-                        stamp.insideCell = false;
-                        break;
-                    }
+                return std::any_of(row + from, row + to, [&](QRgb p) { return p != groundPixel; });
+            };
+            for (int py = 0; py < scratch.height() && stamp.insideCell; ++py) {
+                const bool besideCell = py >= cellRect.top() && py <= cellRect.bottom();
+                if (besideCell ? differs(py, 0, cellRect.left()) ||
+                                     differs(py, cellRect.right() + 1, scratch.width())
+                               : differs(py, 0, scratch.width()))
+                    stamp.insideCell = false;
             }
             if (stamp.insideCell) stamp.cell = scratch.copy(cellRect);
         }
     }
-    stamps.push_back(std::move(stamp));
-    return stamps.back();
 }
 
 void RasterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text) {
     if (!impl_->font) SetFont("ariel", 9, kBlack);
-    const Impl::TextStamp& stamp = impl_->Stamp(text);
     const std::int64_t left = x, top = y;
+    // A label wholly outside the image costs no stamp.
+    if (left >= impl_->width || top >= impl_->height || top + impl_->metrics->height() <= 0) return;
+    if (left < 0 && left + impl_->metrics->horizontalAdvance(QString::fromStdString(text)) <= 0) return;
+    const Impl::TextStamp& stamp = impl_->Stamp(text);
     if (left >= impl_->width || top >= impl_->height || left + stamp.advance <= 0 || top + stamp.height <= 0) return;
     impl_->Flush();
     if (!stamp.insideCell) {

@@ -5,6 +5,7 @@
 #include "format/axislabels.h"
 #include "format/formats.h"
 #include "model/arith.h"
+#include "model/curvecurrent.h"
 #include "model/tubemath.h"
 
 namespace platograph {
@@ -97,7 +98,17 @@ void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) 
     const std::int32_t x0 = RoundPixel(CheckedDivide(vTop, state.VoltsPerPixel));
     canvas.MoveTo(x0, 0);
     const std::int32_t w = canvas.Width();
-    for (std::int64_t x = std::int64_t{x0} + 1; x <= w; ++x) {
+    std::int64_t first = std::int64_t{x0} + 1;
+    if (first < -2 && state.VoltsPerPixel > 0) {
+        // A negative End I starts the hyperbola far left of the plot. Columns left
+        // of -1 never show, even with the second pixel of the wide pen, and their
+        // y only falls towards the fault range as x nears 0: a column skipped here
+        // could fail only if column -3 fails the same way. So the walk starts at
+        // column -3 instead of millions of columns out.
+        first = -2;
+        canvas.MoveTo(-3, map.Y(CheckedDivide(state.Wp, -3.0 * state.VoltsPerPixel)));
+    }
+    for (std::int64_t x = first; x <= w; ++x) {
         const double volts = static_cast<double>(x) * state.VoltsPerPixel;
         const double amperes = CheckedDivide(state.Wp, volts);
         canvas.LineTo(static_cast<std::int32_t>(x), map.Y(amperes));
@@ -135,10 +146,12 @@ void DrawCurves(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     for (std::int64_t m = 0; m >= -std::int64_t{state.GridLineCount}; --m) {
         canvas.MoveTo(0, h);
         const double eg = CheckFinite(static_cast<double>(m) * state.StepV);
+        // The terms of the model that depend only on the grid voltage, once per curve.
+        const CurveCurrent current(eg, state.Model);
         double ip = 0;
         std::int32_t v = 0;
         while (v <= state.EndV) {
-            ip = PlateCurrent(eg, v, state.Model);
+            ip = current(v);
             if (ip < 0) ip = 0;
             canvas.LineTo(map.X(v), map.Y(ip));
             if (ip * 1000 > currentStop) break;

@@ -30,7 +30,7 @@ public:
 
 // The accepted range of a whole-number box whose value sets the work of a
 // redraw; a value outside it is refused at its conversion like a text that is
-// no number ("End V must lie between -10000 and 10000").
+// no number ("End V must lie between -5000 and 5000").
 struct EntryRange {
     const char* boxName;
     std::int32_t min;
@@ -40,10 +40,11 @@ struct EntryRange {
 // Every curve walks the voltage axis volt by volt and the bias line walks the
 // current axis in 0.01 mA steps, so End V, End I and the number of curves
 // decide how long a redraw takes; these bounds keep the slowest redraw well
-// under half a second.
-inline constexpr EntryRange kEndVRange{"End V", -10000, 10000};
-inline constexpr EntryRange kEndIRange{"End I", -5000, 5000};
-inline constexpr EntryRange kGridLinesRange{"# Grid Lines", -100, 100};
+// under half a second, also in the instrumented build the fuzzer runs
+// (fuzz/fuzz_redraw.cpp), where 100 curves over 10000 V took 0.5 s and more.
+inline constexpr EntryRange kEndVRange{"End V", -5000, 5000};
+inline constexpr EntryRange kEndIRange{"End I", -2000, 2000};
+inline constexpr EntryRange kGridLinesRange{"# Grid Lines", -50, 50};
 
 // The current of the Rk bias line, asked for volt by volt in rising order from
 // 0 V: for each volt the current walks up in 0.01 mA steps from where it stood

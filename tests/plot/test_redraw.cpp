@@ -584,13 +584,13 @@ TEST_P(OversizeEntries, AreRefusedAtTheirConversion) {
 INSTANTIATE_TEST_SUITE_P(
     Bounds, OversizeEntries,
     ::testing::Values(
-        RangeCase{"EndVMillion", Entry::EndV, "1000000", "End V must lie between -10000 and 10000"},
-        RangeCase{"EndVJustOver", Entry::EndV, "10001", "End V must lie between -10000 and 10000"},
-        RangeCase{"EndVNegative", Entry::EndV, "-10001", "End V must lie between -10000 and 10000"},
-        RangeCase{"EndIMillion", Entry::EndI, "1000000", "End I must lie between -5000 and 5000"},
-        RangeCase{"EndIJustOver", Entry::EndI, "5001", "End I must lie between -5000 and 5000"},
-        RangeCase{"GridLinesHuge", Entry::GridLines, "2147483647", "# Grid Lines must lie between -100 and 100"},
-        RangeCase{"GridLinesNegative", Entry::GridLines, "-101", "# Grid Lines must lie between -100 and 100"}),
+        RangeCase{"EndVMillion", Entry::EndV, "1000000", "End V must lie between -5000 and 5000"},
+        RangeCase{"EndVJustOver", Entry::EndV, "5001", "End V must lie between -5000 and 5000"},
+        RangeCase{"EndVNegative", Entry::EndV, "-5001", "End V must lie between -5000 and 5000"},
+        RangeCase{"EndIMillion", Entry::EndI, "1000000", "End I must lie between -2000 and 2000"},
+        RangeCase{"EndIJustOver", Entry::EndI, "2001", "End I must lie between -2000 and 2000"},
+        RangeCase{"GridLinesHuge", Entry::GridLines, "2147483647", "# Grid Lines must lie between -50 and 50"},
+        RangeCase{"GridLinesNegative", Entry::GridLines, "-51", "# Grid Lines must lie between -50 and 50"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__OPTIMIZE__) == 0
@@ -605,11 +605,11 @@ class SlowestRedraws : public ::testing::TestWithParam<RangeCase> {};
 TEST(BoundedWork, SlowestAcceptedRedrawsStayFast) {
     testing::EnsureGuiApplication();
     const std::vector<std::vector<std::pair<Entry, const char*>>> cases{
-        {{Entry::EndV, "10000"}, {Entry::EndI, "5000"}, {Entry::GridLines, "100"}, {Entry::GridV, "100"},
+        {{Entry::EndV, "5000"}, {Entry::EndI, "2000"}, {Entry::GridLines, "50"}, {Entry::GridV, "100"},
          {Entry::Rk, "-0.001"}},
-        {{Entry::EndV, "10000"}, {Entry::EndI, "5000"}, {Entry::GridLines, "100"}, {Entry::GridV, "-1"},
+        {{Entry::EndV, "5000"}, {Entry::EndI, "2000"}, {Entry::GridLines, "50"}, {Entry::GridV, "-1"},
          {Entry::Rk, "-1000"}},
-        {{Entry::EndV, "10000"}, {Entry::EndI, "-5000"}, {Entry::GridLines, "100"}, {Entry::GridV, "20"}},
+        {{Entry::EndV, "5000"}, {Entry::EndI, "-2000"}, {Entry::GridLines, "50"}, {Entry::GridV, "20"}},
         {{Entry::EndV, "1"}, {Entry::EndI, "-1"}},
     };
     for (const auto& texts : cases) {
