@@ -127,5 +127,13 @@ redraw_seeds = [
     redraw(31, with_box(1, "1e300")), redraw(31, with_box(4, "1e-300")), redraw(31, with_box(6, "1e300")),
     redraw(31, with_box(2, "15", with_box(1, "100"))), redraw(31, with_box(0, "5")),
     redraw(31, with_box(0, "1", with_box(3, "1"))),
+    # Findings: a hyperbola starting millions of columns left of the plot, labels
+    # hundreds of digits wide, the heaviest accepted curve family and bias line.
+    redraw(4 | (6 << 5), ["-1", "2", "8", "1", "10000", "200", "590"]),
+    redraw(9 | (1 << 5), ["40", "1e300", "39", "300", "10000", "200", "590"]),
+    redraw(31 | (3 << 5), ["80", "1e200", "50", "8", "300", "0E+590", "590"]),
+    redraw(31, ["2000", "100", "50", "5000", "10000", "200", "-0.001"]),
+    redraw(31, ["2000", "-1", "50", "5000", "10000", "200", "-1000"]),
+    redraw(31, ["5000", "100", "100", "10000", "10000", "200", "590"]),
 ]
 write("fuzz_redraw", redraw_seeds)
