@@ -5,6 +5,8 @@
 #   Redraw_Default / Floor_Default   <= 2
 #   Redraw_Heaviest / Floor_Heaviest <= 1.5
 #   Readout / Floor_Readout          <= 1.5
+# The repetitions of all benchmarks are interleaved in random order, so that a
+# busy spell of the machine does not fall on one side of a ratio only.
 # Exits non-zero when a ratio misses its target.
 #
 #   bash scripts/bench.sh                      # everything
@@ -24,6 +26,7 @@ OUT="$BUILD_DIR/bench.csv"
 export QT_QPA_PLATFORM=offscreen
 "$BUILD_DIR/bench/platograph-bench" --benchmark_filter="$FILTER" \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true \
   --benchmark_out="$OUT" --benchmark_out_format=csv
 
 # Medians of the CPU time, in nanoseconds, and the ratios.
