@@ -25,11 +25,13 @@ BENCHMARK(BM_Readout);
 // The model calls of that readout alone: the search and the four derivatives.
 void BM_Floor_Readout(benchmark::State& state) {
     const platograph::TubeModel model;
-    double Ip = 0.03, Ep = 150, rp = 0;
-    benchmark::DoNotOptimize(Ip);
-    benchmark::DoNotOptimize(Ep);
-    benchmark::DoNotOptimize(rp);
+    // Read through volatile so the compiler cannot fold the search away. Not
+    // DoNotOptimize on the doubles: its "+m,r" operand lets GCC hand back garbage
+    // for a double (GCC bug 92597), which ended this benchmark with an uncaught
+    // "Invalid floating point operation" now and then.
+    volatile double cursorIp = 0.03, cursorEp = 150, cursorRp = 0;
     for (auto _ : state) {
+        const double Ip = cursorIp, Ep = cursorEp, rp = cursorRp;
         const double Eg = platograph::GridVoltage(Ip, Ep, rp, model);
         const double mu = (platograph::PlateVoltage(Eg - 1, Ip, model) -
                            platograph::PlateVoltage(Eg + 1, Ip, model)) / 2;
