@@ -68,7 +68,16 @@ Expansion Expand(long double value) {
             e.digits[n++] = *p;
         }
     }
-    e.exponent = (*p != '\0') ? static_cast<int>(std::strtol(p + 1, nullptr, 10)) : 0;
+    // The exponent that to_chars wrote: a sign and at least two digits.
+    int exponent = 0;
+    if (*p != '\0') {
+        const char* q = p + 1;
+        const bool negativeExponent = *q == '-';
+        if (*q == '-' || *q == '+') ++q;
+        for (; *q >= '0' && *q <= '9'; ++q) exponent = exponent * 10 + (*q - '0');
+        if (negativeExponent) exponent = -exponent;
+    }
+    e.exponent = exponent;
     while (n > 0 && e.digits[n - 1] == '0') {
         --n;
     }
@@ -266,8 +275,9 @@ const Thresholds<T>& Bounds() {
 }
 
 std::string Render(std::string_view pattern, long double value, std::string_view suffix) {
+    // No reserve: nearly every text fits the string's own small buffer, and a
+    // reserve past it would cost an allocation on every readout number.
     std::string out;
-    out.reserve(24);
     AppendPattern(out, pattern, value);
     out += suffix;
     return out;
