@@ -24,7 +24,10 @@ void AppendRange(std::vector<std::string>& items, int from, int to, int step) {
 // A decade value divided by ten: "10", "10.1", ..., "98.8".
 std::string Tenth(int value) {
     std::string text = std::to_string(value / 10);
-    if (value % 10 != 0) text += "." + std::to_string(value % 10);
+    if (value % 10 != 0) {
+        text += '.';
+        text += static_cast<char>('0' + value % 10);
+    }
     return text;
 }
 
