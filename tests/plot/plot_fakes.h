@@ -61,11 +61,11 @@ public:
     }
     void SetVoltageLabel(int k, const std::string& text) override {
         voltage.at(static_cast<std::size_t>(k - 1)) = text;
-        order.push_back("V" + std::to_string(k));
+        order.push_back(std::string(1, 'V').append(std::to_string(k)));
     }
     void SetCurrentLabel(int k, const std::string& text) override {
         current.at(static_cast<std::size_t>(k - 1)) = text;
-        order.push_back("I" + std::to_string(k));
+        order.push_back(std::string(1, 'I').append(std::to_string(k)));
     }
 
     std::array<std::string, 10> voltage;  // index k-1: Lbl{k}V
