@@ -3,13 +3,16 @@
 // Every number is rendered from its decimal expansion to 18 significant
 // digits; all rounding (to a number of decimals or to 15 significant digits)
 // is done on that digit string, ties away from zero, so the binary value is
-// never rounded a second time.
+// never rounded a second time. Patterns take a shortcut where that rule cannot
+// differ from plain rounding (see AppendPatternFast).
 
 #include "format/formats.h"
+#include "format/formats_detail.h"
 
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -131,26 +134,29 @@ bool AppendNonFinite(std::string& out, long double value) {
     return false;
 }
 
-void AppendPattern(std::string& out, std::string_view pattern, long double value) {
-    if (AppendNonFinite(out, value)) {
-        return;
-    }
+// What a pattern asks for: the decimals it rounds to, the integer digits it
+// always writes and how many decimals it always writes.
+struct PatternShape {
+    long decimals = 0;
+    long lastDecimalZero = 0;
+    long minIntDigits = 0;
+};
 
+PatternShape ReadPattern(std::string_view pattern) {
     // Placeholders left of the point, where the first "0" among them stands,
     // placeholders right of the point and the position of the last "0" there.
     long intPlaceholders = 0;
     long firstIntZero = -1;
-    long decimals = 0;
-    long lastDecimalZero = 0;
+    PatternShape shape;
     bool afterPoint = false;
     for (char c : pattern) {
         if (c == '.') {
             afterPoint = true;
         } else if (c == '0' || c == '#') {
             if (afterPoint) {
-                ++decimals;
+                ++shape.decimals;
                 if (c == '0') {
-                    lastDecimalZero = decimals;
+                    shape.lastDecimalZero = shape.decimals;
                 }
             } else {
                 if (c == '0' && firstIntZero < 0) {
@@ -160,8 +166,13 @@ void AppendPattern(std::string& out, std::string_view pattern, long double value
             }
         }
     }
-    const long minIntDigits = firstIntZero < 0 ? 0 : intPlaceholders - firstIntZero;
+    shape.minIntDigits = firstIntZero < 0 ? 0 : intPlaceholders - firstIntZero;
+    return shape;
+}
 
+// The pattern text of a finite value, rounded on its 18-digit expansion.
+void AppendPatternExact(std::string& out, const PatternShape& shape, long double value) {
+    const long decimals = shape.decimals;
     Expansion e = Expand(value);
     RoundDigits(e, static_cast<long>(e.exponent) + decimals + 1);
 
@@ -170,15 +181,15 @@ void AppendPattern(std::string& out, std::string_view pattern, long double value
     }
 
     const long intDigits = (!e.zero && e.exponent >= 0) ? static_cast<long>(e.exponent) + 1 : 0;
-    if (minIntDigits > intDigits) {
-        out.append(static_cast<std::size_t>(minIntDigits - intDigits), '0');
+    if (shape.minIntDigits > intDigits) {
+        out.append(static_cast<std::size_t>(shape.minIntDigits - intDigits), '0');
     }
     for (long i = 0; i < intDigits; ++i) {
         out += e.DigitAt(static_cast<int>(i));
     }
 
     // Decimal j (1-based) is the digit at index exponent + j.
-    long written = lastDecimalZero;
+    long written = shape.lastDecimalZero;
     if (!e.zero) {
         for (long j = decimals; j > written; --j) {
             if (e.DigitAt(static_cast<int>(e.exponent + j)) != '0') {
@@ -192,6 +203,90 @@ void AppendPattern(std::string& out, std::string_view pattern, long double value
         for (long j = 1; j <= written; ++j) {
             out += e.zero ? '0' : e.DigitAt(static_cast<int>(e.exponent + j));
         }
+    }
+}
+
+// The fast rounding: a value whose scaled magnitude s = |x| * 10^decimals
+// stays below kFastLimit is scaled in double, which is off from the exact
+// product by less than 2.5e-7 (two roundings of 2^-53 relative each, one more
+// if the value was a long double). The 18-digit expansion moves s by at most
+// 5e-9 more. So when the fraction of s lies farther than kTieMargin from one
+// half, the tie rule on the expansion rounds s to the same integer as plain
+// rounding does; only the rare values near a tie take the exact path.
+constexpr double kFastLimit = 1e9;
+constexpr double kTieMargin = 1e-6;
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr long kFastMaxDecimals = 9;
+
+// Appends the pattern text of a finite value when the fast rounding decides
+// it; false (with nothing appended) when the exact path must.
+bool AppendPatternFast(std::string& out, const PatternShape& shape, long double value) {
+    if (shape.decimals > kFastMaxDecimals) {
+        return false;
+    }
+    const long double magnitude = std::fabs(value);
+    if (!(magnitude < static_cast<long double>(kFastLimit))) {
+        return false;
+    }
+    const double s = static_cast<double>(magnitude) * kPowersOfTen[shape.decimals];
+    if (!(s < kFastLimit)) {
+        return false;
+    }
+    const double whole = std::floor(s);
+    const double fraction = s - whole;  // exact: both below 2^53
+    if (std::fabs(fraction - 0.5) <= kTieMargin) {
+        return false;
+    }
+    const std::uint64_t rounded =
+        static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+
+    // The digits of the rounded integer, the last `decimals` of them after the point.
+    char digits[24];
+    int count = 0;
+    for (std::uint64_t n = rounded; n != 0; n /= 10) {
+        digits[count++] = static_cast<char>('0' + n % 10);
+    }
+    // digits[] holds the least significant digit first; pad to the decimals.
+    const long decimals = shape.decimals;
+    while (count < decimals) {
+        digits[count++] = '0';
+    }
+    const long intDigits = count - decimals;
+
+    // A value that rounds to zero loses its sign.
+    if (rounded != 0 && std::signbit(value)) {
+        out += '-';
+    }
+    if (shape.minIntDigits > intDigits) {
+        out.append(static_cast<std::size_t>(shape.minIntDigits - intDigits), '0');
+    }
+    for (long i = count - 1; i >= decimals; --i) {
+        out += digits[i];
+    }
+    // Decimal j (1-based) is digits[decimals - j].
+    long written = shape.lastDecimalZero;
+    for (long j = decimals; j > written; --j) {
+        if (digits[decimals - j] != '0') {
+            written = j;
+            break;
+        }
+    }
+    if (written > 0) {
+        out += g_decimalSeparator.load(std::memory_order_relaxed);
+        for (long j = 1; j <= written; ++j) {
+            out += digits[decimals - j];
+        }
+    }
+    return true;
+}
+
+void AppendPattern(std::string& out, std::string_view pattern, long double value) {
+    if (AppendNonFinite(out, value)) {
+        return;
+    }
+    const PatternShape shape = ReadPattern(pattern);
+    if (!AppendPatternFast(out, shape, value)) {
+        AppendPatternExact(out, shape, value);
     }
 }
 
@@ -298,6 +393,18 @@ std::string FormatPattern(std::string_view pattern, long double value) {
     AppendPattern(out, pattern, value);
     return out;
 }
+
+namespace detail {
+
+std::string FormatPatternExact(std::string_view pattern, long double value) {
+    std::string out;
+    if (!AppendNonFinite(out, value)) {
+        AppendPatternExact(out, ReadPattern(pattern), value);
+    }
+    return out;
+}
+
+}  // namespace detail
 
 std::string FormatGeneral(long double value) {
     std::string out;

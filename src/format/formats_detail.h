@@ -1,0 +1,13 @@
+// Internals of the number formatting, open to its tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platograph::detail {
+
+// FormatPattern without its fast rounding: every value rounded on its
+// 18-digit decimal expansion.
+std::string FormatPatternExact(std::string_view pattern, long double value);
+
+}  // namespace platograph::detail
