@@ -36,7 +36,7 @@ protected:
         const std::string exact = detail::FormatPatternExact(GetParam(), value);
         if (fast != exact && ++mismatches_ <= 5) {
             ADD_FAILURE() << "pattern \"" << GetParam() << "\" value "
-                          << static_cast<double>(value) << " (%a " << std::hexfloat
+                          << static_cast<double>(value) << " (" << std::hexfloat
                           << static_cast<double>(value) << std::defaultfloat << "): fast \""
                           << fast << "\" exact \"" << exact << "\"";
         }
