@@ -55,18 +55,32 @@ protected:
     int mismatches_ = 0;
 };
 
+// The exact path is slow, and ten times slower again under the sanitizers,
+// which check the same code paths on a twentieth of the values.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kShare = 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kShare = 20;
+#else
+constexpr int kShare = 1;
+#endif
+#else
+constexpr int kShare = 1;
+#endif
+
 TEST_P(FastPath, MatchesTheExactPathOnRandomValues) {
     std::mt19937_64 rng(20261217);
     std::uniform_real_distribution<double> mantissa(1.0, 10.0);
     std::uniform_int_distribution<int> exponent(-12, 16);
     std::uniform_real_distribution<double> plain(-2000.0, 2000.0);
-    for (int i = 0; i < 1000000; ++i) {
+    for (int i = 0; i < 1000000 / kShare; ++i) {
         const double scaled = mantissa(rng) * std::pow(10.0, exponent(rng));
         Check((rng() & 1) ? -scaled : scaled);
         Check(plain(rng));
     }
     // Long doubles that are not doubles, as FormatNumber passes them on.
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 200000 / kShare; ++i) {
         const long double x = static_cast<long double>(plain(rng)) / 3.0L;
         Check(x);
     }
@@ -78,7 +92,7 @@ TEST_P(FastPath, MatchesTheExactPathNearTies) {
     std::mt19937_64 rng(7);
     std::uniform_int_distribution<std::int64_t> small(0, 100000);
     std::uniform_int_distribution<std::int64_t> large(0, 2000000000);
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 100000 / kShare; ++i) {
         for (const std::int64_t k : {small(rng), large(rng)}) {
             const double tie = (static_cast<double>(k) + 0.5) / scale;
             CheckWithNeighbours(tie);
