@@ -1,19 +1,44 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need.
-# As root it installs what is missing; otherwise it prints the one command to run.
+# Installs the Debian packages that a job needs, by group:
+#
+#   bash scripts/deps.sh run        # build and run the program (scripts/run.sh)
+#   bash scripts/deps.sh test       # build everything and run every test
+#   bash scripts/deps.sh package    # build and check the Debian package
+#   bash scripts/deps.sh all        # everything: tests, benchmarks, fuzzing too
+#   bash scripts/deps.sh            # same as all
+#
+# Several groups may be named at once. As root it installs what is missing;
+# otherwise it prints the one command to run.
 set -euo pipefail
 
-PACKAGES=(
-  g++ cmake make pkg-config
-  qt6-base-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation
-  xvfb xauth imagemagick x11-utils
-  clang libclang-rt-14-dev
-)
+# Compiler, build tools, Qt and the fonts the window draws with.
+RUN=(g++ cmake make pkg-config qt6-base-dev libgl-dev fonts-liberation)
+# The GoogleTest suites, the real window on Xvfb, and the installed-tree check
+# (metainfo, desktop entry and man pages).
+TEST=(libgtest-dev libgmock-dev xvfb xauth imagemagick x11-utils
+      appstream desktop-file-utils groff-base)
+# Google Benchmark for bench/.
+BENCH=(libbenchmark-dev)
+# clang and its libFuzzer runtime for fuzz/.
+FUZZ=(clang libclang-rt-14-dev)
+# cpack's DEB generator works out library dependencies with dpkg-shlibdeps.
+PACKAGE=(dpkg-dev appstream desktop-file-utils groff-base)
+
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(all)
+PACKAGES=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    run) PACKAGES+=("${RUN[@]}") ;;
+    test) PACKAGES+=("${RUN[@]}" "${TEST[@]}" "${BENCH[@]}") ;;
+    package) PACKAGES+=("${RUN[@]}" "${PACKAGE[@]}") ;;
+    all) PACKAGES+=("${RUN[@]}" "${TEST[@]}" "${BENCH[@]}" "${FUZZ[@]}" "${PACKAGE[@]}") ;;
+    *) echo "deps.sh: unknown group '$group' (run, test, package, all)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in $(printf '%s\n' "${PACKAGES[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Checks an installed tree of the program: PREFIX is the folder that holds
+# bin/ and share/ (an unpacked package's usr/, or a `cmake --install` prefix).
+#
+#   bash packaging/check_tree.sh PREFIX
+#
+# It holds exactly the two programs and their data, and nothing else (no test
+# or benchmark program); the metainfo passes `appstreamcli validate --no-net`,
+# the desktop entry `desktop-file-validate`; the man pages format without a
+# warning and the one of platograph-render names every option of its --help;
+# and both programs start from the tree itself, with no LD_LIBRARY_PATH.
+# Prints one line per check and ends with "contents: N passed, N failed";
+# exits 1 when a check failed.
+set -uo pipefail
+
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+  echo "usage: check_tree.sh PREFIX" >&2
+  exit 2
+fi
+PREFIX=$(realpath "$1")
+SCRATCH=$(mktemp -d)
+trap 'rm -rf "$SCRATCH"' EXIT
+
+APPSTREAM_ID=com.halvorex.platograph
+EXPECTED_FILES="bin/platograph
+bin/platograph-render
+share/applications/platograph.desktop
+share/doc/platograph/copyright
+share/icons/hicolor/scalable/apps/platograph.svg
+share/man/man1/platograph-render.1.gz
+share/man/man1/platograph.1.gz
+share/metainfo/$APPSTREAM_ID.metainfo.xml"
+
+passed=0
+failed=0
+# check NAME COMMAND...: runs the command, its output kept for a failure.
+check() {
+  local name=$1
+  shift
+  local out
+  if out=$("$@" 2>&1); then
+    passed=$((passed + 1))
+    echo "ok: $name"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name"
+    [ -n "$out" ] && printf '%s\n' "$out" | sed 's/^/    /'
+  fi
+}
+
+# The programs as a user starts them: no library path from a build.
+run_program() {
+  env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen "$@"
+}
+
+files_exactly() {
+  local actual
+  actual=$(cd "$PREFIX" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
+  if [ "$actual" != "$(printf '%s\n' "$EXPECTED_FILES" | LC_ALL=C sort)" ]; then
+    diff <(printf '%s\n' "$EXPECTED_FILES" | LC_ALL=C sort) <(printf '%s\n' "$actual") | sed 's/^</missing:/; s/^>/unexpected:/' | grep -E '^(missing|unexpected):'
+    return 1
+  fi
+}
+
+programs_executable() {
+  [ -x "$PREFIX/bin/platograph" ] && [ -x "$PREFIX/bin/platograph-render" ]
+}
+
+render_help() {
+  local out
+  out=$(run_program "$PREFIX/bin/platograph-render" --help) || return 1
+  printf '%s\n' "$out"
+  [[ $out == "usage: platograph-render "* ]]
+}
+
+# A real redraw from the tree: the plot as PNG and one readout line.
+render_plot() {
+  local out
+  out=$(run_program "$PREFIX/bin/platograph-render" --load-line --plot "$SCRATCH/plot.png" --readout 231,140) || return 1
+  printf '%s\n' "$out"
+  [[ $out == " Vp="* ]] && [ "$(head -c 8 "$SCRATCH/plot.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ]
+}
+
+# Without a display the window program explains itself and exits 1: it loaded.
+program_without_display() {
+  local out rc
+  out=$(env -u LD_LIBRARY_PATH -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$PREFIX/bin/platograph" 2>&1)
+  rc=$?
+  printf '%s\n' "$out"
+  [ $rc -eq 1 ] && [[ $out == *"xvfb-run -a "* ]]
+}
+
+metainfo_valid() {
+  appstreamcli validate --no-net "$PREFIX/share/metainfo/$APPSTREAM_ID.metainfo.xml"
+}
+
+desktop_entry_valid() {
+  desktop-file-validate "$PREFIX/share/applications/platograph.desktop"
+}
+
+icon_is_svg() {
+  head -c 512 "$PREFIX/share/icons/hicolor/scalable/apps/platograph.svg" | grep -q '<svg'
+}
+
+# groff's warnings (-ww) go to stderr; a clean page prints nothing.
+man_page_clean() {
+  local page=$PREFIX/share/man/man1/$1.1.gz warnings
+  warnings=$(gzip -dc "$page" | groff -man -Tutf8 -ww -z 2>&1) || return 1
+  printf '%s' "$warnings"
+  [ -z "$warnings" ] && gzip -dc "$page" | grep -q "^\.TH $(echo "$1" | tr a-z A-Z) 1 "
+}
+
+# Every option that --help lists is described in the man page.
+man_page_names_every_option() {
+  local usage text option missing=()
+  usage=$(run_program "$PREFIX/bin/platograph-render" --help) || return 1
+  text=$(gzip -dc "$PREFIX/share/man/man1/platograph-render.1.gz" | groff -man -Tascii -P-cbou 2>/dev/null)
+  for option in $(printf '%s\n' "$usage" | grep -oE '(^|[[ ])--?[a-z][a-z-]*' | tr -d '[ ' | sort -u); do
+    grep -qE -- "(^|[ ,])$option( |,|$)" <<<"$text" || missing+=("$option")
+  done
+  if [ ${#missing[@]} -ne 0 ]; then
+    echo "not in platograph-render.1: ${missing[*]}"
+    return 1
+  fi
+}
+
+check "exactly the programs and their data" files_exactly
+check "both programs executable" programs_executable
+check "platograph-render --help from the tree" render_help
+check "platograph-render draws from the tree" render_plot
+check "platograph starts from the tree and asks for a display" program_without_display
+check "metainfo valid (appstreamcli validate --no-net)" metainfo_valid
+check "desktop entry valid (desktop-file-validate)" desktop_entry_valid
+check "icon is an SVG picture" icon_is_svg
+check "man page platograph.1 formats cleanly" man_page_clean platograph
+check "man page platograph-render.1 formats cleanly" man_page_clean platograph-render
+check "platograph-render.1 names every option of --help" man_page_names_every_option
+
+echo "contents: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
