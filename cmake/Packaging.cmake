@@ -35,6 +35,31 @@ endforeach()
 add_custom_target(platograph-man ALL DEPENDS ${man_archives})
 install(FILES ${man_archives} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The copyright notice and, as Debian wants of a package of its own making, a
+# changelog; its date in the form of RFC 2822 ("Thu, 17 Dec 2026 00:00:00 +0000").
+string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" date_ok "${PLATOGRAPH_RELEASE_DATE}")
+if(NOT date_ok)
+  message(FATAL_ERROR "PLATOGRAPH_RELEASE_DATE '${PLATOGRAPH_RELEASE_DATE}' is not YYYY-MM-DD")
+endif()
+math(EXPR year "${CMAKE_MATCH_1}")
+math(EXPR month "${CMAKE_MATCH_2}")
+math(EXPR day "${CMAKE_MATCH_3}")
+# Zeller's congruence, with January and February as months 13 and 14 of the year before.
+set(y ${year})
+set(m ${month})
+if(m LESS 3)
+  math(EXPR m "${m} + 12")
+  math(EXPR y "${y} - 1")
+endif()
+math(EXPR weekday "(${day} + (13 * (${m} + 1)) / 5 + ${y} + ${y} / 4 - ${y} / 100 + ${y} / 400) % 7")
+set(weekdays Sat Sun Mon Tue Wed Thu Fri)
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(GET weekdays ${weekday} weekday_name)
+math(EXPR month_index "${month} - 1")
+list(GET months ${month_index} month_name)
+set(PLATOGRAPH_RELEASE_DATE_RFC2822
+    "${weekday_name}, ${CMAKE_MATCH_3} ${month_name} ${year} 00:00:00 +0000")
+
 install(FILES ${packaging_dir}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/platograph)
 
 # The Debian package: platograph_<version>_amd64.deb.
@@ -57,6 +82,15 @@ string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(PLATOGRAPH_MAINTAINER "HalvoRex <platograph@halvorex.com>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${PLATOGRAPH_MAINTAINER}")
+
+configure_file(${packaging_dir}/changelog.in ${packaging_out}/changelog @ONLY)
+add_custom_command(OUTPUT ${packaging_out}/changelog.gz
+                   COMMAND gzip -9 -n -c ${packaging_out}/changelog > ${packaging_out}/changelog.gz
+                   DEPENDS ${packaging_out}/changelog
+                   COMMENT "Compressing the changelog"
+                   VERBATIM)
+add_custom_target(platograph-changelog ALL DEPENDS ${packaging_out}/changelog.gz)
+install(FILES ${packaging_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/platograph)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PLATOGRAPH_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

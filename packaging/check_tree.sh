@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Checks an installed tree of the program: PREFIX is the folder that holds
-# bin/ and share/ (an unpacked package's usr/, or a `cmake --install` prefix).
+# Checks an installed tree of the program: PREFIX is the usr/ folder that holds
+# bin/ and share/ (of an unpacked package, or of `cmake --install --prefix D/usr`).
 #
 #   bash packaging/check_tree.sh PREFIX
 #
 # It holds exactly the two programs and their data, and nothing else (no test
 # or benchmark program); the metainfo passes `appstreamcli validate --no-net`,
-# the desktop entry `desktop-file-validate`; the man pages format without a
+# the desktop entry `desktop-file-validate`, the two together
+# `appstreamcli validate-tree`; the man pages format without a
 # warning and the one of platograph-render names every option of its --help;
 # and both programs start from the tree itself, with no LD_LIBRARY_PATH.
 # Prints one line per check and ends with "contents: N passed, N failed";
 # exits 1 when a check failed.
 set -uo pipefail
 
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: check_tree.sh PREFIX" >&2
+if [ $# -ne 1 ] || [ ! -d "$1" ] || [ "$(basename "$1")" != usr ]; then
+  echo "usage: check_tree.sh PREFIX (a folder named usr)" >&2
   exit 2
 fi
 PREFIX=$(realpath "$1")
@@ -25,6 +26,7 @@ APPSTREAM_ID=com.halvorex.platograph
 EXPECTED_FILES="bin/platograph
 bin/platograph-render
 share/applications/platograph.desktop
+share/doc/platograph/changelog.gz
 share/doc/platograph/copyright
 share/icons/hicolor/scalable/apps/platograph.svg
 share/man/man1/platograph-render.1.gz
@@ -94,6 +96,11 @@ metainfo_valid() {
   appstreamcli validate --no-net "$PREFIX/share/metainfo/$APPSTREAM_ID.metainfo.xml"
 }
 
+# The tree as a whole: the metainfo's launchable names the desktop entry there.
+tree_valid() {
+  appstreamcli validate-tree --no-net "$(dirname "$PREFIX")"
+}
+
 desktop_entry_valid() {
   desktop-file-validate "$PREFIX/share/applications/platograph.desktop"
 }
@@ -130,6 +137,7 @@ check "platograph-render --help from the tree" render_help
 check "platograph-render draws from the tree" render_plot
 check "platograph starts from the tree and asks for a display" program_without_display
 check "metainfo valid (appstreamcli validate --no-net)" metainfo_valid
+check "metainfo finds its desktop entry (appstreamcli validate-tree --no-net)" tree_valid
 check "desktop entry valid (desktop-file-validate)" desktop_entry_valid
 check "icon is an SVG picture" icon_is_svg
 check "man page platograph.1 formats cleanly" man_page_clean platograph
