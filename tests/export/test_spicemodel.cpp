@@ -62,6 +62,8 @@ const ModelCase kModels[] = {
      }()},
 };
 
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
+
 class ExpressionTest : public ::testing::TestWithParam<std::tuple<ModelCase, SpiceDialect>> {};
 
 TEST_P(ExpressionTest, GivesPlateCurrentBitForBit) {
