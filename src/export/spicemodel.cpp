@@ -31,7 +31,7 @@ public:
     // equality test in expressions, so it asks whether |x| > 0 instead.
     std::string IfZero(const std::string& x, const std::string& zero, const std::string& other) const {
         if (ngspice_) return "(" + x + " == 0 ? " + zero + " : " + other + ")";
-        return "if(abs(" + x + ") > 0, " + other + ", " + zero + ")";
+        return "if(" + (IsAbs(x) ? x : "abs(" + x + ")") + " > 0, " + other + ", " + zero + ")";
     }
 
     // SignedPower: a zero exponent gives 1, a zero base 0, a negative base the
@@ -52,6 +52,17 @@ public:
     }
 
 private:
+    // x is abs(...) as a whole.
+    static bool IsAbs(const std::string& x) {
+        if (x.rfind("abs(", 0) != 0) return false;
+        int depth = 0;
+        for (std::size_t i = 3; i < x.size(); ++i) {
+            if (x[i] == '(') ++depth;
+            if (x[i] == ')' && --depth == 0) return i + 1 == x.size();
+        }
+        return false;
+    }
+
     std::string Pwr(const std::string& base, const std::string& exponent) const {
         return std::string(ngspice_ ? "pwr(" : "pwrs(") + base + ", " + exponent + ")";
     }
