@@ -140,14 +140,16 @@ std::string SpiceModelText(const TubeModel& model, SpiceDialect dialect, std::st
     t += "*\n";
     t += "* Pins, in this order: P plate, G grid, K cathode.\n";
     t += "* Units: volts, amperes; the parameters are the program's model constants.\n";
-    t += "* The current flows into P and out of K: I = PlateCurrent(V(G,K), V(P,K)), zero\n";
-    t += "* beyond cut-off. The model has no grid current and no capacitances (no charge\n";
-    t += "* storage in transient or AC analyses), no heater and no temperature dependence.\n";
+    t += "* The current flows into P and out of K: the program's plate current for grid\n";
+    t += "* voltage V(G,K) and plate voltage V(P,K), zero beyond cut-off.\n";
+    t += "* The model has no grid current and no capacitances (no charge storage in\n";
+    t += "* transient or AC analyses), no heater and no temperature dependence.\n";
     t += "*\n";
-    t += "* For exact DC work (currents that agree with the program to about 1e-9) use\n";
+    t += "* For exact DC work (currents within 1e-9 of the program's) use\n";
     t += "* .options reltol=1e-14 abstol=1e-20 vntol=1e-16\n";
-    t += ngspice ? "* (the signed power is pwr(x, y); no .spiceinit options that loosen these)\n"
-                 : "* (the signed power is pwrs(x, y); ** and pwr() are not signed in LTspice)\n";
+    t += ngspice ? "* The signed power is ngspice's pwr(x, y); its zero-base and zero-exponent\n"
+                 : "* The signed power is LTspice's pwrs(x, y) (** and pwr() are not signed); its\n";
+    t += "* cases are written out, which keeps the slope finite at V(G,K) = 0.\n";
     t += "*\n";
     t += ".subckt 6H30 P G K\n";
     const std::pair<const char*, double> params[] = {

@@ -108,7 +108,8 @@ TEST_P(ModelFileTest, StatesPinsUnitsLimitsAndWriter) {
     EXPECT_EQ(file.subcktLine, ".subckt 6H30 P G K");
     EXPECT_EQ(file.lines.back(), ".ends 6H30");
     for (const char* phrase : {"P plate, G grid, K cathode", "volts, amperes", "no grid current",
-                               "no capacitances", "HalvoRex Platograph for the 6H30 version 9.8.7",
+                               "no capacitances",
+                               "HalvoRex Platograph for the 6H30 version 9.8.7",
                                ".options reltol=1e-14 abstol=1e-20 vntol=1e-16"})
         EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
     for (const auto& line : file.lines) {
