@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation
   xvfb xauth imagemagick x11-utils
+  qt6-svg-dev poppler-utils librsvg2-bin
   clang libclang-rt-14-dev
 )
 
