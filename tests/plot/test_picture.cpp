@@ -618,6 +618,10 @@ TEST_F(PictureTest, PdfIsOnePageOfThePicturesSizeShowingThePngPicture) {
     QImage ours;
     ASSERT_TRUE(ours.loadFromData(PicturePng(settings, 1), "PNG"));
     EXPECT_LT(ClearlyDifferentShare(page, ours), 0.02);
+    // Its texts are text a reader can take out.
+    const QString text = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+    for (const char* piece : {"6H30", "Ra load line", "80 mA", "300 v", "-16"})
+        EXPECT_TRUE(text.contains(QLatin1String(piece))) << piece;
 }
 
 TEST_F(PictureTest, PngHasScaleTimesThePixels) {
