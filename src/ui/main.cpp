@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ui/artwork.h"
+#include "ui/identity.h"
 #include "ui/schematicform.h"
 
 namespace {
@@ -31,9 +32,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Platograph"));
-    QApplication::setOrganizationName(QStringLiteral("HalvoRex"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.1.5"));
+    platograph::SetApplicationIdentity();
     QApplication::setWindowIcon(platograph::ProgramIcon());
 
     platograph::TSchematicForm schematicForm;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/identity.h"
 #include "ui/savebmp.h"
 #include "ui/schematicform.h"
 
@@ -224,8 +225,6 @@ int main(int argc, char** argv) {
     char name[] = "platograph-render";
     char* qtArgv[] = {name, nullptr};
     QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(QStringLiteral("Platograph"));
-    QApplication::setOrganizationName(QStringLiteral("HalvoRex"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.1.5"));
+    SetApplicationIdentity();
     return Render(options);
 }

@@ -21,8 +21,8 @@
 #include <exception>
 #include <vector>
 
-#include "format/axislabels.h"
-#include "plot/dropdowns.h"
+#include "plot/axisplacement.h"
+#include "ui/dropdowns.h"
 #include "plot/entries.h"
 #include "plot/rastercanvas.h"
 #include "plot/readout.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "plot/entries.h"
-#include "plot_fakes.h"
+#include "support/fakes.h"
 
 namespace platograph {
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "plot/rastercanvas.h"
-#include "plot_fakes.h"
+#include "support/fakes.h"
 
 namespace platograph {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "model/arith.h"
 #include "plot/rastercanvas.h"
-#include "plot/recordingcanvas.h"
+#include "support/recordingcanvas.h"
 #include "plot/redraw.h"
-#include "plot_fakes.h"
+#include "support/fakes.h"
 
 namespace platograph {
 namespace {

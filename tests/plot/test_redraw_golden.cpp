@@ -15,7 +15,7 @@
 #include "plot/rastercanvas.h"
 #include "plot/readout.h"
 #include "plot/redraw.h"
-#include "plot_fakes.h"
+#include "support/fakes.h"
 
 namespace platograph {
 namespace {
