@@ -7,6 +7,7 @@
 #include "model/arith.h"
 #include "model/curvecurrent.h"
 #include "model/tubemath.h"
+#include "plot/pixelmap.h"
 
 namespace platograph {
 
@@ -20,23 +21,6 @@ std::int32_t EntryToBoundedInt(const std::string& text, const EntryRange& range)
                            std::to_string(range.max));
     return value;
 }
-
-// The mapping from volts and amperes to pixels of the plot area.
-class PixelMap {
-public:
-    PixelMap(const PlotState& state, std::int32_t height)
-        : voltsPerPixel_(state.VoltsPerPixel), pixelsPerMilliamp_(state.PixelsPerMilliamp), height_(height) {}
-
-    // x = round(V / VoltsPerPixel)
-    std::int32_t X(double volts) const { return RoundPixel(CheckedDivide(volts, voltsPerPixel_)); }
-    // y = round(H - I * 1000 * PixelsPerMilliamp), I in amperes
-    std::int32_t Y(double amperes) const { return RoundPixel(height_ - amperes * 1000 * pixelsPerMilliamp_); }
-
-private:
-    double voltsPerPixel_;
-    double pixelsPerMilliamp_;
-    double height_;
-};
 
 void DrawGrid(Canvas& canvas) {
     const std::int32_t w = canvas.Width();
@@ -74,17 +58,17 @@ void DrawGrid(Canvas& canvas) {
     canvas.LineTo(0, 0);
 }
 
-void DrawVmaxLine(const PlotState& state, Canvas& canvas) {
+void DrawVmaxLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kRed, 2);
-    const std::int32_t x = RoundPixel(CheckedDivide(state.Vmax, state.VoltsPerPixel));
+    const std::int32_t x = map.X(state.Vmax);
     canvas.MoveTo(x, 2);
     canvas.LineTo(x, CheckedSub(canvas.Height(), 2));
     canvas.SetPen(kRed, 1);
 }
 
-void DrawImaxLine(const PlotState& state, Canvas& canvas) {
+void DrawImaxLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kRed, 2);
-    const std::int32_t y = CheckedSub(canvas.Height(), RoundPixel(state.Imax * state.PixelsPerMilliamp));
+    const std::int32_t y = map.LevelY(state.Imax);
     canvas.MoveTo(2, y);
     canvas.LineTo(CheckedSub(canvas.Width(), 2), y);
     canvas.SetPen(kRed, 1);
@@ -95,7 +79,7 @@ void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) 
     // The plate voltage at which the current at the top of the plot dissipates Wp.
     const double vTop = CheckedDivide(state.Wp, CheckedDivide(state.EndI, 1000));
     if (!(state.EndV > vTop)) return;
-    const std::int32_t x0 = RoundPixel(CheckedDivide(vTop, state.VoltsPerPixel));
+    const std::int32_t x0 = map.X(vTop);
     canvas.MoveTo(x0, 0);
     const std::int32_t w = canvas.Width();
     std::int64_t first = std::int64_t{x0} + 1;
@@ -106,12 +90,11 @@ void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) 
         // could fail only if column -3 fails the same way. So the walk starts at
         // column -3 instead of millions of columns out.
         first = -2;
-        canvas.MoveTo(-3, map.Y(CheckedDivide(state.Wp, -3.0 * state.VoltsPerPixel)));
+        canvas.MoveTo(-3, map.Y(CheckedDivide(state.Wp, map.Volts(-3))));
     }
     for (std::int64_t x = first; x <= w; ++x) {
-        const double volts = static_cast<double>(x) * state.VoltsPerPixel;
-        const double amperes = CheckedDivide(state.Wp, volts);
-        canvas.LineTo(static_cast<std::int32_t>(x), map.Y(amperes));
+        const auto column = static_cast<std::int32_t>(x);  // -2 .. W
+        canvas.LineTo(column, map.Y(CheckedDivide(state.Wp, map.Volts(column))));
     }
 }
 
@@ -245,8 +228,8 @@ void DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
     // 10. Grid, overlays, curves with their labels, load line; later stages draw over earlier ones.
     const PixelMap map(state, h);
     DrawGrid(canvas);
-    if (overlays.Vmax) DrawVmaxLine(state, canvas);
-    if (overlays.Imax) DrawImaxLine(state, canvas);
+    if (overlays.Vmax) DrawVmaxLine(state, map, canvas);
+    if (overlays.Imax) DrawImaxLine(state, map, canvas);
     if (overlays.Wp) DrawHyperbola(state, map, canvas);
     canvas.MoveTo(0, h);
     if (overlays.RkLine) DrawBiasLine(state, map, canvas);
