@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "model/arith.h"
+#include "plot/textcell.h"
 
 namespace platograph {
 
@@ -157,9 +158,8 @@ QImage ComposePicture(const QImage& plot, const AxisLabelCaptions& labels) {
     const QFontMetrics metrics(font, &picture);
     for (const PlacedText& place : PictureTextPlaces(w, h, labels)) {
         const QString text = QString::fromStdString(place.text);
-        const QRect cell(place.x, place.y, metrics.horizontalAdvance(text), metrics.height());
-        painter.fillRect(cell, Qt::white);
-        painter.drawText(place.x, place.y + metrics.ascent(), text);
+        TextOnWhiteCell(painter, place.x, place.y, text, metrics.horizontalAdvance(text), metrics.height(),
+                        metrics.ascent());
     }
     painter.end();
     return picture;
