@@ -3,8 +3,6 @@
 // make (the floor): the drawing should add little to the model's own cost.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,47 +10,25 @@
 #include "model/tubemath.h"
 #include "plot/rastercanvas.h"
 #include "plot/redraw.h"
+#include "support/fakes.h"
+#include "support/guiapp.h"
 
 namespace platograph {
 namespace {
 
-class Boxes : public EntryBoxes {
-public:
-    Boxes(std::array<std::string, 7> texts) : texts_(std::move(texts)) {}
-    std::string Text(Entry box) const override { return texts_[static_cast<std::size_t>(box)]; }
-    void SetText(Entry box, const std::string& text) override { texts_[static_cast<std::size_t>(box)] = text; }
-    void CaretToEnd(Entry) override {}
-
-private:
-    std::array<std::string, 7> texts_;
-};
-
-class Labels : public AxisLabelSink {
-public:
-    void SetVoltageLabel(int, const std::string&) override {}
-    void SetCurrentLabel(int, const std::string&) override {}
-};
-
-// In tab order: End I, Step V, # Grid Lines, End V, Ra, B+, Rk.
-const std::array<std::string, 7> kDefaultTexts{"80", "2", "8", "300", "10000", "200", "590"};
-const std::array<std::string, 7> kHeaviestTexts{"500", "1", "20", "2000", "10000", "200", "4990"};
+// The heaviest drop-down items: End I 500, Step V 1, 20 grid lines, End V 2000, Rk 4990.
+testing::FakeEntryBoxes HeaviestBoxes() {
+    testing::FakeEntryBoxes boxes;
+    boxes.Set(Entry::EndI, "500").Set(Entry::StepV, "1").Set(Entry::GridLines, "20");
+    boxes.Set(Entry::EndV, "2000").Set(Entry::Rk, "4990");
+    return boxes;
+}
 constexpr Overlays kAllOverlays{true, true, true, true, true};
 
-void EnsureGuiApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "platograph-bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
-
-void RunRedraw(benchmark::State& bench, const std::array<std::string, 7>& texts, const Overlays& overlays) {
-    EnsureGuiApplication();
+void RunRedraw(benchmark::State& bench, testing::FakeEntryBoxes boxes, const Overlays& overlays) {
+    testing::EnsureGuiApplication();
     PlotState state;
-    Boxes boxes(texts);
-    Labels labels;
+    testing::NullAxisLabels labels;
     RasterCanvas canvas(462, 224);
     for (auto _ : bench) {
         DrawGridLines(state, boxes, labels, canvas, overlays);
@@ -85,8 +61,8 @@ double Floor(std::int32_t gridLines, double stepV, std::int32_t endI, std::int32
     return sink;
 }
 
-void BM_Redraw_Default(benchmark::State& bench) { RunRedraw(bench, kDefaultTexts, Overlays{}); }
-void BM_Redraw_Heaviest(benchmark::State& bench) { RunRedraw(bench, kHeaviestTexts, kAllOverlays); }
+void BM_Redraw_Default(benchmark::State& bench) { RunRedraw(bench, testing::FakeEntryBoxes(), Overlays{}); }
+void BM_Redraw_Heaviest(benchmark::State& bench) { RunRedraw(bench, HeaviestBoxes(), kAllOverlays); }
 
 void BM_Floor_Default(benchmark::State& bench) {
     for (auto _ : bench) benchmark::DoNotOptimize(Floor(8, 2, 80, 300, 590, false));

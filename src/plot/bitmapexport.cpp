@@ -17,6 +17,13 @@ namespace platograph {
 
 namespace {
 
+// Margins of the picture around the plot, pixels.
+constexpr std::int32_t kPictureLeft = 40;
+constexpr std::int32_t kPictureTop = 5;
+constexpr std::int32_t kPictureExtraWidth = 50;
+constexpr std::int32_t kPictureExtraHeight = 30;
+constexpr std::int32_t kSqueezeColumns = 10;
+
 constexpr int kDotsPerMeter96 = 3780;  // 96 pixels per inch: 8 points are 11 pixels high
 
 std::int32_t CurrentLabelTop(int tenths, std::int32_t plotHeight) {

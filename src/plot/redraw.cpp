@@ -13,6 +13,24 @@ namespace platograph {
 
 namespace {
 
+// The accepted range of a whole-number box whose value sets the work of a
+// redraw; a value outside it is refused at its conversion like a text that is
+// no number ("End V must lie between -5000 and 5000").
+struct EntryRange {
+    const char* boxName;
+    std::int32_t min;
+    std::int32_t max;
+};
+
+// Every curve walks the voltage axis volt by volt and the bias line walks the
+// current axis in 0.01 mA steps, so End V, End I and the number of curves
+// decide how long a redraw takes; these bounds keep the slowest redraw well
+// under half a second, also in the instrumented build the fuzzer runs
+// (fuzz/fuzz_redraw.cpp), where 100 curves over 10000 V took 0.5 s and more.
+constexpr EntryRange kEndVRange{"End V", -5000, 5000};
+constexpr EntryRange kEndIRange{"End I", -2000, 2000};
+constexpr EntryRange kGridLinesRange{"# Grid Lines", -50, 50};
+
 // A whole-number box whose value also bounds the work of a redraw.
 std::int32_t EntryToBoundedInt(const std::string& text, const EntryRange& range) {
     const std::int32_t value = EntryToInt(text);
@@ -193,11 +211,11 @@ void DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
     canvas.Clear();
 
     // 2. Decimal commas become points.
-    for (Entry box : {Entry::GridLines, Entry::GridV, Entry::EndI, Entry::EndV, Entry::Ra, Entry::Rk, Entry::Bplus})
+    for (Entry box : {Entry::GridLines, Entry::StepV, Entry::EndI, Entry::EndV, Entry::Ra, Entry::Rk, Entry::Bplus})
         NormalizeDecimalComma(boxes, box);
 
     // 3.-5. A box that still holds a number being typed ends the redraw quietly.
-    for (Entry box : {Entry::GridLines, Entry::GridV, Entry::EndI, Entry::EndV, Entry::Ra})
+    for (Entry box : {Entry::GridLines, Entry::StepV, Entry::EndI, Entry::EndV, Entry::Ra})
         if (IsNullEntry(boxes.Text(box))) return;
     // A null Rk that reads as zero is a valid 0 ohm; "", " ", "-", "-." and "." fail here.
     if (const std::string rk = boxes.Text(Entry::Rk); IsNullEntry(rk)) EntryToFloat(rk);
@@ -205,7 +223,7 @@ void DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
 
     // 6. Convert, storing each setting as soon as its text is converted.
     state.GridLineCount = EntryToBoundedInt(boxes.Text(Entry::GridLines), kGridLinesRange);
-    state.StepV = EntryToFloat(boxes.Text(Entry::GridV));
+    state.StepV = EntryToFloat(boxes.Text(Entry::StepV));
     state.EndI = EntryToBoundedInt(boxes.Text(Entry::EndI), kEndIRange);
     state.EndV = EntryToBoundedInt(boxes.Text(Entry::EndV), kEndVRange);
     state.Ra = EntryToFloat(boxes.Text(Entry::Ra));

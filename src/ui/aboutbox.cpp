@@ -85,6 +85,11 @@ void CentreOnOwnWidth(QLabel* label) {
     label->setGeometry(centre - needed / 2, label->y(), needed, label->height());
 }
 
+// The legal notice under the link.
+QString NoticeText() {
+    return QStringLiteral("Copyright ") + QChar(0x00A9) + QStringLiteral(" HalvoRex. All rights reserved.");
+}
+
 const QColor kTeal(0, 128, 128);
 const QColor kBlack(0, 0, 0);
 const QColor kBlue(0, 0, 255);
@@ -237,10 +242,6 @@ void TAboutBox::BuildDisclaimerPage(QWidget* page) {
 }
 
 QString TAboutBox::MakerAddress() { return QStringLiteral("https://www.halvorex.com"); }
-
-QString TAboutBox::NoticeText() {
-    return QStringLiteral("Copyright ") + QChar(0x00A9) + QStringLiteral(" HalvoRex. All rights reserved.");
-}
 
 int TAboutBox::PageIndex() const { return notebook1_->currentIndex(); }
 

@@ -12,10 +12,14 @@ namespace {
 constexpr const char* kHintProperty = "platographHint";
 }
 
+namespace {
+
 QString ShortHint(const QString& hint) {
     const auto bar = hint.indexOf(QLatin1Char('|'));
     return bar < 0 ? hint : hint.left(bar);
 }
+
+}  // namespace
 
 QString LongHint(const QString& hint) {
     const auto bar = hint.indexOf(QLatin1Char('|'));
@@ -27,7 +31,13 @@ void SetHint(QWidget* widget, const QString& hint, bool tipsOn) {
     if (tipsOn) widget->setToolTip(ShortHint(hint));
 }
 
+namespace {
+
 QString HintOf(const QWidget* widget) { return widget->property(kHintProperty).toString(); }
+
+}  // namespace
+
+namespace {
 
 QString EffectiveHint(const QWidget* widget) {
     for (; widget; widget = widget->parentWidget()) {
@@ -37,6 +47,8 @@ QString EffectiveHint(const QWidget* widget) {
     }
     return {};
 }
+
+}  // namespace
 
 HintTracker::HintTracker(std::function<void()> onHintChange, QObject* parent)
     : QObject(parent), onHintChange_(std::move(onHintChange)) {

@@ -36,14 +36,15 @@ QLabel& Label(const QWidget& form, const QString& name) {
     return *label;
 }
 
-}  // namespace
-
-void SetSaveFileNameProvider(SaveFileNameProvider provider) { ProviderHook() = std::move(provider); }
-
+// The dialog settings of Save BMP.
 SaveDialogSettings SaveBmpDialogSettings() {
     return SaveDialogSettings{QStringLiteral("bmp"), QStringLiteral("Bitmaps (*.bmp)"),
                               QStringLiteral("Plate curves for 6H30")};
 }
+
+}  // namespace
+
+void SetSaveFileNameProvider(SaveFileNameProvider provider) { ProviderHook() = std::move(provider); }
 
 AxisLabelCaptions AxisLabelCaptionsOf(const QWidget& form) {
     AxisLabelCaptions captions;

@@ -28,9 +28,6 @@ using SaveFileNameProvider = std::function<std::optional<QString>(QWidget* owner
 // QFileDialog with its overwrite question.
 void SetSaveFileNameProvider(SaveFileNameProvider provider);
 
-// The dialog settings of Save BMP.
-SaveDialogSettings SaveBmpDialogSettings();
-
 // The sixteen axis labels of the main window (children Lbl1I..Lbl5I, LblZero,
 // Lbl1V..Lbl10V): captions, and the left edges of the current-axis labels in
 // the window's client coordinates.

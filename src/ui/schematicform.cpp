@@ -433,7 +433,7 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
     static constexpr Caption kCaptions[] = {
         {"Label1", 20, 316, 13, "&Ra", Entry::Ra},          {"Label2", 141, 316, 13, "&B+", Entry::Bplus},
         {"Label3", 270, 316, 14, "R&k", Entry::Rk},         {"Label83", 8, 288, 26, "End &I", Entry::EndI},
-        {"Label85", 118, 288, 36, "&Step V", Entry::GridV}, {"lblLines", 240, 288, 66, "# Grid &Lines", Entry::GridLines},
+        {"Label85", 118, 288, 36, "&Step V", Entry::StepV}, {"lblLines", 240, 288, 66, "# Grid &Lines", Entry::GridLines},
         {"Label82", 397, 288, 31, "E&nd V", Entry::EndV},
     };
     std::array<QLabel*, 7> captions{};
@@ -457,16 +457,15 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
         int x, y;
         Entry entry;
         std::vector<std::string> (*items)();
-        const char* defaultText;
     };
     static constexpr Box kBoxes[] = {
-        {"CmbBxEndI", 36, 285, Entry::EndI, EndIItems, "80"},
-        {"CmbBxEndV", 431, 285, Entry::EndV, EndVItems, "300"},
-        {"CmbBxGridLines", 307, 285, Entry::GridLines, GridLinesItems, "8"},
-        {"CmbBxGridV", 156, 285, Entry::GridV, StepVItems, "2"},
-        {"CmbBxRa", 36, 312, Entry::Ra, RaItems, "10000"},
-        {"CmbBxBplus", 156, 312, Entry::Bplus, EndVItems, "200"},
-        {"CmbBxRk", 307, 312, Entry::Rk, RkItems, "590"},
+        {"CmbBxEndI", 36, 285, Entry::EndI, EndIItems},
+        {"CmbBxEndV", 431, 285, Entry::EndV, EndVItems},
+        {"CmbBxGridLines", 307, 285, Entry::GridLines, GridLinesItems},
+        {"CmbBxGridV", 156, 285, Entry::StepV, StepVItems},
+        {"CmbBxRa", 36, 312, Entry::Ra, RaItems},
+        {"CmbBxBplus", 156, 312, Entry::Bplus, EndVItems},
+        {"CmbBxRk", 307, 312, Entry::Rk, RkItems},
     };
     for (const Box& b : kBoxes) {
         auto* box = new EntryComboBox(this);
@@ -477,7 +476,7 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
         box->setItemDelegate(new FixedHeightItems(box));
         FillItems(box, b.items());
         box->setCurrentIndex(-1);
-        box->setEditText(QString::fromLatin1(b.defaultText));
+        box->setEditText(ToQString(std::string(DefaultEntryText(b.entry))));
         place(box, b.name, b.x, b.y, 66, 23, kLeft | kBottom);
         d.boxes[static_cast<std::size_t>(b.entry)] = box;
     }
@@ -510,7 +509,7 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
             QStringLiteral("Graph's voltage limit| Enter the limit to the graph's voltage axis."), true);
     SetHint(d.Box(Entry::GridLines),
             QStringLiteral("Number of grid lines displayed| Enter the number of grid lines to be displayed."), true);
-    SetHint(d.Box(Entry::GridV),
+    SetHint(d.Box(Entry::StepV),
             QStringLiteral("Grid voltage increments| Enter the size of the grid voltage increment per step."), true);
     SetHint(d.Box(Entry::Ra), QStringLiteral("Plate load resistor| Enter the plate load resistor for the load line."),
             true);

@@ -12,6 +12,7 @@
 
 #include "plot/rastercanvas.h"
 #include "support/fakes.h"
+#include "support/guiapp.h"
 
 namespace platograph {
 namespace {

@@ -16,6 +16,7 @@
 #include "plot/readout.h"
 #include "plot/redraw.h"
 #include "support/fakes.h"
+#include "support/guiapp.h"
 
 namespace platograph {
 namespace {
