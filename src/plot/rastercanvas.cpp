@@ -4,11 +4,11 @@
 #include <QFontMetrics>
 #include <QString>
 #include <algorithm>
-#include <mutex>
 #include <optional>
 
 #include "plot/labelstamps.h"
 #include "plot/linewalker.h"
+#include "plot/textcell.h"
 
 namespace platograph {
 
@@ -16,14 +16,6 @@ namespace {
 
 std::uint32_t ToPixel(Rgb c) {
     return 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | std::uint32_t{c.b};
-}
-
-void InstallFontSubstitutions() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QFont::insertSubstitution(QStringLiteral("ariel"), QStringLiteral("Liberation Sans"));
-        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    });
 }
 
 }  // namespace

@@ -87,4 +87,17 @@ std::vector<std::string> RkItems() {
     return items;
 }
 
+std::vector<std::string> ItemsFor(Entry box) {
+    switch (box) {
+        case Entry::EndI: return EndIItems();
+        case Entry::StepV: return StepVItems();
+        case Entry::GridLines: return GridLinesItems();
+        case Entry::EndV:
+        case Entry::Bplus: return EndVItems();
+        case Entry::Ra: return RaItems();
+        case Entry::Rk: return RkItems();
+    }
+    return {};
+}
+
 }  // namespace platograph

@@ -5,6 +5,7 @@
 
 #include "ui/artwork.h"
 #include "ui/identity.h"
+#include "ui/look.h"
 #include "ui/schematicform.h"
 
 namespace {
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(platograph::ProgramIcon());
 
     platograph::TSchematicForm schematicForm;
-    schematicForm.CentreOnScreen();
+    platograph::CentreOnScreen(&schematicForm);
     schematicForm.show();
     return app.exec();
 }

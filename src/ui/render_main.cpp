@@ -169,8 +169,7 @@ int Render(const Options& options) {
         if (button != nullptr && !button->isChecked()) button->click();
     }
     errors.clear();
-    form.DrawGridLines();
-    if (!errors.isEmpty()) {
+    if (!form.Guarded([&] { form.DrawGridLines(); })) {
         std::fprintf(stderr, "%s\n", qPrintable(errors.join(QLatin1Char('\n'))));
         return 1;
     }

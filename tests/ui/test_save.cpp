@@ -100,7 +100,7 @@ TEST_F(SaveBmpTest, SavesThePictureOfTheCurrentPlot) {
 TEST_F(SaveBmpTest, LabelCaptionsAndPlacesComeFromTheWindow) {
     form.findChild<QComboBox*>("CmbBxEndV")->setEditText("400");
     QCoreApplication::processEvents();
-    const AxisLabelCaptions captions = AxisLabelCaptionsOf(form);
+    const AxisLabelCaptions captions = form.LabelCaptions();
     EXPECT_EQ(captions.voltageTexts[0], form.findChild<QLabel*>("Lbl1V")->text().toStdString());
     EXPECT_EQ(captions.voltageTexts[9], form.findChild<QLabel*>("Lbl10V")->text().toStdString());
     EXPECT_EQ(captions.zeroText, "0");
