@@ -1,12 +1,12 @@
 // One full redraw into the raster canvas at the default and at the heaviest
-// drop-down settings, against the bare model evaluations such a redraw has to
-// make (the floor): the drawing should add little to the model's own cost.
+// drop-down settings, against the least work such a redraw has to do (the
+// floor): the drawing should add little to it.
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <QImage>
 #include <cstdint>
-#include <string>
 
+#include "model/curvecurrent.h"
 #include "model/tubemath.h"
 #include "plot/rastercanvas.h"
 #include "plot/redraw.h"
@@ -36,22 +36,30 @@ void RunRedraw(benchmark::State& bench, testing::FakeEntryBoxes boxes, const Ove
     }
 }
 
-// The model evaluations of one redraw, written plainly: every curve point and
-// every step of the bias-line search, with the same stop rules, no drawing.
-double Floor(std::int32_t gridLines, double stepV, std::int32_t endI, std::int32_t endV, double rk, bool biasLine) {
+// The least work a redraw's result needs, each part done the fastest way the
+// program knows: every curve point through the curve evaluator, with the
+// redraw's stop rules; every PlateVoltage call of the bias-line search; one
+// write of every pixel of the plot image. Nothing is drawn.
+double Floor(std::int32_t gridLines, double stepV, std::int32_t endI, std::int32_t endV, double rk, bool biasLine,
+             QImage& plot) {
     const TubeModel model;
     double sink = 0;
+    plot.fill(0xFFFFFFFFu);
     if (biasLine) {
         double ip = 0;
         for (std::int32_t v = 0; v <= endV; ++v) {
-            while (v > PlateVoltage(-rk * ip, ip, model) + rk * ip && ip < endI / 1000.0) ip += 1e-5;
+            for (;;) {
+                const double drop = rk * ip;
+                if (!(v > PlateVoltage(-drop, ip, model) + drop && ip < endI / 1000.0)) break;
+                ip += 1e-5;
+            }
             sink += ip;
         }
     }
     for (std::int32_t m = 0; m >= -gridLines; --m) {
-        const double eg = m * stepV;
+        const CurveCurrent current(m * stepV, model);
         for (std::int32_t v = 0; v <= endV; ++v) {
-            double ip = PlateCurrent(eg, v, model);
+            double ip = current(v);
             if (ip < 0) ip = 0;
             sink += ip;
             if (ip * 1000 > 0.95 * endI) break;
@@ -61,15 +69,20 @@ double Floor(std::int32_t gridLines, double stepV, std::int32_t endI, std::int32
     return sink;
 }
 
+void RunFloor(benchmark::State& bench, std::int32_t gridLines, double stepV, std::int32_t endI, std::int32_t endV,
+              double rk, bool biasLine) {
+    QImage plot(462, 224, QImage::Format_RGB32);
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(Floor(gridLines, stepV, endI, endV, rk, biasLine, plot));
+        benchmark::DoNotOptimize(plot.constBits());
+    }
+}
+
 void BM_Redraw_Default(benchmark::State& bench) { RunRedraw(bench, testing::FakeEntryBoxes(), Overlays{}); }
 void BM_Redraw_Heaviest(benchmark::State& bench) { RunRedraw(bench, HeaviestBoxes(), kAllOverlays); }
 
-void BM_Floor_Default(benchmark::State& bench) {
-    for (auto _ : bench) benchmark::DoNotOptimize(Floor(8, 2, 80, 300, 590, false));
-}
-void BM_Floor_Heaviest(benchmark::State& bench) {
-    for (auto _ : bench) benchmark::DoNotOptimize(Floor(20, 1, 500, 2000, 4990, true));
-}
+void BM_Floor_Default(benchmark::State& bench) { RunFloor(bench, 8, 2, 80, 300, 590, false); }
+void BM_Floor_Heaviest(benchmark::State& bench) { RunFloor(bench, 20, 1, 500, 2000, 4990, true); }
 
 BENCHMARK(BM_Redraw_Default)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor_Default)->Unit(benchmark::kMicrosecond);
