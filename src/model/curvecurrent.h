@@ -18,21 +18,30 @@ class CurveCurrent {
 public:
     CurveCurrent(double Eg, const TubeModel& model) : Eg_(Eg), model_(model) {
         // In the order of evaluation: |Eg| power and its test, divisor, shift
-        // and its test, then the conducting terms mu, n and G.
-        if (!Term(Fault::MuPower, [&] { muPower_ = SignedPower(std::fabs(Eg), model.MuExponent); })) return;
-        if (muPower_ >= model.MuBase) {
-            alwaysZero_ = true;  // no positive amplification factor
-            return;
+        // and its test, then the conducting terms mu, n and G. A fault is kept
+        // for the first volt that needs the term.
+        Fault stage = Fault::MuPower;
+        try {
+            muPower_ = SignedPower(std::fabs(Eg), model.MuExponent);
+            if (muPower_ >= model.MuBase) {
+                alwaysZero_ = true;  // no positive amplification factor
+                return;
+            }
+            divisor_ = model.MuBase + OddPowerFromMagnitude(muPower_, Eg, model.MuExponent);
+            stage = Fault::Shift;
+            shift_ = CheckedDivide(Eg, model.ExponentVolts);
+            if (shift_ >= model.LawExponent) {
+                zeroPastCutoff_ = true;  // positive-grid limit
+                return;
+            }
+            mu_ = model.MuBase - muPower_;
+            n_ = model.LawExponent - shift_;
+            stage = Fault::G;
+            G_ = GridFactor(Eg, model);
+        } catch (const ArithmeticError& e) {
+            fault_ = stage;
+            error_ = e.what();
         }
-        divisor_ = model.MuBase + OddPowerFromMagnitude(muPower_, Eg, model.MuExponent);
-        if (!Term(Fault::Shift, [&] { shift_ = CheckedDivide(Eg, model.ExponentVolts); })) return;
-        if (shift_ >= model.LawExponent) {
-            zeroPastCutoff_ = true;  // positive-grid limit
-            return;
-        }
-        mu_ = model.MuBase - muPower_;
-        n_ = model.LawExponent - shift_;
-        Term(Fault::G, [&] { G_ = GridFactor(Eg, model); });
     }
 
     // The plate current in amperes at plate voltage Ep.
@@ -48,19 +57,6 @@ public:
 
 private:
     enum class Fault { None, MuPower, Shift, G };
-
-    // Works out one grid-voltage term; an error is kept for the first volt that needs the term.
-    template <typename F>
-    bool Term(Fault stage, F compute) {
-        try {
-            compute();
-            return true;
-        } catch (const ArithmeticError& e) {
-            fault_ = stage;
-            error_ = e.what();
-            return false;
-        }
-    }
 
     [[noreturn]] void Raise() const { throw ArithmeticError(error_); }
 
