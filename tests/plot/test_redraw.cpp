@@ -8,10 +8,10 @@
 
 #include "model/arith.h"
 #include "plot/rastercanvas.h"
-#include "support/recordingcanvas.h"
 #include "plot/redraw.h"
 #include "support/fakes.h"
 #include "support/guiapp.h"
+#include "support/recordingcanvas.h"
 
 namespace platograph {
 namespace {
