@@ -9,14 +9,26 @@
 namespace platograph {
 
 namespace {
+
 constexpr const char* kHintProperty = "platographHint";
-}
 
-namespace {
-
+// The text before the first "|", or the whole text when it has none.
 QString ShortHint(const QString& hint) {
     const auto bar = hint.indexOf(QLatin1Char('|'));
     return bar < 0 ? hint : hint.left(bar);
+}
+
+// The control's own hint (empty when it has none).
+QString HintOf(const QWidget* widget) { return widget->property(kHintProperty).toString(); }
+
+// The hint of the control or, when that is empty, of its nearest ancestor that has one.
+QString EffectiveHint(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget()) {
+        QString hint = HintOf(widget);
+        if (!hint.isEmpty()) return hint;
+        if (widget->isWindow()) break;
+    }
+    return {};
 }
 
 }  // namespace
@@ -30,25 +42,6 @@ void SetHint(QWidget* widget, const QString& hint, bool tipsOn) {
     widget->setProperty(kHintProperty, hint);
     if (tipsOn) widget->setToolTip(ShortHint(hint));
 }
-
-namespace {
-
-QString HintOf(const QWidget* widget) { return widget->property(kHintProperty).toString(); }
-
-}  // namespace
-
-namespace {
-
-QString EffectiveHint(const QWidget* widget) {
-    for (; widget; widget = widget->parentWidget()) {
-        QString hint = HintOf(widget);
-        if (!hint.isEmpty()) return hint;
-        if (widget->isWindow()) break;
-    }
-    return {};
-}
-
-}  // namespace
 
 HintTracker::HintTracker(std::function<void()> onHintChange, QObject* parent)
     : QObject(parent), onHintChange_(std::move(onHintChange)) {
