@@ -10,6 +10,7 @@
 #include "fuzz_common.h"
 #include "model/arith.h"
 #include "plot/entries.h"
+#include "support/fakes.h"
 
 using namespace platograph;
 using platograph::fuzz::Fail;
@@ -76,15 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Normalization: every comma becomes a point and the caret ends up at the end;
     // an empty box stays untouched.
-    fuzz::FakeBoxes boxes;
+    testing::FakeEntryBoxes boxes;
     for (Entry box : kAllEntries) {
-        boxes.texts[fuzz::Index(box)] = text;
+        boxes.Set(box, text);
         NormalizeDecimalComma(boxes, box);
         std::string expected = text;
         for (char& c : expected)
             if (c == ',') c = '.';
-        if (boxes.texts[fuzz::Index(box)] != expected) Fail("normalization changed more than commas", text);
-        if (!text.empty() && !boxes.caretAtEnd[fuzz::Index(box)]) Fail("caret not at the end", text);
+        if (boxes.Text(box) != expected) Fail("normalization changed more than commas", text);
+        if (!text.empty() && !boxes.CaretAtEnd(box)) Fail("caret not at the end", text);
     }
     return 0;
 }

@@ -3,7 +3,6 @@
 // readouts on the resulting scale. A redraw that ends with an error message is
 // fine; a crash, a sanitizer report, another exception type or a redraw (or
 // readout) slower than half a second is a failure.
-#include <QGuiApplication>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +15,8 @@
 #include "plot/rastercanvas.h"
 #include "plot/readout.h"
 #include "plot/redraw.h"
+#include "support/fakes.h"
+#include "support/guiapp.h"
 
 using namespace platograph;
 using platograph::fuzz::Fail;
@@ -31,13 +32,8 @@ constexpr std::array<Size, 8> kSizes = {
 
 constexpr auto kLimit = std::chrono::milliseconds(500);
 
-// The application and the canvases live until the process ends; destroying
+// The canvases, like the application, live until the process ends; destroying
 // them from the exit handlers would run Qt's teardown after libFuzzer's.
-QGuiApplication* app = nullptr;
-int appArgc = 1;
-char appName[] = "fuzz_redraw";
-char* appArgv[] = {appName, nullptr};
-
 RasterCanvas& CanvasOfSize(std::size_t index) {
     static std::array<RasterCanvas*, kSizes.size()> canvases{};
     if (!canvases[index]) canvases[index] = new RasterCanvas(kSizes[index].w, kSizes[index].h);
@@ -64,8 +60,7 @@ void Timed(F f, const char* what, std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = new QGuiApplication(appArgc, appArgv);
+    testing::EnsureGuiApplication();
     return 0;
 }
 
@@ -79,13 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto cursorY = in.Take<std::uint8_t>();
     const std::string_view texts = in.Rest();
 
-    fuzz::FakeBoxes boxes;
+    testing::FakeEntryBoxes boxes;
     std::size_t pos = 0;
     for (Entry box : kAllEntries) {
         if (pos > texts.size()) break;
         std::size_t end = texts.find('\n', pos);
         if (end == std::string_view::npos) end = texts.size();
-        boxes.texts[fuzz::Index(box)] = std::string(texts.substr(pos, end - pos));
+        boxes.Set(box, std::string(texts.substr(pos, end - pos)));
         pos = end + 1;
     }
 
@@ -100,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Size plot = kSizes[sizeIndex];
 
     PlotState state;
-    fuzz::NullLabels labels;
+    testing::NullAxisLabels labels;
     Timed([&] { DrawGridLines(state, boxes, labels, canvas, overlays); }, "redraw too slow", texts);
 
     // Readouts on whatever scale the redraw left, inside and just outside the plot.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Release build in build-release, runs every benchmark five times and prints
 # the medians and the three ratios of the redraw and readout to their floors
-# (the bare model evaluations they must make):
+# (the least work their results need, done the fastest way the program knows):
 #   Redraw_Default / Floor_Default   <= 2
 #   Redraw_Heaviest / Floor_Heaviest <= 1.5
 #   Readout / Floor_Readout          <= 1.5

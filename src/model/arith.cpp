@@ -5,18 +5,11 @@
 
 namespace platograph {
 
-double CheckFinite(double v) {
-    if (std::isnan(v)) throw ArithmeticError(kInvalidOperation);
-    if (std::isinf(v)) throw ArithmeticError(kOverflow);
-    return v;
-}
+void RaiseNonFinite(double v) { throw ArithmeticError(std::isnan(v) ? kInvalidOperation : kOverflow); }
 
-double CheckedDivide(double a, double b) {
-    if (b == 0.0) {
-        if (a == 0.0 || std::isnan(a)) throw ArithmeticError(kInvalidOperation);
-        throw ArithmeticError(kDivisionByZero);
-    }
-    return CheckFinite(a / b);
+void RaiseZeroDivisor(double dividend) {
+    // 0/0 (and NaN/0) is an invalid operation, anything else over 0 a division by zero
+    throw ArithmeticError(dividend == 0.0 || std::isnan(dividend) ? kInvalidOperation : kDivisionByZero);
 }
 
 std::int32_t RoundPixel(double v) {

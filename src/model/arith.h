@@ -1,8 +1,10 @@
 // Checked arithmetic: the faults that floating point and integer arithmetic
 // leave silent in C++ (division by zero, overflow, invalid operation, a pixel
-// coordinate out of range) become ArithmeticError with the message the user sees.
+// coordinate out of range) become ArithmeticError with the message the user
+// sees. Each rule is written here once.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 
@@ -19,12 +21,41 @@ inline constexpr const char* kInvalidOperation = "Invalid floating point operati
 inline constexpr const char* kIntegerOverflow = "Integer overflow";
 inline constexpr const char* kCoordinateOutOfRange = "Pixel coordinate out of range";
 
-// a / b; b == 0 raises "Floating point division by zero" (0/0: invalid operation),
-// a non-finite quotient raises overflow or invalid operation.
-double CheckedDivide(double a, double b);
+// The checks run tens of thousands of times per redraw: they are plain
+// compares inline, and only the throws live out of line.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseNonFinite(double v);
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseZeroDivisor(double dividend);
 
 // Returns v when finite; NaN raises invalid operation, an infinity overflow.
-double CheckFinite(double v);
+inline double CheckFinite(double v) {
+    if (!std::isfinite(v)) [[unlikely]]
+        RaiseNonFinite(v);
+    return v;
+}
+
+// a / b; b == 0 raises "Floating point division by zero" (0/0: invalid operation),
+// a non-finite quotient raises overflow or invalid operation.
+inline double CheckedDivide(double a, double b) {
+    if (b == 0.0) [[unlikely]]
+        RaiseZeroDivisor(a);
+    return CheckFinite(a / b);
+}
+
+// A power that extends to negative bases as an odd function; x^0 is 1, 0^e
+// (also -0) is 0. A result out of range raises overflow.
+inline double SignedPower(double base, double exponent) {
+    if (exponent == 0.0) return 1.0;
+    if (base == 0.0) return 0.0;  // -0.0 compares equal too
+    if (base > 0.0) return CheckFinite(std::pow(base, exponent));
+    return -CheckFinite(std::pow(-base, exponent));
+}
+
+// SignedPower(x, e) from the already computed SignedPower(|x|, e): the odd
+// extension needs no second pow.
+inline double OddPowerFromMagnitude(double magnitudePower, double x, double exponent) {
+    if (exponent == 0.0) return 1.0;
+    return x < 0.0 ? -magnitudePower : magnitudePower;
+}
 
 // Rounds to the nearest integer, halves to the even neighbour; a value that is
 // not finite or does not fit a signed 32-bit integer raises ArithmeticError.

@@ -16,13 +16,30 @@ struct TubeModel {
     double LawExponent = 1.34;
 };
 
-// A power that extends to negative bases as an odd function.
-double SignedPower(double base, double exponent);
 // a·b/(a + b), or 0 when a + b is exactly 0.
-double Parallel(double a, double b);
+inline double Parallel(double a, double b) {
+    const double s = CheckFinite(a + b);
+    if (s == 0.0) return 0.0;
+    return CheckFinite(CheckFinite(a * b) / s);
+}
 
-// Plate current in amperes. Raises ArithmeticError on overflow, division by
-// zero or an invalid operation (only far outside 0..2000 V).
+// CurrentScale / 10^(-Eg / DecadeVolts): the grid's control of the current.
+inline double GridFactor(double Eg, const TubeModel& m) {
+    return CheckedDivide(m.CurrentScale, SignedPower(10.0, CheckedDivide(-Eg, m.DecadeVolts)));
+}
+
+// The conducting current: the grid-controlled term A = G·(Ep + Eg·mu)^n in
+// parallel with the diode term B = Ep^LawExponent·CurrentScale·DiodeRatio.
+// G, mu and n are those of the grid voltage Eg.
+inline double ConductingCurrent(double Eg, double Ep, double G, double mu, double n, const TubeModel& m) {
+    const double A = CheckFinite(G * SignedPower(Ep + Eg * mu, n));
+    const double B = CheckFinite(SignedPower(Ep, m.LawExponent) * CheckFinite(m.CurrentScale * m.DiodeRatio));
+    return Parallel(A, B);
+}
+
+// Plate current in amperes: CurveCurrent(Eg, model)(Ep). Raises
+// ArithmeticError on overflow, division by zero or an invalid operation (only
+// far outside 0..2000 V).
 double PlateCurrent(double Eg, double Ep, const TubeModel& model);
 // Plate voltage at which the grid-controlled term carries Ip. Raises ArithmeticError.
 double PlateVoltage(double Eg, double Ip, const TubeModel& model);

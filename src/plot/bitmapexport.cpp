@@ -11,10 +11,18 @@
 #include <limits>
 
 #include "model/arith.h"
+#include "plot/textcell.h"
 
 namespace platograph {
 
 namespace {
+
+// Margins of the picture around the plot, pixels.
+constexpr std::int32_t kPictureLeft = 40;
+constexpr std::int32_t kPictureTop = 5;
+constexpr std::int32_t kPictureExtraWidth = 50;
+constexpr std::int32_t kPictureExtraHeight = 30;
+constexpr std::int32_t kSqueezeColumns = 10;
 
 constexpr int kDotsPerMeter96 = 3780;  // 96 pixels per inch: 8 points are 11 pixels high
 
@@ -157,9 +165,8 @@ QImage ComposePicture(const QImage& plot, const AxisLabelCaptions& labels) {
     const QFontMetrics metrics(font, &picture);
     for (const PlacedText& place : PictureTextPlaces(w, h, labels)) {
         const QString text = QString::fromStdString(place.text);
-        const QRect cell(place.x, place.y, metrics.horizontalAdvance(text), metrics.height());
-        painter.fillRect(cell, Qt::white);
-        painter.drawText(place.x, place.y + metrics.ascent(), text);
+        TextOnWhiteCell(painter, place.x, place.y, text, metrics.horizontalAdvance(text), metrics.height(),
+                        metrics.ascent());
     }
     painter.end();
     return picture;

@@ -29,13 +29,6 @@ struct PlacedText {
     std::string text;
 };
 
-// Margins of the picture around the plot.
-inline constexpr std::int32_t kPictureLeft = 40;
-inline constexpr std::int32_t kPictureTop = 5;
-inline constexpr std::int32_t kPictureExtraWidth = 50;
-inline constexpr std::int32_t kPictureExtraHeight = 30;
-inline constexpr std::int32_t kSqueezeColumns = 10;
-
 // The sixteen texts with their places for a plot of plotWidth x plotHeight, in
 // drawing order: Lbl5I, Lbl4I, Lbl3I, Lbl2I, Lbl1I, LblZero, Lbl1V .. Lbl10V.
 std::array<PlacedText, 16> PictureTextPlaces(std::int32_t plotWidth, std::int32_t plotHeight,

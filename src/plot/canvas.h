@@ -17,7 +17,6 @@ inline constexpr Rgb kSilver{192, 192, 192};
 inline constexpr Rgb kBlue{0, 0, 255};
 inline constexpr Rgb kRed{255, 0, 0};
 inline constexpr Rgb kMaroon{128, 0, 0};
-inline constexpr Rgb kNavy{0, 0, 128};
 
 // Pixel (0, 0) is the top-left corner, y grows downward; everything drawn is
 // clipped to 0..Width()-1 x 0..Height()-1.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -11,10 +12,22 @@
 namespace platograph {
 
 // In tab order.
-enum class Entry { EndI, GridV, GridLines, EndV, Ra, Bplus, Rk };
-inline constexpr std::array<Entry, 7> kAllEntries = {Entry::EndI, Entry::GridV, Entry::GridLines,
+enum class Entry { EndI, StepV, GridLines, EndV, Ra, Bplus, Rk };
+inline constexpr std::array<Entry, 7> kAllEntries = {Entry::EndI, Entry::StepV, Entry::GridLines,
                                                      Entry::EndV, Entry::Ra,    Entry::Bplus,
                                                      Entry::Rk};
+
+// The texts the boxes start with, indexed by Entry: End I 80 mA, Step V 2 V,
+// 8 grid lines, End V 300 V, Ra 10000 ohm, B+ 200 V, Rk 590 ohm.
+inline constexpr std::array<std::string_view, 7> kDefaultEntryTexts = {"80",    "2",   "8",  "300",
+                                                                       "10000", "200", "590"};
+inline std::string_view DefaultEntryText(Entry box) { return kDefaultEntryTexts[static_cast<std::size_t>(box)]; }
+// The same texts as strings, for holders of entry texts.
+inline std::array<std::string, 7> DefaultEntryTextArray() {
+    std::array<std::string, 7> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = std::string(kDefaultEntryTexts[i]);
+    return texts;
+}
 
 // Read and write a box's text, put its caret after the last character.
 // Writing a text is not a user edit: it must not start another redraw.

@@ -94,7 +94,7 @@ QString PictureCaption(const std::array<std::string, 7>& texts, const Overlays& 
     QStringList parts;
     parts << QStringLiteral("6H30") << QStringLiteral("End V %1 V").arg(text(Entry::EndV))
           << QStringLiteral("End I %1 mA").arg(text(Entry::EndI))
-          << QStringLiteral("Step V %1 V").arg(text(Entry::GridV))
+          << QStringLiteral("Step V %1 V").arg(text(Entry::StepV))
           << QStringLiteral("B+ %1 V").arg(text(Entry::Bplus))
           << QStringLiteral("Ra %1 \u03A9").arg(text(Entry::Ra))
           << QStringLiteral("Rk %1 \u03A9").arg(text(Entry::Rk));

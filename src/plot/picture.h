@@ -42,7 +42,7 @@ private:
 struct PictureSettings {
     // The entry texts as typed, indexed by Entry (End I, Step V, # Grid Lines,
     // End V, Ra, B+, Rk); here the texts the window starts with.
-    std::array<std::string, 7> texts{"80", "2", "8", "300", "10000", "200", "590"};
+    std::array<std::string, 7> texts = DefaultEntryTextArray();
     Overlays overlays;
     std::int32_t plotWidth = 462;   // pixels, 1 to kLargestPlotSide
     std::int32_t plotHeight = 224;  // pixels, 1 to kLargestPlotSide

@@ -5,14 +5,15 @@
 #include "format/formats.h"
 #include "model/arith.h"
 #include "model/tubemath.h"
+#include "plot/pixelmap.h"
 
 namespace platograph {
 
 std::string CursorReadout(PlotState& state, std::int32_t x, std::int32_t y, std::int32_t plotHeight) {
     // the cursor as a point of the plot, through the scale factors of the last redraw
-    const double rows = static_cast<double>(CheckedSub(plotHeight, y));
-    const double Ip = CheckedDivide(rows, state.PixelsPerMilliamp) / 1000.0;
-    const double Ep = CheckFinite(static_cast<double>(x) * state.VoltsPerPixel);
+    const PixelMap map(state, plotHeight);
+    const double Ip = map.Amperes(y);
+    const double Ep = map.Volts(x);
 
     const TubeModel& model = state.Model;
     const double Eg = GridVoltage(Ip, Ep, state.CursorRp, model);  // never raises

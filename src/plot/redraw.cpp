@@ -7,10 +7,29 @@
 #include "model/arith.h"
 #include "model/curvecurrent.h"
 #include "model/tubemath.h"
+#include "plot/pixelmap.h"
 
 namespace platograph {
 
 namespace {
+
+// The accepted range of a whole-number box whose value sets the work of a
+// redraw; a value outside it is refused at its conversion like a text that is
+// no number ("End V must lie between -5000 and 5000").
+struct EntryRange {
+    const char* boxName;
+    std::int32_t min;
+    std::int32_t max;
+};
+
+// Every curve walks the voltage axis volt by volt and the bias line walks the
+// current axis in 0.01 mA steps, so End V, End I and the number of curves
+// decide how long a redraw takes; these bounds keep the slowest redraw well
+// under half a second, also in the instrumented build the fuzzer runs
+// (fuzz/fuzz_redraw.cpp), where 100 curves over 10000 V took 0.5 s and more.
+constexpr EntryRange kEndVRange{"End V", -5000, 5000};
+constexpr EntryRange kEndIRange{"End I", -2000, 2000};
+constexpr EntryRange kGridLinesRange{"# Grid Lines", -50, 50};
 
 // A whole-number box whose value also bounds the work of a redraw.
 std::int32_t EntryToBoundedInt(const std::string& text, const EntryRange& range) {
@@ -20,23 +39,6 @@ std::int32_t EntryToBoundedInt(const std::string& text, const EntryRange& range)
                            std::to_string(range.max));
     return value;
 }
-
-// The mapping from volts and amperes to pixels of the plot area.
-class PixelMap {
-public:
-    PixelMap(const PlotState& state, std::int32_t height)
-        : voltsPerPixel_(state.VoltsPerPixel), pixelsPerMilliamp_(state.PixelsPerMilliamp), height_(height) {}
-
-    // x = round(V / VoltsPerPixel)
-    std::int32_t X(double volts) const { return RoundPixel(CheckedDivide(volts, voltsPerPixel_)); }
-    // y = round(H - I * 1000 * PixelsPerMilliamp), I in amperes
-    std::int32_t Y(double amperes) const { return RoundPixel(height_ - amperes * 1000 * pixelsPerMilliamp_); }
-
-private:
-    double voltsPerPixel_;
-    double pixelsPerMilliamp_;
-    double height_;
-};
 
 void DrawGrid(Canvas& canvas) {
     const std::int32_t w = canvas.Width();
@@ -74,17 +76,17 @@ void DrawGrid(Canvas& canvas) {
     canvas.LineTo(0, 0);
 }
 
-void DrawVmaxLine(const PlotState& state, Canvas& canvas) {
+void DrawVmaxLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kRed, 2);
-    const std::int32_t x = RoundPixel(CheckedDivide(state.Vmax, state.VoltsPerPixel));
+    const std::int32_t x = map.X(state.Vmax);
     canvas.MoveTo(x, 2);
     canvas.LineTo(x, CheckedSub(canvas.Height(), 2));
     canvas.SetPen(kRed, 1);
 }
 
-void DrawImaxLine(const PlotState& state, Canvas& canvas) {
+void DrawImaxLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kRed, 2);
-    const std::int32_t y = CheckedSub(canvas.Height(), RoundPixel(state.Imax * state.PixelsPerMilliamp));
+    const std::int32_t y = map.LevelY(state.Imax);
     canvas.MoveTo(2, y);
     canvas.LineTo(CheckedSub(canvas.Width(), 2), y);
     canvas.SetPen(kRed, 1);
@@ -95,7 +97,7 @@ void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) 
     // The plate voltage at which the current at the top of the plot dissipates Wp.
     const double vTop = CheckedDivide(state.Wp, CheckedDivide(state.EndI, 1000));
     if (!(state.EndV > vTop)) return;
-    const std::int32_t x0 = RoundPixel(CheckedDivide(vTop, state.VoltsPerPixel));
+    const std::int32_t x0 = map.X(vTop);
     canvas.MoveTo(x0, 0);
     const std::int32_t w = canvas.Width();
     std::int64_t first = std::int64_t{x0} + 1;
@@ -106,12 +108,11 @@ void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) 
         // could fail only if column -3 fails the same way. So the walk starts at
         // column -3 instead of millions of columns out.
         first = -2;
-        canvas.MoveTo(-3, map.Y(CheckedDivide(state.Wp, -3.0 * state.VoltsPerPixel)));
+        canvas.MoveTo(-3, map.Y(CheckedDivide(state.Wp, map.Volts(-3))));
     }
     for (std::int64_t x = first; x <= w; ++x) {
-        const double volts = static_cast<double>(x) * state.VoltsPerPixel;
-        const double amperes = CheckedDivide(state.Wp, volts);
-        canvas.LineTo(static_cast<std::int32_t>(x), map.Y(amperes));
+        const auto column = static_cast<std::int32_t>(x);  // -2 .. W
+        canvas.LineTo(column, map.Y(CheckedDivide(state.Wp, map.Volts(column))));
     }
 }
 
@@ -210,11 +211,11 @@ void DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
     canvas.Clear();
 
     // 2. Decimal commas become points.
-    for (Entry box : {Entry::GridLines, Entry::GridV, Entry::EndI, Entry::EndV, Entry::Ra, Entry::Rk, Entry::Bplus})
+    for (Entry box : {Entry::GridLines, Entry::StepV, Entry::EndI, Entry::EndV, Entry::Ra, Entry::Rk, Entry::Bplus})
         NormalizeDecimalComma(boxes, box);
 
     // 3.-5. A box that still holds a number being typed ends the redraw quietly.
-    for (Entry box : {Entry::GridLines, Entry::GridV, Entry::EndI, Entry::EndV, Entry::Ra})
+    for (Entry box : {Entry::GridLines, Entry::StepV, Entry::EndI, Entry::EndV, Entry::Ra})
         if (IsNullEntry(boxes.Text(box))) return;
     // A null Rk that reads as zero is a valid 0 ohm; "", " ", "-", "-." and "." fail here.
     if (const std::string rk = boxes.Text(Entry::Rk); IsNullEntry(rk)) EntryToFloat(rk);
@@ -222,7 +223,7 @@ void DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
 
     // 6. Convert, storing each setting as soon as its text is converted.
     state.GridLineCount = EntryToBoundedInt(boxes.Text(Entry::GridLines), kGridLinesRange);
-    state.StepV = EntryToFloat(boxes.Text(Entry::GridV));
+    state.StepV = EntryToFloat(boxes.Text(Entry::StepV));
     state.EndI = EntryToBoundedInt(boxes.Text(Entry::EndI), kEndIRange);
     state.EndV = EntryToBoundedInt(boxes.Text(Entry::EndV), kEndVRange);
     state.Ra = EntryToFloat(boxes.Text(Entry::Ra));
@@ -245,8 +246,8 @@ void DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
     // 10. Grid, overlays, curves with their labels, load line; later stages draw over earlier ones.
     const PixelMap map(state, h);
     DrawGrid(canvas);
-    if (overlays.Vmax) DrawVmaxLine(state, canvas);
-    if (overlays.Imax) DrawImaxLine(state, canvas);
+    if (overlays.Vmax) DrawVmaxLine(state, map, canvas);
+    if (overlays.Imax) DrawImaxLine(state, map, canvas);
     if (overlays.Wp) DrawHyperbola(state, map, canvas);
     canvas.MoveTo(0, h);
     if (overlays.RkLine) DrawBiasLine(state, map, canvas);

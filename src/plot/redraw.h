@@ -28,24 +28,6 @@ public:
     virtual void SetCurrentLabel(int k, const std::string& text) = 0;  // k = 1..5: Lbl{k}I
 };
 
-// The accepted range of a whole-number box whose value sets the work of a
-// redraw; a value outside it is refused at its conversion like a text that is
-// no number ("End V must lie between -5000 and 5000").
-struct EntryRange {
-    const char* boxName;
-    std::int32_t min;
-    std::int32_t max;
-};
-
-// Every curve walks the voltage axis volt by volt and the bias line walks the
-// current axis in 0.01 mA steps, so End V, End I and the number of curves
-// decide how long a redraw takes; these bounds keep the slowest redraw well
-// under half a second, also in the instrumented build the fuzzer runs
-// (fuzz/fuzz_redraw.cpp), where 100 curves over 10000 V took 0.5 s and more.
-inline constexpr EntryRange kEndVRange{"End V", -5000, 5000};
-inline constexpr EntryRange kEndIRange{"End I", -2000, 2000};
-inline constexpr EntryRange kGridLinesRange{"# Grid Lines", -50, 50};
-
 // The current of the Rk bias line, asked for volt by volt in rising order from
 // 0 V: for each volt the current walks up in 0.01 mA steps from where it stood
 // at the previous volt until the plate-to-cathode voltage at which the tube

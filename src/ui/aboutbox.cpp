@@ -6,9 +6,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
+
+#include "ui/look.h"
 
 namespace platograph {
 
@@ -21,12 +22,6 @@ std::function<bool(const QUrl&)>& UrlOpener() {
 
 // The design fonts on this system: Arial and Times New Roman by their metric
 // twins, the system font by the default sans; heights in pixels.
-QFont DesignFont(const char* family, int pixelHeight, bool bold = false) {
-    QFont font = family != nullptr ? QFont(QString::fromLatin1(family)) : QGuiApplication::font();
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    return font;
-}
 QFont ArialFont(int pixelHeight, bool bold = false) { return DesignFont("Liberation Sans", pixelHeight, bold); }
 QFont TimesFont(int pixelHeight, bool bold = false) { return DesignFont("Liberation Serif", pixelHeight, bold); }
 QFont SystemFont(int pixelHeight) { return DesignFont(nullptr, pixelHeight); }
@@ -83,6 +78,11 @@ void CentreOnOwnWidth(QLabel* label) {
     if (needed <= label->width()) return;
     const int centre = label->x() + label->width() / 2;
     label->setGeometry(centre - needed / 2, label->y(), needed, label->height());
+}
+
+// The legal notice under the link.
+QString NoticeText() {
+    return QStringLiteral("Copyright ") + QChar(0x00A9) + QStringLiteral(" HalvoRex. All rights reserved.");
 }
 
 const QColor kTeal(0, 128, 128);
@@ -238,10 +238,6 @@ void TAboutBox::BuildDisclaimerPage(QWidget* page) {
 
 QString TAboutBox::MakerAddress() { return QStringLiteral("https://www.halvorex.com"); }
 
-QString TAboutBox::NoticeText() {
-    return QStringLiteral("Copyright ") + QChar(0x00A9) + QStringLiteral(" HalvoRex. All rights reserved.");
-}
-
 int TAboutBox::PageIndex() const { return notebook1_->currentIndex(); }
 
 void TAboutBox::SpeedButton1Click() { notebook1_->setCurrentIndex(speedButton1_->isChecked() ? 1 : 0); }
@@ -258,12 +254,7 @@ void TAboutBox::keyPressEvent(QKeyEvent* event) {
 void TAboutBox::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
-        QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-        if (s != nullptr) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(s->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        CentreOnScreen(this);
     }
     QDialog::showEvent(event);
 }

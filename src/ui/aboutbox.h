@@ -51,8 +51,6 @@ public:
 
     // The maker's web address behind the link.
     static QString MakerAddress();
-    // The legal notice under the link.
-    static QString NoticeText();
 
     // 0 while page "Default" shows, 1 while the disclaimer shows.
     int PageIndex() const;

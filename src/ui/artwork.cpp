@@ -5,6 +5,8 @@
 
 namespace platograph {
 
+namespace {
+
 QPixmap ProgramIconPixmap(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -33,6 +35,8 @@ QPixmap ProgramIconPixmap(int size) {
     p.drawPolyline(QPolygonF({QPointF(12, 30), QPointF(16, 25.5), QPointF(20, 30)}));
     return pixmap;
 }
+
+}  // namespace
 
 QIcon ProgramIcon() {
     QIcon icon;

@@ -8,7 +8,6 @@ namespace platograph {
 
 // A blue disc bearing the black symbol of a triode: plate at the top, dashed
 // grid, cathode with its heater below.
-QPixmap ProgramIconPixmap(int size = 32);
 QIcon ProgramIcon();
 
 // The overlay toggles' 16 x 16 glyphs: a black family of plate curves with one

@@ -9,13 +9,29 @@
 namespace platograph {
 
 namespace {
-constexpr const char* kHintProperty = "platographHint";
-}
 
+constexpr const char* kHintProperty = "platographHint";
+
+// The text before the first "|", or the whole text when it has none.
 QString ShortHint(const QString& hint) {
     const auto bar = hint.indexOf(QLatin1Char('|'));
     return bar < 0 ? hint : hint.left(bar);
 }
+
+// The control's own hint (empty when it has none).
+QString HintOf(const QWidget* widget) { return widget->property(kHintProperty).toString(); }
+
+// The hint of the control or, when that is empty, of its nearest ancestor that has one.
+QString EffectiveHint(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget()) {
+        QString hint = HintOf(widget);
+        if (!hint.isEmpty()) return hint;
+        if (widget->isWindow()) break;
+    }
+    return {};
+}
+
+}  // namespace
 
 QString LongHint(const QString& hint) {
     const auto bar = hint.indexOf(QLatin1Char('|'));
@@ -25,17 +41,6 @@ QString LongHint(const QString& hint) {
 void SetHint(QWidget* widget, const QString& hint, bool tipsOn) {
     widget->setProperty(kHintProperty, hint);
     if (tipsOn) widget->setToolTip(ShortHint(hint));
-}
-
-QString HintOf(const QWidget* widget) { return widget->property(kHintProperty).toString(); }
-
-QString EffectiveHint(const QWidget* widget) {
-    for (; widget; widget = widget->parentWidget()) {
-        QString hint = HintOf(widget);
-        if (!hint.isEmpty()) return hint;
-        if (widget->isWindow()) break;
-    }
-    return {};
 }
 
 HintTracker::HintTracker(std::function<void()> onHintChange, QObject* parent)

@@ -11,17 +11,11 @@ class QWidget;
 
 namespace platograph {
 
-// The text before the first "|", or the whole text when it has none.
-QString ShortHint(const QString& hint);
 // The text after the first "|", or the whole text when it has none.
 QString LongHint(const QString& hint);
 
 // Gives a control its hint; with tips on, its short part becomes the pop-up tip.
 void SetHint(QWidget* widget, const QString& hint, bool tipsOn);
-// The control's own hint (empty when it has none).
-QString HintOf(const QWidget* widget);
-// The hint of the control or, when that is empty, of its nearest ancestor that has one.
-QString EffectiveHint(const QWidget* widget);
 
 // The application's current hint: an application-wide event filter follows the
 // pointer and, whenever the long hint of what lies under it changes, stores the

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "ui/artwork.h"
+#include "ui/identity.h"
+#include "ui/look.h"
 #include "ui/schematicform.h"
 
 namespace {
@@ -31,13 +33,11 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Platograph"));
-    QApplication::setOrganizationName(QStringLiteral("HalvoRex"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.1.5"));
+    platograph::SetApplicationIdentity();
     QApplication::setWindowIcon(platograph::ProgramIcon());
 
     platograph::TSchematicForm schematicForm;
-    schematicForm.CentreOnScreen();
+    platograph::CentreOnScreen(&schematicForm);
     schematicForm.show();
     return app.exec();
 }

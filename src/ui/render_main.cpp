@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/identity.h"
 #include "ui/savebmp.h"
 #include "ui/schematicform.h"
 
@@ -168,8 +169,7 @@ int Render(const Options& options) {
         if (button != nullptr && !button->isChecked()) button->click();
     }
     errors.clear();
-    form.DrawGridLines();
-    if (!errors.isEmpty()) {
+    if (!form.Guarded([&] { form.DrawGridLines(); })) {
         std::fprintf(stderr, "%s\n", qPrintable(errors.join(QLatin1Char('\n'))));
         return 1;
     }
@@ -224,8 +224,6 @@ int main(int argc, char** argv) {
     char name[] = "platograph-render";
     char* qtArgv[] = {name, nullptr};
     QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(QStringLiteral("Platograph"));
-    QApplication::setOrganizationName(QStringLiteral("HalvoRex"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.1.5"));
+    SetApplicationIdentity();
     return Render(options);
 }

@@ -1,8 +1,8 @@
 // Save BMP: the picture of the plot with its axis-label texts, offered in a
-// save dialog and written as an 8-bit BMP file. TSchematicForm::SpeedButton2Click
-// is defined in savebmp.cpp.
+// save dialog and written as an 8-bit BMP file.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -28,12 +28,9 @@ using SaveFileNameProvider = std::function<std::optional<QString>(QWidget* owner
 // QFileDialog with its overwrite question.
 void SetSaveFileNameProvider(SaveFileNameProvider provider);
 
-// The dialog settings of Save BMP.
-SaveDialogSettings SaveBmpDialogSettings();
-
-// The sixteen axis labels of the main window (children Lbl1I..Lbl5I, LblZero,
-// Lbl1V..Lbl10V): captions, and the left edges of the current-axis labels in
-// the window's client coordinates.
-AxisLabelCaptions AxisLabelCaptionsOf(const QWidget& form);
+// The Save BMP picture of plot with its axis labels, offered in the save
+// dialog and written to the file chosen; nothing when the user cancels.
+// Raises SaveError when the file cannot be written.
+void SaveBmpPicture(QWidget* owner, const QImage& plot, const AxisLabelCaptions& labels);
 
 }  // namespace platograph

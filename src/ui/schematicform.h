@@ -8,14 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include "plot/bitmapexport.h"
 #include "plot/plotstate.h"
 
 namespace platograph {
-
-// The application title: the caption of the error box.
-inline constexpr const char* kApplicationTitle = "Platograph for 6H30";
-// The main window's caption.
-inline constexpr const char* kMainWindowCaption = " Platograph for the 6H30            HalvoRex";
 
 class TSchematicForm : public QWidget {  // objectName "SchematicForm"
     Q_OBJECT
@@ -23,36 +19,34 @@ public:
     explicit TSchematicForm(QWidget* parent = nullptr);
     ~TSchematicForm() override;
 
-    // The full redraw, run inside Guarded(): called on its own it shows its
-    // error in the error box; called from within another guarded handler the
-    // error ends that handler too.
-    void DrawGridLines();
+    // The handlers raise their errors; only where an event enters the program
+    // (a signal, show, resize, a pointer move) does Guarded() catch them.
+    void DrawGridLines();                   // the full redraw
     void PaintBox1MouseMove(int x, int y);  // the cursor readout into PaintBox1's hint and the status bar
     void SpeedButton1Click();               // About box, then redraw
-    void SpeedButton2Click();               // Save BMP (defined in savebmp.cpp)
+    void SpeedButton2Click();               // Save BMP
     const QImage& PlotImage() const;        // the retained plot surface, PaintBox1's size
     QString StatusText() const;             // the status bar's simple text
     PlotState& State();
-    // The single error wrapper: runs body and returns true, or shows the error
-    // box for what it threw and returns false. Inside another Guarded() call
-    // the error passes on to the outer one, which ends its handler.
+    // The sixteen axis labels as the window shows them: captions, and the left
+    // edges of the current-axis labels in window coordinates.
+    AxisLabelCaptions LabelCaptions() const;
+
+    // Where events enter: runs body and returns true, or shows the error box
+    // for what it threw and returns false.
     bool Guarded(const std::function<void()>& body);
     // Replaces QMessageBox::critical; an empty function restores it.
     static void SetErrorBoxForTests(std::function<void(const QString& message)> box);
-
-    // Copies the application's current hint (its long part) into the status bar.
-    void ShowHint();
-    // Centres the window on its screen.
-    void CentreOnScreen();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void FormCreate();
-    void FormShow();
+    void BuildControls();
+    void Wire();
     void FormResize();
+    void ShowHint();  // the application's current hint (its long part) into the status bar
 
     struct Impl;
     std::unique_ptr<Impl> d_;

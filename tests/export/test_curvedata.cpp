@@ -15,11 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../plot/plot_fakes.h"
+#include "support/fakes.h"
 #include "export/curvedata.h"
 #include "model/arith.h"
 #include "model/tubemath.h"
-#include "plot/recordingcanvas.h"
+#include "support/recordingcanvas.h"
 #include "plot/redraw.h"
 
 namespace platograph {
@@ -73,7 +73,7 @@ class CurveDataTest : public ::testing::TestWithParam<PlotCase> {
 protected:
     void Redraw() {
         const auto& c = GetParam();
-        boxes.Set(Entry::GridLines, c.gridLines).Set(Entry::GridV, c.gridV).Set(Entry::EndV, c.endV);
+        boxes.Set(Entry::GridLines, c.gridLines).Set(Entry::StepV, c.gridV).Set(Entry::EndV, c.endV);
         boxes.Set(Entry::EndI, c.endI).Set(Entry::Ra, c.ra).Set(Entry::Bplus, c.bplus).Set(Entry::Rk, c.rk);
         DrawGridLines(state, boxes, labels, canvas, overlays);
     }

@@ -9,17 +9,12 @@
 #include <string>
 
 #include "model/tubemath.h"
+#include "support/digits.h"
 
 namespace platograph {
 namespace {
 
-// A value rendered to the given number of significant digits, so that a
-// six-digit reference compares exactly instead of with a hand-picked tolerance.
-std::string Sig(double v, int digits) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
-    return buf;
-}
+using testing::Sig;
 
 const TubeModel kModel{};
 

@@ -13,23 +13,15 @@
 #include <sys/resource.h>
 
 #include "plot/bitmapexport.h"
+#include "support/guiapp.h"
 
 namespace platograph {
 namespace {
 
-// Text drawing needs a QGuiApplication; the offscreen platform needs no display.
+// Text drawing needs a QGuiApplication.
 class BitmapTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "plot_tests";
-            static char* argv[] = {name, nullptr};
-            static QGuiApplication* app = new QGuiApplication(argc, argv);
-            (void)app;
-        }
-    }
+    static void SetUpTestSuite() { testing::EnsureGuiApplication(); }
 };
 
 AxisLabelCaptions DesignLabels() {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "plot/entries.h"
-#include "plot_fakes.h"
+#include "support/fakes.h"
 
 namespace platograph {
 namespace {
@@ -33,10 +33,10 @@ INSTANTIATE_TEST_SUITE_P(NearMisses, NotNullTexts,
 
 TEST(NormalizeDecimalComma, ReplacesEveryCommaAndPutsCaretAtEnd) {
     FakeEntryBoxes boxes;
-    boxes.Set(Entry::GridV, "2,5,1");
-    NormalizeDecimalComma(boxes, Entry::GridV);
-    EXPECT_EQ(boxes.Text(Entry::GridV), "2.5.1");
-    EXPECT_EQ(boxes.Caret(Entry::GridV), 5);
+    boxes.Set(Entry::StepV, "2,5,1");
+    NormalizeDecimalComma(boxes, Entry::StepV);
+    EXPECT_EQ(boxes.Text(Entry::StepV), "2.5.1");
+    EXPECT_EQ(boxes.Caret(Entry::StepV), 5);
 }
 
 TEST(NormalizeDecimalComma, WritesBackUnchangedText) {

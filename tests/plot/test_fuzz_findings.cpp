@@ -2,27 +2,22 @@
 // than a keystroke may: labels of absurd grid voltages hundreds of digits
 // wide, a hyperbola starting millions of columns left of the plot, and the
 // heaviest accepted curve families and bias-line searches. Each must end as
-// before (same error or none) and, in an optimized build, within half a second.
+// before (same error or none); the fuzz target, whose corpus keeps them, holds
+// each to half a second.
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string>
 
 #include "plot/rastercanvas.h"
 #include "plot/redraw.h"
-#include "plot_fakes.h"
+#include "support/fakes.h"
+#include "support/guiapp.h"
 
 namespace platograph {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__OPTIMIZE__) == 0
-constexpr bool kTimed = false;  // instrumented or unoptimized builds are far slower
-#else
-constexpr bool kTimed = true;
-#endif
 
 struct Finding {
     const char* name;
@@ -52,7 +47,7 @@ const Finding kFindings[] = {
 
 class FuzzFinding : public ::testing::TestWithParam<Finding> {};
 
-TEST_P(FuzzFinding, EndsAsBeforeAndQuickly) {
+TEST_P(FuzzFinding, EndsAsBefore) {
     testing::EnsureGuiApplication();
     const Finding& f = GetParam();
     testing::FakeEntryBoxes boxes;
@@ -61,17 +56,12 @@ TEST_P(FuzzFinding, EndsAsBeforeAndQuickly) {
     RasterCanvas canvas(f.width, f.height);
     PlotState state;
     std::string error;
-    const auto start = std::chrono::steady_clock::now();
     try {
         DrawGridLines(state, boxes, labels, canvas, f.overlays);
     } catch (const std::exception& e) {
         error = e.what();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(error, f.error);
-    if (kTimed) {
-        EXPECT_LT(seconds, 0.5);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Redraw, FuzzFinding, ::testing::ValuesIn(kFindings),

@@ -24,8 +24,9 @@
 #include "plot/paintercanvas.h"
 #include "plot/picture.h"
 #include "plot/rastercanvas.h"
-#include "plot/recordingcanvas.h"
-#include "plot_fakes.h"
+#include "support/recordingcanvas.h"
+#include "support/fakes.h"
+#include "support/guiapp.h"
 
 namespace platograph {
 namespace {
@@ -525,7 +526,7 @@ protected:
 TEST_P(PictureCaptions, SayWhatIsDrawn) {
     const CaptionCase& c = GetParam();
     PictureSettings settings;
-    settings.texts[static_cast<std::size_t>(Entry::GridV)] = c.stepV;
+    settings.texts[static_cast<std::size_t>(Entry::StepV)] = c.stepV;
     settings.overlays = c.overlays;
     const Picture picture(settings);
     EXPECT_EQ(picture.Caption().toStdString(), c.caption);

@@ -11,7 +11,8 @@
 #include <utility>
 
 #include "plot/rastercanvas.h"
-#include "plot_fakes.h"
+#include "support/fakes.h"
+#include "support/guiapp.h"
 
 namespace platograph {
 namespace {

@@ -12,15 +12,12 @@
 #include "model/tubemath.h"
 #include "plot/plotstate.h"
 #include "plot/readout.h"
+#include "support/digits.h"
 
 namespace platograph {
 namespace {
 
-std::string Sig(double v, int digits) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
-    return buf;
-}
+using testing::Sig;
 
 // The default plot after start: 462 x 224 pixels, End V 300, End I 80.
 class ReadoutTest : public ::testing::Test {

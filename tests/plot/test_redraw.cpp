@@ -2,16 +2,16 @@
 // factors, and the geometry of grid, overlays, curves, labels and load line.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "model/arith.h"
 #include "plot/rastercanvas.h"
-#include "plot/recordingcanvas.h"
 #include "plot/redraw.h"
-#include "plot_fakes.h"
+#include "support/fakes.h"
+#include "support/guiapp.h"
+#include "support/recordingcanvas.h"
 
 namespace platograph {
 namespace {
@@ -138,12 +138,12 @@ TEST_F(RedrawTest, NullAxisEndsLeaveLabelsAndEndI) {
 }
 
 TEST_F(RedrawTest, DecimalCommaBecomesPointWithCaretAtEnd) {
-    boxes.Set(Entry::GridV, "2,5");
+    boxes.Set(Entry::StepV, "2,5");
     Redraw();
-    EXPECT_EQ(boxes.Text(Entry::GridV), "2.5");
+    EXPECT_EQ(boxes.Text(Entry::StepV), "2.5");
     EXPECT_EQ(state.StepV, 2.5);
     for (Entry box : kAllEntries) EXPECT_EQ(boxes.Caret(box), static_cast<int>(boxes.Text(box).size()));
-    EXPECT_EQ(boxes.writes, (std::vector<Entry>{Entry::GridLines, Entry::GridV, Entry::EndI, Entry::EndV, Entry::Ra,
+    EXPECT_EQ(boxes.writes, (std::vector<Entry>{Entry::GridLines, Entry::StepV, Entry::EndI, Entry::EndV, Entry::Ra,
                                                 Entry::Rk, Entry::Bplus}));
 }
 
@@ -173,7 +173,7 @@ TEST_P(NullEntryRedraw, EndsQuietlyWithEmptyPlot) {
 INSTANTIATE_TEST_SUITE_P(Boxes, NullEntryRedraw,
                          ::testing::Values(NullCase{Entry::EndV, "", ""}, NullCase{Entry::EndV, "0", "0"},
                                            NullCase{Entry::GridLines, "-", "-"},
-                                           NullCase{Entry::GridV, "0,", "0."}, NullCase{Entry::EndI, ".", "."},
+                                           NullCase{Entry::StepV, "0,", "0."}, NullCase{Entry::EndI, ".", "."},
                                            NullCase{Entry::Ra, ",000", ".000"},
                                            NullCase{Entry::Bplus, " ", " "}));
 
@@ -234,7 +234,7 @@ TEST_F(RedrawTest, DoubleZeroEndIFailsAfterStoringAllAndRelabelling) {
 TEST_F(RedrawTest, LettersInEndVStoreTheFieldsBeforeIt) {
     Redraw();
     const PlotState before = state;
-    boxes.Set(Entry::GridLines, "5").Set(Entry::GridV, "3").Set(Entry::EndI, "60").Set(Entry::EndV, "abc");
+    boxes.Set(Entry::GridLines, "5").Set(Entry::StepV, "3").Set(Entry::EndI, "60").Set(Entry::EndV, "abc");
     boxes.Set(Entry::Ra, "5000").Set(Entry::Bplus, "300").Set(Entry::Rk, "100");
     labels.order.clear();
     EXPECT_EQ(RedrawError(), "'abc' is not a valid integer value");
@@ -268,7 +268,7 @@ TEST_F(RedrawTest, NegativeEndVDrawsNoCurvePointsAndStacksTheLabels) {
 }
 
 TEST_F(RedrawTest, NegativeStepVGivesPositiveGridVoltages) {
-    boxes.Set(Entry::GridV, "-2").Set(Entry::GridLines, "3");
+    boxes.Set(Entry::StepV, "-2").Set(Entry::GridLines, "3");
     Redraw();
     std::vector<std::string> texts;
     for (const auto& t : canvas.texts) texts.push_back(t.text);
@@ -376,7 +376,7 @@ TEST_F(RedrawTest, CurveLabelsAtTopAndRightEdge) {
 }
 
 TEST_F(RedrawTest, LargeGridVoltageLabel) {
-    boxes.Set(Entry::GridLines, "15").Set(Entry::GridV, "100");
+    boxes.Set(Entry::GridLines, "15").Set(Entry::StepV, "100");
     Redraw();
     ASSERT_EQ(canvas.texts.size(), 16u);
     EXPECT_EQ(canvas.texts.back().text, "-1.5 K");
@@ -514,7 +514,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Floating point division by zero"},
         DrawErrorCase{"HugeRkInBiasLine", Entry::Rk, "1e300", Overlays{false, false, false, true, false},
                       "Floating point overflow"},
-        DrawErrorCase{"GridVoltageOverflows", Entry::GridV, "1e308", Overlays{}, "Floating point overflow"},
+        DrawErrorCase{"GridVoltageOverflows", Entry::StepV, "1e308", Overlays{}, "Floating point overflow"},
         DrawErrorCase{"HugeBplus", Entry::Bplus, "1e12", Overlays{false, false, false, false, true},
                       "Pixel coordinate out of range"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -553,12 +553,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExampleCase{"EndV1", {{Entry::EndV, "1"}}},
                       ExampleCase{"EndI1675", {{Entry::EndI, "1675"}}},
                       ExampleCase{"EndI1000", {{Entry::EndI, "1000"}}},
-                      ExampleCase{"FifteenCurvesOf100V", {{Entry::GridLines, "15"}, {Entry::GridV, "100"}}},
+                      ExampleCase{"FifteenCurvesOf100V", {{Entry::GridLines, "15"}, {Entry::StepV, "100"}}},
                       ExampleCase{"Heaviest",
                                   {{Entry::EndV, "2000"}, {Entry::EndI, "500"}, {Entry::GridLines, "20"},
-                                   {Entry::GridV, "1"}, {Entry::Rk, "4990"}, {Entry::Ra, "1000000"},
+                                   {Entry::StepV, "1"}, {Entry::Rk, "4990"}, {Entry::Ra, "1000000"},
                                    {Entry::Bplus, "2000"}}},
-                      ExampleCase{"StepV700", {{Entry::GridV, "700"}, {Entry::GridLines, "20"}}},
+                      ExampleCase{"StepV700", {{Entry::StepV, "700"}, {Entry::GridLines, "20"}}},
                       ExampleCase{"SmallRa", {{Entry::Ra, "100"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -574,7 +574,7 @@ class OversizeEntries : public RedrawTest, public ::testing::WithParamInterface<
 TEST_P(OversizeEntries, AreRefusedAtTheirConversion) {
     Redraw();
     const PlotState before = state;
-    boxes.Set(Entry::GridV, "3").Set(GetParam().box, GetParam().text);
+    boxes.Set(Entry::StepV, "3").Set(GetParam().box, GetParam().text);
     EXPECT_EQ(RedrawError(), GetParam().message);
     EXPECT_EQ(state.StepV, GetParam().box == Entry::GridLines ? before.StepV : 3.0);
     EXPECT_EQ(state.EndV, before.EndV);
@@ -593,23 +593,17 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"GridLinesNegative", Entry::GridLines, "-51", "# Grid Lines must lie between -50 and 50"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__OPTIMIZE__) == 0
-constexpr bool kTimed = false;  // instrumented or unoptimized builds are far slower
-#else
-constexpr bool kTimed = true;
-#endif
-
-class SlowestRedraws : public ::testing::TestWithParam<RangeCase> {};
-
-// The largest accepted entries, every overlay on, in the real canvas.
-TEST(BoundedWork, SlowestAcceptedRedrawsStayFast) {
+// The largest accepted entries, every overlay on, in the real canvas: they end
+// normally or with an arithmetic fault. Their speed is held by the redraw fuzz
+// target, whose corpus carries them.
+TEST(BoundedWork, SlowestAcceptedRedrawsEndNormallyOrWithAnArithmeticFault) {
     testing::EnsureGuiApplication();
     const std::vector<std::vector<std::pair<Entry, const char*>>> cases{
-        {{Entry::EndV, "5000"}, {Entry::EndI, "2000"}, {Entry::GridLines, "50"}, {Entry::GridV, "100"},
+        {{Entry::EndV, "5000"}, {Entry::EndI, "2000"}, {Entry::GridLines, "50"}, {Entry::StepV, "100"},
          {Entry::Rk, "-0.001"}},
-        {{Entry::EndV, "5000"}, {Entry::EndI, "2000"}, {Entry::GridLines, "50"}, {Entry::GridV, "-1"},
+        {{Entry::EndV, "5000"}, {Entry::EndI, "2000"}, {Entry::GridLines, "50"}, {Entry::StepV, "-1"},
          {Entry::Rk, "-1000"}},
-        {{Entry::EndV, "5000"}, {Entry::EndI, "-2000"}, {Entry::GridLines, "50"}, {Entry::GridV, "20"}},
+        {{Entry::EndV, "5000"}, {Entry::EndI, "-2000"}, {Entry::GridLines, "50"}, {Entry::StepV, "20"}},
         {{Entry::EndV, "1"}, {Entry::EndI, "-1"}},
     };
     for (const auto& texts : cases) {
@@ -618,15 +612,9 @@ TEST(BoundedWork, SlowestAcceptedRedrawsStayFast) {
         for (const auto& [box, text] : texts) boxes.Set(box, text);
         FakeAxisLabels labels;
         RasterCanvas canvas(462, 224);
-        const auto start = std::chrono::steady_clock::now();
         try {
             DrawGridLines(state, boxes, labels, canvas, kAllOverlays);
         } catch (const ArithmeticError&) {
-        }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (kTimed) {
-            // About 0.3 s on an idle machine; the margin absorbs a busy test run.
-            EXPECT_LT(seconds, 2.0) << texts.front().second;
         }
     }
 }

@@ -15,7 +15,8 @@
 #include "plot/rastercanvas.h"
 #include "plot/readout.h"
 #include "plot/redraw.h"
-#include "plot_fakes.h"
+#include "support/fakes.h"
+#include "support/guiapp.h"
 
 namespace platograph {
 namespace {

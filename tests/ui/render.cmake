@@ -1,5 +1,3 @@
 # platograph-render is tested end to end by ui_tests, which runs the built program.
-if(TARGET ui_tests AND TARGET platograph-render)
-  target_compile_definitions(ui_tests PRIVATE PLATOGRAPH_RENDER_EXE="$<TARGET_FILE:platograph-render>")
-  add_dependencies(ui_tests platograph-render)
-endif()
+target_compile_definitions(ui_tests PRIVATE PLATOGRAPH_RENDER_EXE="$<TARGET_FILE:platograph-render>")
+add_dependencies(ui_tests platograph-render)

@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <csignal>
-#include <fstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -101,7 +100,7 @@ TEST_F(SaveBmpTest, SavesThePictureOfTheCurrentPlot) {
 TEST_F(SaveBmpTest, LabelCaptionsAndPlacesComeFromTheWindow) {
     form.findChild<QComboBox*>("CmbBxEndV")->setEditText("400");
     QCoreApplication::processEvents();
-    const AxisLabelCaptions captions = AxisLabelCaptionsOf(form);
+    const AxisLabelCaptions captions = form.LabelCaptions();
     EXPECT_EQ(captions.voltageTexts[0], form.findChild<QLabel*>("Lbl1V")->text().toStdString());
     EXPECT_EQ(captions.voltageTexts[9], form.findChild<QLabel*>("Lbl10V")->text().toStdString());
     EXPECT_EQ(captions.zeroText, "0");
@@ -165,35 +164,12 @@ TEST_F(SaveBmpTest, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(Entries(), QStringList{"keep.bmp"});
 }
 
-long ResidentKilobytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;  // keeps freed memory in quarantine: RSS tells nothing
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-TEST_F(SaveBmpTest, CancellingManyTimesDoesNotGrowMemory) {
-    if (kAddressSanitizer) GTEST_SKIP() << "the leak checker watches this under AddressSanitizer";
+// Every press builds its pictures afresh and lets them go: the sanitizer run's
+// leak checker sees a picture that outlives its press.
+TEST_F(SaveBmpTest, CancellingManyTimesAsksEveryTime) {
     Answer(std::nullopt);
-    for (int i = 0; i < 20; ++i) PressSaveBmp();  // warm up caches
-    const long before = ResidentKilobytes();
-    for (int i = 0; i < 200; ++i) PressSaveBmp();
-    const long grown = ResidentKilobytes() - before;
+    for (int i = 0; i < 220; ++i) PressSaveBmp();
     EXPECT_EQ(asked, 220);
-    // One leaked picture would be 128 KB (the 8-bit one) plus 508 KB (the full-colour one).
-    EXPECT_LT(grown, 4096) << "grew by " << grown << " KB";
 }
 
 }  // namespace

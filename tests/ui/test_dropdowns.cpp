@@ -1,4 +1,4 @@
-#include "plot/dropdowns.h"
+#include "ui/dropdowns.h"
 
 #include <gtest/gtest.h>
 

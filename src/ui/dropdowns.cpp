@@ -1,4 +1,4 @@
-#include "plot/dropdowns.h"
+#include "ui/dropdowns.h"
 
 namespace platograph {
 
@@ -85,6 +85,19 @@ std::vector<std::string> RkItems() {
         items.push_back(std::to_string(v * 10));
     }
     return items;
+}
+
+std::vector<std::string> ItemsFor(Entry box) {
+    switch (box) {
+        case Entry::EndI: return EndIItems();
+        case Entry::StepV: return StepVItems();
+        case Entry::GridLines: return GridLinesItems();
+        case Entry::EndV:
+        case Entry::Bplus: return EndVItems();
+        case Entry::Ra: return RaItems();
+        case Entry::Rk: return RkItems();
+    }
+    return {};
 }
 
 }  // namespace platograph

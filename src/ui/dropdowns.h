@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "plot/entries.h"
+
 namespace platograph {
 
 // One decade of preferred resistor values, 100 to 988, as the boxes offer it:
@@ -17,5 +19,8 @@ std::vector<std::string> GridLinesItems();  // 20 items: 1..20
 std::vector<std::string> EndVItems();       // 30 items: 50..1000 by 50, 1100..2000 by 100 (also B+)
 std::vector<std::string> RaItems();         // 769 items: the decade x1, x10, x100, x1000, then 1000000
 std::vector<std::string> RkItems();         // 520 items: 0, the decade /10, x1, x10 up to 4990
+
+// The list of a box: B+ offers the End V list.
+std::vector<std::string> ItemsFor(Entry box);
 
 }  // namespace platograph

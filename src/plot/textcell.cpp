@@ -1,0 +1,23 @@
+#include "plot/textcell.h"
+
+#include <QFont>
+#include <QPainter>
+#include <mutex>
+
+namespace platograph {
+
+void InstallFontSubstitutions() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QFont::insertSubstitution(QStringLiteral("ariel"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    });
+}
+
+void TextOnWhiteCell(QPainter& painter, int x, int y, const QString& text, int advance, int height, int ascent) {
+    painter.fillRect(QRect(x, y, advance, height), Qt::white);
+    painter.drawText(QPoint(x, y + ascent), text);
+}
+
+}  // namespace platograph

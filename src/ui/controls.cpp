@@ -1,0 +1,250 @@
+#include "ui/controls.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <vector>
+
+#include "ui/dropdowns.h"
+#include "ui/look.h"
+
+namespace platograph {
+
+namespace {
+
+constexpr const char* kArial = "Arial";
+const QColor kNavyText(0, 0, 128);
+
+// Shape1: the plot background, white with a black one-pixel outline.
+class PlotBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        p.setPen(QPen(Qt::black, 1));
+        p.drawRect(0, 0, width() - 1, height() - 1);
+    }
+};
+
+// ShapeI, ShapeV: paint nothing, but lie under the pointer to carry a hint.
+class HintShape : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// A lowered bevel: a box frame, or one line along its top or bottom.
+class Bevel : public QWidget {
+public:
+    enum class Kind { Box, TopLine, BottomLine };
+    Bevel(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QColor shadow = palette().color(QPalette::Dark);
+        const QColor light = palette().color(QPalette::Light);
+        const int r = width() - 1, b = height() - 1;
+        switch (kind_) {
+            case Kind::Box:
+                p.setPen(shadow);
+                p.drawLine(0, 0, r, 0);
+                p.drawLine(0, 0, 0, b);
+                p.setPen(light);
+                p.drawLine(0, b, r, b);
+                p.drawLine(r, 0, r, b);
+                break;
+            case Kind::TopLine:
+                p.setPen(shadow);
+                p.drawLine(0, 0, r, 0);
+                p.setPen(light);
+                p.drawLine(0, 1, r, 1);
+                break;
+            case Kind::BottomLine:
+                p.setPen(shadow);
+                p.drawLine(0, b - 1, r, b - 1);
+                p.setPen(light);
+                p.drawLine(0, b, r, b);
+                break;
+        }
+    }
+
+private:
+    Kind kind_;
+};
+
+// The drop-down lists show their items 15 pixels high.
+class FixedHeightItems : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 15};
+    }
+};
+
+// An entry box whose list opens at the item its text names.
+class EntryComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        const int match = findText(currentText(), Qt::MatchExactly);
+        if (match >= 0 && match != currentIndex()) {
+            const QSignalBlocker quiet(this);  // the text stays as it is
+            setCurrentIndex(match);
+        }
+        QComboBox::showPopup();
+    }
+};
+
+QLabel* MakeLabel(const ControlRow& row, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(QString::fromLatin1(row.text), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAlignment(row.align);
+    return label;
+}
+
+QToolButton* MakeToolButton(const ControlRow& row, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(QString::fromLatin1(row.text));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QComboBox* MakeEntryBox(Entry entry, QWidget* parent) {
+    auto* box = new EntryComboBox(parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    box->setMaxVisibleItems(8);
+    box->setItemDelegate(new FixedHeightItems(box));
+    QStringList items;
+    for (const std::string& item : ItemsFor(entry)) items << ToQString(item);
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    box->setEditText(ToQString(std::string(DefaultEntryText(entry))));
+    return box;
+}
+
+}  // namespace
+
+QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
+    switch (row.kind) {
+        case ControlKind::PlotBackground: return new PlotBackground(parent);
+        case ControlKind::BoxBevel: return new Bevel(Bevel::Kind::Box, parent);
+        case ControlKind::TopLineBevel: return new Bevel(Bevel::Kind::TopLine, parent);
+        case ControlKind::BottomLineBevel: return new Bevel(Bevel::Kind::BottomLine, parent);
+        case ControlKind::PlotArea: return new PlotBox(parent);
+        case ControlKind::HintArea: return new HintShape(parent);
+        case ControlKind::AxisLabel: {
+            QLabel* label = MakeLabel(row, DesignFont(kArial, 9), parent);
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::WindowText, kNavyText);
+            label->setPalette(pal);
+            return label;
+        }
+        case ControlKind::Caption: return MakeLabel(row, DesignFont(kArial, 11, true), parent);
+        case ControlKind::ToolButton: return MakeToolButton(row, parent);
+        case ControlKind::Toggle: {
+            QToolButton* button = MakeToolButton(row, parent);
+            button->setCheckable(true);
+            button->setIcon(QIcon(ToolbarGlyph(std::get<Glyph>(row.role))));
+            button->setIconSize(QSize(16, 16));
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            return button;
+        }
+        case ControlKind::AboutButton: {
+            auto* button = new QToolButton(parent);
+            button->setText(QString::fromLatin1(row.text));
+            button->setFont(DesignFont(kArial, 12, true));
+            button->setFocusPolicy(Qt::NoFocus);
+            return button;
+        }
+        case ControlKind::EntryBox: return MakeEntryBox(std::get<Entry>(row.role), parent);
+        case ControlKind::StatusBar: {
+            auto* bar = new QStatusBar(parent);
+            QFont systemFont = QApplication::font();
+            systemFont.setFamily(systemFont.family());
+            systemFont.setPointSizeF(systemFont.pointSizeF());
+            bar->setFont(systemFont);
+            bar->setSizeGripEnabled(true);
+            return bar;
+        }
+    }
+    return new QWidget(parent);
+}
+
+bool FitLabelWidth(QLabel* label, Fit fit) {
+    if (fit == Fit::None) return false;
+    const int width = label->fontMetrics().horizontalAdvance(label->text());
+    if (width == label->width()) return false;
+    const int left = fit == Fit::KeepRight ? label->x() + label->width() - width : label->x();
+    label->setGeometry(left, label->y(), width, label->height());
+    return true;
+}
+
+PlotBox::PlotBox(QWidget* parent) : QWidget(parent) {
+    setCursor(Qt::CrossCursor);
+    setMouseTracking(true);
+}
+
+void PlotBox::paintEvent(QPaintEvent* event) {
+    const QImage& image = canvas_.Image();
+    if (image.isNull()) return;
+    QPainter p(this);
+    p.drawImage(event->rect(), image, event->rect());
+}
+
+void PlotBox::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (onMove_) onMove_(pos.x(), pos.y());
+}
+
+std::string ComboEntries::Text(Entry box) const {
+    return boxes_[static_cast<std::size_t>(box)]->lineEdit()->text().toStdString();
+}
+
+void ComboEntries::SetText(Entry box, const std::string& text) {
+    const QString value = ToQString(text);
+    QComboBox* combo = boxes_[static_cast<std::size_t>(box)];
+    if (combo->currentText() == value) return;
+    const QSignalBlocker blocker(combo);
+    combo->setEditText(value);
+}
+
+void ComboEntries::CaretToEnd(Entry box) {
+    QLineEdit* edit = boxes_[static_cast<std::size_t>(box)]->lineEdit();
+    edit->deselect();
+    edit->setCursorPosition(static_cast<int>(edit->text().size()));
+}
+
+void LabelSink::SetVoltageLabel(int k, const std::string& text) {
+    QLabel* label = voltage_.at(static_cast<std::size_t>(k - 1));
+    label->setText(ToQString(text));
+    if (k == 10) fit_(label, Fit::KeepLeft);
+}
+
+void LabelSink::SetCurrentLabel(int k, const std::string& text) {
+    QLabel* label = current_.at(static_cast<std::size_t>(k - 1));
+    label->setText(ToQString(text));
+    fit_(label, Fit::KeepRight);
+}
+
+}  // namespace platograph

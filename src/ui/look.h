@@ -1,0 +1,19 @@
+// How the program's windows look and sit: the design fonts and the centring
+// on the screen, for the main window and the About box alike.
+#pragma once
+
+#include <QFont>
+
+class QWidget;
+
+namespace platograph {
+
+// family at pixelHeight pixels (the design's sizes are pixels, not points);
+// a null family takes the application's font.
+QFont DesignFont(const char* family, int pixelHeight, bool bold = false);
+
+// Moves the window so that its frame is centred on the available area of its
+// screen (or the primary screen); nothing happens without a screen.
+void CentreOnScreen(QWidget* window);
+
+}  // namespace platograph
