@@ -10,6 +10,7 @@ PACKAGES=(
   fonts-liberation
   xvfb xauth imagemagick x11-utils
   clang libclang-rt-14-dev
+  ngspice python3
 )
 
 missing=()

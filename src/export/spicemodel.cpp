@@ -1,0 +1,160 @@
+#include "export/spicemodel.h"
+
+#include <cctype>
+#include <string>
+
+#include "export/numbertext.h"
+
+namespace platograph {
+
+namespace {
+
+constexpr const char* kProgram = "HalvoRex Platograph for the 6H30";
+
+// Builds the expression text in one dialect. Every composite term is put in
+// parentheses where it is made, so no operator precedence of either simulator
+// can regroup it.
+class ExpressionText {
+public:
+    explicit ExpressionText(SpiceDialect dialect) : ngspice_(dialect == SpiceDialect::Ngspice) {}
+
+    static std::string Bin(const std::string& a, const char* op, const std::string& b) {
+        return "(" + a + " " + op + " " + b + ")";
+    }
+
+    std::string If(const std::string& condition, const std::string& then, const std::string& otherwise) const {
+        if (ngspice_) return "(" + condition + " ? " + then + " : " + otherwise + ")";
+        return "if(" + condition + ", " + then + ", " + otherwise + ")";
+    }
+
+    // `zero` when x is exactly 0 (either sign), else `other`. LTspice has no
+    // equality test in expressions, so it asks whether |x| > 0 instead.
+    std::string IfZero(const std::string& x, const std::string& zero, const std::string& other) const {
+        if (ngspice_) return "(" + x + " == 0 ? " + zero + " : " + other + ")";
+        return "if(abs(" + x + ") > 0, " + other + ", " + zero + ")";
+    }
+
+    // SignedPower: a zero exponent gives 1, a zero base 0, a negative base the
+    // odd extension. Both rules are written out: they keep the derivative of
+    // |Eg|^MuExponent finite at Eg = 0, where the power alone has an infinite slope.
+    std::string SignedPower(const std::string& base, const std::string& exponent) const {
+        return IfZero(exponent, "1", IfZero(base, "0", Pwr(base, exponent)));
+    }
+    // The same for a base that is a positive constant: no zero-base test.
+    std::string PositiveBasePower(const std::string& base, const std::string& exponent) const {
+        return IfZero(exponent, "1", Pwr(base, exponent));
+    }
+
+    // Parallel: a·b/(a + b), or 0 when a + b is exactly 0.
+    std::string Parallel(const std::string& a, const std::string& b) const {
+        const std::string sum = Bin(a, "+", b);
+        return IfZero(sum, "0", Bin(Bin(a, "*", b), "/", sum));
+    }
+
+private:
+    std::string Pwr(const std::string& base, const std::string& exponent) const {
+        return std::string(ngspice_ ? "pwr(" : "pwrs(") + base + ", " + exponent + ")";
+    }
+
+    bool ngspice_;
+};
+
+// Breaks a long line at spaces into continuation lines of SPICE ("+ ...").
+std::string Wrapped(const std::string& line, std::size_t width) {
+    std::string out;
+    std::size_t start = 0;
+    while (line.size() - start > width) {
+        std::size_t cut = line.rfind(' ', start + width);
+        if (cut == std::string::npos || cut <= start) cut = line.find(' ', start + width);
+        if (cut == std::string::npos) break;
+        out.append(line, start, cut - start).append("\n+");
+        start = cut;  // the space stays at the start of the continuation
+    }
+    out.append(line, start, std::string::npos).append("\n");
+    return out;
+}
+
+}  // namespace
+
+const char* SpiceDialectName(SpiceDialect dialect) {
+    return dialect == SpiceDialect::Ngspice ? "ngspice" : "ltspice";
+}
+
+std::optional<SpiceDialect> ParseSpiceDialect(std::string_view name) {
+    std::string lower;
+    for (char c : name) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (lower == "ngspice") return SpiceDialect::Ngspice;
+    if (lower == "ltspice") return SpiceDialect::LTspice;
+    return std::nullopt;
+}
+
+std::string SpicePlateCurrentExpression(SpiceDialect dialect) {
+    const ExpressionText x(dialect);
+    const std::string Eg = "V(G,K)";
+    const std::string Ep = "V(P,K)";
+    const std::string minusEg = "(-" + Eg + ")";
+
+    // The steps of PlateCurrent, in its order.
+    const std::string muPower = x.SignedPower("abs(" + Eg + ")", "MuExponent");
+    const std::string oddMuPower = x.IfZero("MuExponent", "1", x.If(ExpressionText::Bin(Eg, "<", "0"), "(-" + muPower + ")", muPower));
+    const std::string divisor = ExpressionText::Bin("MuBase", "+", oddMuPower);
+    const std::string shift = ExpressionText::Bin(Eg, "/", "ExponentVolts");
+
+    const std::string noAmplification = ExpressionText::Bin(muPower, ">=", "MuBase");
+    const std::string cutOff = ExpressionText::Bin(minusEg, ">=", ExpressionText::Bin(Ep, "/", divisor));
+    const std::string positiveGridLimit = ExpressionText::Bin(shift, ">=", "LawExponent");
+
+    const std::string mu = ExpressionText::Bin("MuBase", "-", muPower);
+    const std::string n = ExpressionText::Bin("LawExponent", "-", shift);
+    const std::string G = ExpressionText::Bin(
+        "CurrentScale", "/", x.PositiveBasePower("10", ExpressionText::Bin(minusEg, "/", "DecadeVolts")));
+    const std::string A =
+        ExpressionText::Bin(G, "*", x.SignedPower(ExpressionText::Bin(Ep, "+", ExpressionText::Bin(Eg, "*", mu)), n));
+    const std::string B = ExpressionText::Bin(x.SignedPower(Ep, "LawExponent"), "*",
+                                              ExpressionText::Bin("CurrentScale", "*", "DiodeRatio"));
+
+    return x.If(noAmplification, "0", x.If(cutOff, "0", x.If(positiveGridLimit, "0", x.Parallel(A, B))));
+}
+
+std::string SpiceModelText(const TubeModel& model, SpiceDialect dialect, std::string_view programVersion) {
+    const bool ngspice = dialect == SpiceDialect::Ngspice;
+    std::string t;
+    t += "* 6H30 triode: plate current of the model of ";
+    t += kProgram;
+    t += "\n* Written by ";
+    t += kProgram;
+    t += " version ";
+    t += programVersion;
+    t += ngspice ? " for ngspice\n" : " for LTspice\n";
+    t += "*\n";
+    t += "* Pins, in this order: P plate, G grid, K cathode.\n";
+    t += "* Units: volts, amperes; the parameters are the program's model constants.\n";
+    t += "* The current flows into P and out of K: I = PlateCurrent(V(G,K), V(P,K)), zero\n";
+    t += "* beyond cut-off. The model has no grid current and no capacitances (no charge\n";
+    t += "* storage in transient or AC analyses), no heater and no temperature dependence.\n";
+    t += "*\n";
+    t += "* For exact DC work (currents that agree with the program to about 1e-9) use\n";
+    t += "* .options reltol=1e-14 abstol=1e-20 vntol=1e-16\n";
+    t += ngspice ? "* (the signed power is pwr(x, y); no .spiceinit options that loosen these)\n"
+                 : "* (the signed power is pwrs(x, y); ** and pwr() are not signed in LTspice)\n";
+    t += "*\n";
+    t += ".subckt 6H30 P G K\n";
+    const std::pair<const char*, double> params[] = {
+        {"MuExponent", model.MuExponent},     {"ExponentVolts", model.ExponentVolts},
+        {"DecadeVolts", model.DecadeVolts},   {"DiodeRatio", model.DiodeRatio},
+        {"MuBase", model.MuBase},             {"CurrentScale", model.CurrentScale},
+        {"LawExponent", model.LawExponent},
+    };
+    for (const auto& [name, value] : params) {
+        t += ".param ";
+        t += name;
+        t += "=";
+        t += ShortestDouble(value);
+        t += "\n";
+    }
+    t += Wrapped("Bplate P K I=" + SpicePlateCurrentExpression(dialect), 100);
+    t += ".ends 6H30\n";
+    return t;
+}
+
+}  // namespace platograph

@@ -1,0 +1,36 @@
+// The tube model as a SPICE subcircuit: `.subckt 6H30 P G K` with the seven
+// model constants as parameters and one behavioural current source from plate
+// to cathode whose expression computes PlateCurrent(V(G,K), V(P,K)) step for
+// step, so a DC simulation reproduces the program's currents. Pure text, no
+// file handling: the caller writes the string whole.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/tubemath.h"
+
+namespace platograph {
+
+enum class SpiceDialect {
+    Ngspice,  // `c ? a : b`, signed power pwr(x, y)
+    LTspice,  // if(c, a, b), signed power pwrs(x, y)
+};
+
+// "ngspice" or "ltspice".
+const char* SpiceDialectName(SpiceDialect dialect);
+// The dialect for "ngspice" / "ltspice" (any letter case), nothing for another name.
+std::optional<SpiceDialect> ParseSpiceDialect(std::string_view name);
+
+// The plate current in amperes as an expression of V(G,K), V(P,K) and the
+// seven parameters named as the fields of TubeModel, on one line.
+std::string SpicePlateCurrentExpression(SpiceDialect dialect);
+
+// The whole model file: comment header (pins, units, what the model leaves
+// out, the program and `programVersion` that wrote it, the options for exact DC
+// work), then the subcircuit. Lines end in '\n'. Raises ArithmeticError when a
+// model constant is not finite.
+std::string SpiceModelText(const TubeModel& model, SpiceDialect dialect, std::string_view programVersion);
+
+}  // namespace platograph

@@ -1,0 +1,150 @@
+// The SPICE model file: its header and parameters, and its current
+// expression read back in each dialect and evaluated on the plate-curve grid,
+// the cut-off boundary and grid voltage 0, where it must give PlateCurrent bit
+// for bit, for the default constants and for constants that reach the
+// zero-exponent rule, the no-amplification test and the positive-grid limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "export/spicemodel.h"
+#include "model/arith.h"
+#include "model/tubemath.h"
+#include "spice_expression.h"
+
+namespace platograph {
+namespace {
+
+using testing::ReadSpiceModel;
+using testing::SpiceExpression;
+
+constexpr SpiceDialect kDialects[] = {SpiceDialect::Ngspice, SpiceDialect::LTspice};
+
+// Plate voltages at and just around the cut-off of grid voltage eg < 0.
+std::vector<double> CutoffNeighbourhood(double eg, const TubeModel& m) {
+    const double magnitude = SignedPower(std::fabs(eg), m.MuExponent);
+    const double divisor = m.MuBase + (m.MuExponent == 0.0 ? 1.0 : (eg < 0 ? -magnitude : magnitude));
+    const double edge = -eg * divisor;
+    const double inf = std::numeric_limits<double>::infinity();
+    return {edge,        std::nextafter(edge, -inf), std::nextafter(edge, inf), edge * (1 + 1e-12),
+            edge * (1 - 1e-12), edge + 1e-6, edge + 1e-3};
+}
+
+struct ModelCase {
+    const char* name;
+    TubeModel model;
+};
+
+TubeModel With(double TubeModel::*field, double value) {
+    TubeModel m;
+    m.*field = value;
+    return m;
+}
+
+const ModelCase kModels[] = {
+    {"default", TubeModel{}},
+    {"zero MuExponent", With(&TubeModel::MuExponent, 0.0)},
+    {"positive-grid limit at +2.68 V", With(&TubeModel::ExponentVolts, 2.0)},
+    {"no amplification beyond 1 V", [] {
+         TubeModel m;
+         m.MuExponent = 0.5;
+         m.MuBase = 1.0;
+         return m;
+     }()},
+    {"digits that need 17 places", [] {
+         TubeModel m;
+         m.CurrentScale = 0.1 + 0.2;  // 0.30000000000000004
+         m.DecadeVolts = 5.84 * (1 + 1e-15);
+         return m;
+     }()},
+};
+
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
+
+class ExpressionTest : public ::testing::TestWithParam<std::tuple<ModelCase, SpiceDialect>> {};
+
+TEST_P(ExpressionTest, GivesPlateCurrentBitForBit) {
+    const auto& [c, dialect] = GetParam();
+    const auto file = ReadSpiceModel(SpiceModelText(c.model, dialect, "test"));
+    const SpiceExpression current(file.currentExpression, dialect, file.params);
+
+    std::vector<std::pair<double, double>> points;  // (Eg, Ep)
+    for (int g = -80; g <= 20; ++g)                 // -20..+5 V in quarter volts
+        for (int v = -5; v <= 400; ++v) points.emplace_back(g / 4.0, v);
+    for (int g = -20; g <= -1; ++g)
+        for (double ep : CutoffNeighbourhood(g, c.model)) points.emplace_back(g, ep);
+    for (double ep : {0.0, 1e-300, 1e-9, 1.0, 250.0}) {
+        points.emplace_back(0.0, ep);
+        points.emplace_back(-0.0, ep);
+        points.emplace_back(-1e-300, ep);
+    }
+
+    int compared = 0;
+    for (const auto& [eg, ep] : points) {
+        double expected;
+        try {
+            expected = PlateCurrent(eg, ep, c.model);
+        } catch (const ArithmeticError&) {
+            continue;  // the program shows an error there; a simulator has no such state
+        }
+        ++compared;
+        ASSERT_EQ(current(eg, ep), expected) << c.name << ", " << SpiceDialectName(dialect) << ": Eg " << eg
+                                             << " V, Ep " << ep << " V";
+    }
+    EXPECT_GT(compared, static_cast<int>(points.size()) * 9 / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelsAndDialects, ExpressionTest,
+                         ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kDialects)));
+
+class ModelFileTest : public ::testing::TestWithParam<SpiceDialect> {};
+
+TEST_P(ModelFileTest, StatesPinsUnitsLimitsAndWriter) {
+    const std::string text = SpiceModelText(TubeModel{}, GetParam(), "9.8.7");
+    const auto file = ReadSpiceModel(text);
+    EXPECT_EQ(file.subcktLine, ".subckt 6H30 P G K");
+    EXPECT_EQ(file.lines.back(), ".ends 6H30");
+    for (const char* phrase : {"P plate, G grid, K cathode", "volts, amperes", "no grid current",
+                               "no capacitances", "HalvoRex Platograph for the 6H30 version 9.8.7",
+                               ".options reltol=1e-14 abstol=1e-20 vntol=1e-16"})
+        EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
+    for (const auto& line : file.lines) {
+        EXPECT_LE(line.size(), 110u) << line;
+        const bool known = line.empty() || line[0] == '*' || line[0] == '+' || line.rfind(".param ", 0) == 0 ||
+                           line.rfind(".subckt ", 0) == 0 || line.rfind(".ends", 0) == 0 ||
+                           line.rfind("Bplate P K I=", 0) == 0;
+        EXPECT_TRUE(known) << line;
+    }
+}
+
+TEST_P(ModelFileTest, ParametersCarryTheModelConstantsExactly) {
+    const ModelCase& c = kModels[4];
+    const auto file = ReadSpiceModel(SpiceModelText(c.model, GetParam(), "test"));
+    const std::map<std::string, double> want = {
+        {"muexponent", c.model.MuExponent},     {"exponentvolts", c.model.ExponentVolts},
+        {"decadevolts", c.model.DecadeVolts},   {"dioderatio", c.model.DiodeRatio},
+        {"mubase", c.model.MuBase},             {"currentscale", c.model.CurrentScale},
+        {"lawexponent", c.model.LawExponent},
+    };
+    EXPECT_EQ(file.params, want);
+}
+
+TEST_P(ModelFileTest, NonFiniteConstantIsAnError) {
+    EXPECT_THROW(SpiceModelText(With(&TubeModel::MuBase, std::numeric_limits<double>::infinity()), GetParam(), "x"),
+                 ArithmeticError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, ModelFileTest, ::testing::ValuesIn(kDialects));
+
+TEST(SpiceDialectNames, ReadBackAndRejectOthers) {
+    for (SpiceDialect d : kDialects) EXPECT_EQ(ParseSpiceDialect(SpiceDialectName(d)), d);
+    EXPECT_EQ(ParseSpiceDialect("LTspice"), SpiceDialect::LTspice);
+    EXPECT_EQ(ParseSpiceDialect("NGSPICE"), SpiceDialect::Ngspice);
+    for (const char* other : {"", "pspice", "ngspice ", "lt"}) EXPECT_EQ(ParseSpiceDialect(other), std::nullopt) << other;
+}
+
+}  // namespace
+}  // namespace platograph
