@@ -28,7 +28,7 @@ struct Point {
 class SlopesTest : public ::testing::TestWithParam<Point> {};
 
 TEST_P(SlopesTest, MatchHighOrderDifferences) {
-    const auto [Eg, Ep] = GetParam();
+    const double Eg = GetParam().Eg, Ep = GetParam().Ep;
     const PlateSlopes s = PlateCurrentSlopes(Eg, Ep, kModel);
     const double gm = Derivative8([&](double g) { return PlateCurrent(g, Ep, kModel); }, Eg, 0.01);
     const double ga = Derivative8([&](double p) { return PlateCurrent(Eg, p, kModel); }, Ep, 0.05);

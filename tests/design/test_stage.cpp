@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -229,7 +230,7 @@ TEST(Distortion, TransformFindsEachHarmonic) {
     for (int h = 2; h <= 5; ++h) {
         std::vector<double> ip(1024);
         for (int k = 0; k < 1024; ++k) {
-            const double t = 2 * M_PI * k / 1024;
+            const double t = 2 * std::numbers::pi * k / 1024;
             ip[k] = 0.01 + 1e-3 * std::sin(t) + 2e-5 * std::cos(h * t + 0.3);
         }
         const Harmonics r = HarmonicsOf(ip, 0.01, 10000, 1.0);

@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <complex>
@@ -32,6 +33,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -145,7 +147,7 @@ std::array<double, 2> Harmonics23(const std::vector<double>& x) {
     for (int h = 1; h <= 3; ++h) {
         std::complex<double> sum = 0;
         for (int k = 0; k < kSamples; ++k)
-            sum += (x[k] - drift * k / kSamples) * std::polar(1.0, -2 * M_PI * h * k / kSamples);
+            sum += (x[k] - drift * k / kSamples) * std::polar(1.0, -2 * std::numbers::pi * h * k / kSamples);
         amplitude[h] = std::abs(sum);
     }
     return {amplitude[2] / amplitude[1], amplitude[3] / amplitude[1]};
