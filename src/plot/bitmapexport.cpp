@@ -7,10 +7,10 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
-#include <QSaveFile>
 #include <limits>
 
 #include "model/arith.h"
+#include "plot/filesave.h"
 
 namespace platograph {
 
@@ -217,15 +217,10 @@ QByteArray EncodeBmp8(const QImage& indexed8) {
 }
 
 void SaveBmpFile(const QImage& indexed8, const QString& fileName) {
-    const QString fullName = QFileInfo(fileName).absoluteFilePath();
-    QSaveFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly))
-        throw SaveError("Cannot create file " + fullName.toStdString());
+    CheckSaveTarget(fileName);
     const QByteArray bytes = EncodeBmp8(indexed8);
-    if (bytes.isEmpty() || file.write(bytes) != bytes.size() || !file.commit()) {
-        file.cancelWriting();
-        throw SaveError("Stream write error");
-    }
+    if (bytes.isEmpty()) throw SaveError("Stream write error");
+    SaveBytesWhole(fileName, bytes);
 }
 
 }  // namespace platograph

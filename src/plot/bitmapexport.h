@@ -78,8 +78,9 @@ public:
 
 // Writes the picture to fileName through a temporary file that replaces the
 // target only when complete: a failure leaves an existing file as it was and
-// no partial file behind. Raises SaveError "Cannot create file <full name>"
-// when the file cannot be created and "Stream write error" when writing fails.
+// no partial file behind (SaveBytesWhole). Raises SaveError "Cannot create file <full name>"
+// when the file cannot be created or is no regular file, and "Stream write
+// error" when writing fails.
 void SaveBmpFile(const QImage& indexed8, const QString& fileName);
 
 }  // namespace platograph
