@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <array>
 #include <exception>
+#include <limits>
 #include <vector>
 
 #include "format/axislabels.h"
@@ -235,7 +236,11 @@ struct TSchematicForm::Impl {
     class ComboEntries : public EntryBoxes {
     public:
         explicit ComboEntries(Impl& d) : d_(d) {}
-        std::string Text(Entry box) const override { return Edit(box)->text().toStdString(); }
+        std::string Text(Entry box) const override {
+            const QString text = Edit(box)->text();
+            CheckEntryLength(box, static_cast<std::size_t>(text.size()));
+            return text.toStdString();
+        }
         void SetText(Entry box, const std::string& text) override {
             const QString value = ToQString(text);
             QComboBox* combo = d_.Box(box);
@@ -471,6 +476,8 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
     for (const Box& b : kBoxes) {
         auto* box = new EntryComboBox(this);
         box->setEditable(true);
+        // A pasted text is never cut short: the redraw refuses an overlong one.
+        box->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setCompleter(nullptr);
         box->setMaxVisibleItems(8);
