@@ -30,6 +30,7 @@
 #include "plot/redraw.h"
 #include "ui/aboutbox.h"
 #include "ui/artwork.h"
+#include "ui/errorbox.h"
 #include "ui/hints.h"
 
 namespace platograph {
@@ -580,6 +581,10 @@ void TSchematicForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     d_->anchors.Apply(event->size());
     FormResize();
+    // No plot image could be made for the new size: back to the size that had one.
+    const QSize plot = d_->paintBox1->size();
+    if (event->oldSize().isValid() && (d_->canvas.Width() != plot.width() || d_->canvas.Height() != plot.height()))
+        QMetaObject::invokeMethod(this, [this, old = event->oldSize()] { resize(old); }, Qt::QueuedConnection);
 }
 
 void TSchematicForm::DrawGridLines() {
@@ -646,10 +651,12 @@ bool TSchematicForm::Guarded(const std::function<void()>& body) {
         message = QStringLiteral("Unexpected error");
     }
     if (!message.isEmpty() && message.back() > QLatin1Char('.')) message += QLatin1Char('.');
-    if (ErrorBoxHook())
-        ErrorBoxHook()(message);
-    else
-        QMessageBox::critical(this, QString::fromUtf8(kApplicationTitle), message);
+    ShowErrorBoxOnce([&] {
+        if (ErrorBoxHook())
+            ErrorBoxHook()(message);
+        else
+            QMessageBox::critical(this, QString::fromUtf8(kApplicationTitle), message);
+    });
     return false;
 }
 
