@@ -10,6 +10,8 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "plot/filesave.h"
 #include "plot/rastercanvas.h"
@@ -77,22 +79,32 @@ INSTANTIATE_TEST_SUITE_P(BelowAndAboveTheWriteBuffer, FullDiskTest,
                                            FullDiskCase{16384, 16383}, FullDiskCase{40000, 32768},
                                            FullDiskCase{1 << 20, 4096}));
 
+// A character device to write at: the real /dev/null only where it cannot be
+// replaced (without root); as root a null device made in the scratch folder,
+// so that a fault in the check can never destroy the system's own.
+QString NullDevice(const QString& folder) {
+    if (::geteuid() != 0) return QStringLiteral("/dev/null");
+    const QString node = QDir(folder).filePath("null");
+    if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) return {};
+    return node;
+}
+
 TEST_F(FileSaveTest, NothingButARegularFileIsReplaced) {
+    const QString device = NullDevice(dir.path());
+    ASSERT_FALSE(device.isEmpty());
     ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo")).constData(), 0644), 0);
     ASSERT_TRUE(QFile::link(Path("fifo"), Path("to-fifo")));
-    ASSERT_TRUE(QFile::link("/dev/null", Path("to-null")));
+    ASSERT_TRUE(QFile::link(device, Path("to-device")));
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
-    for (const char* name : {"fifo", "to-fifo", "to-null", "folder"}) {
-        const QString path = Path(QString::fromLatin1(name));
+    const QStringList before = Entries();
+    for (const QString& path : {Path("fifo"), Path("to-fifo"), Path("to-device"), device, Path("folder")}) {
         const std::string expected = "Cannot create file " + path.toStdString();
-        EXPECT_EQ(ErrorOf([&] { CheckSaveTarget(path); }), expected) << name;
-        EXPECT_EQ(ErrorOf([&] { SaveBytesWhole(path, "x"); }), expected) << name;
+        EXPECT_EQ(ErrorOf([&] { CheckSaveTarget(path); }), expected) << path.toStdString();
+        EXPECT_EQ(ErrorOf([&] { SaveBytesWhole(path, "x"); }), expected) << path.toStdString();
     }
-    // The device itself, refused before anything is opened.
-    EXPECT_EQ(ErrorOf([] { CheckSaveTarget("/dev/null"); }), "Cannot create file /dev/null");
-    EXPECT_EQ(Entries(), (QStringList{"fifo", "folder", "to-fifo", "to-null"}));
-    EXPECT_EQ(QFileInfo(Path("fifo")).isFile(), false);
-    EXPECT_EQ(QFileInfo(Path("to-null")).symLinkTarget(), "/dev/null");
+    EXPECT_EQ(Entries(), before);
+    EXPECT_TRUE(QFileInfo(Path("fifo")).exists() && !QFileInfo(Path("fifo")).isFile());
+    EXPECT_TRUE(QFileInfo(device).exists() && !QFileInfo(device).isFile());
 }
 
 TEST_F(FileSaveTest, ALinkToARegularFileReplacesThatFile) {
