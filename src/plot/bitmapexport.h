@@ -62,7 +62,8 @@ const QVector<QRgb>& HalftonePalette();
 // Every pixel mapped to its nearest palette colour (Format_Indexed8).
 QImage ReduceToHalftone(const QImage& picture);
 
-// ComposePicture followed by ReduceToHalftone.
+// ComposePicture followed by ReduceToHalftone, the same pixels, made a band
+// of rows at a time: beyond the plot it needs the 8-bit picture only.
 QImage BuildSavePicture(const QImage& plot, const AxisLabelCaptions& labels);
 
 // The BMP file bytes of an 8-bit picture: file header, 40-byte information

@@ -220,8 +220,8 @@ private:
         }
 
         TSchematicForm form;
-        // Nothing is put on a screen: no window surface as large as the plot.
-        form.setAttribute(Qt::WA_DontShowOnScreen);
+        // Nothing is painted on a screen: no window surface as large as the plot.
+        form.setUpdatesEnabled(false);
         form.show();
         QCoreApplication::processEvents();
         if (!errors_.isEmpty()) return FailWithErrors();
