@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ui/artwork.h"
+#include "ui/environment.h"
 #include "ui/schematicform.h"
 
 namespace {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    platograph::DropUnusableScaleSettings();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Platograph"));
     QApplication::setOrganizationName(QStringLiteral("HalvoRex"));

@@ -20,6 +20,7 @@
 #include <array>
 #include <exception>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "format/axislabels.h"
@@ -643,6 +644,9 @@ bool TSchematicForm::Guarded(const std::function<void()>& body) {
         const Depth depth(d.guardDepth);
         body();
         return true;
+    } catch (const std::bad_alloc&) {
+        if (d.guardDepth > 0) throw;
+        message = QStringLiteral("Out of system resources");
     } catch (const std::exception& error) {
         if (d.guardDepth > 0) throw;  // an outer handler ends and shows it
         message = QString::fromUtf8(error.what());
