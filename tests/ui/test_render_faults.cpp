@@ -12,9 +12,11 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,28 @@ const FaultCase kCases[] = {
     {"size_too_large", {"--size", "8193x100"}, "", "", 2,
      "platograph-render: bad plot size '8193x100' (WxH, 1 to 8192 pixels each)"},
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The table, and where an address-space limit can be set (AddressSanitizer
+// reserves terabytes at start), a plot image too large for the memory left.
+std::vector<FaultCase> Cases() {
+    std::vector<FaultCase> cases(std::begin(kCases), std::end(kCases));
+    if (!kAddressSanitizer)
+        cases.push_back({"out_of_memory", {"--size", "8192x8192", "-o", "old.bmp"}, "ulimit -v 300000;", "", 1,
+                         "Out of system resources."});
+    return cases;
+}
 
 class RenderFaultTest : public ::testing::TestWithParam<FaultCase> {
 protected:
@@ -146,7 +170,7 @@ TEST_P(RenderFaultTest, FailsWithItsMessageAndLeavesEveryFileAsItWas) {
         EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
