@@ -96,12 +96,14 @@ QString FileName(const std::string& option, const std::string& bytes) {
 
 Options ParseOptions(const std::vector<std::string>& args) {
     Options options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        if (name == "--help" || name == "-h") {
+    // Help wins wherever it stands.
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h") {
             options.help = true;
             return options;
         }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
         std::optional<std::string> inlineValue;
         if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
             inlineValue = name.substr(eq + 1);

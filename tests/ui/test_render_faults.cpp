@@ -13,7 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <iterator>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
@@ -202,6 +204,46 @@ TEST(RenderEnvironmentTest, PicturesAreTheSameWhateverQtsScaleAndDpiVariablesSay
     int k = 0;
     for (const QStringList& variables : settings)
         EXPECT_TRUE(run(QString("env%1").arg(k++), variables) == plain) << variables.join(' ').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Peak resident memory of one run of the command, in kilobytes (wait4 reports
+// the child's own peak).
+long PeakKilobytes(const QString& folder, const QStringList& args) {
+    std::vector<QByteArray> bytes{QFile::encodeName(RenderProgram())};
+    for (const QString& a : args) bytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray where = QFile::encodeName(folder);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(where.constData()) != 0) ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
+}
+
+// Beyond the plot image (4 bytes a pixel) the pictures may cost about 3 bytes
+// a pixel: a plot four times as large grows the peak by no more than that.
+TEST(RenderMemoryTest, PeakMemoryGrowsByAtMostSevenBytesAPlotPixel) {
+    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer keeps freed memory: peaks tell nothing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const long small = PeakKilobytes(dir.path(), {"--size", "2048x2048", "-o", "a.bmp", "--plot", "a.png"});
+    const long large = PeakKilobytes(dir.path(), {"--size", "4096x4096", "-o", "b.bmp", "--plot", "b.png"});
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    const double morePixels = 4096.0 * 4096.0 - 2048.0 * 2048.0;
+    const double bytesPerPixel = static_cast<double>(large - small) * 1024.0 / morePixels;
+    EXPECT_LE(bytesPerPixel, 7.5) << small << " KB at 2048x2048, " << large << " KB at 4096x4096";
 }
 
 }  // namespace
