@@ -12,9 +12,13 @@
 #include <string_view>
 #include <utility>
 
+#include "design/inputs.h"
+#include "design/stage.h"
+#include "design/summary.h"
 #include "plot/bitmapexport.h"
 #include "plot/entries.h"
 #include "plot/filesave.h"
+#include "plot/stageoverlay.h"
 #include "ui/savebmp.h"
 #include "ui/schematicform.h"
 
@@ -25,7 +29,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: platograph-render [--end-i N] [--step-v V] [--grid-lines N] [--end-v N] [--ra OHMS]"
     " [--bplus V] [--rk OHMS] [--imax] [--vmax] [--wp] [--rk-line] [--load-line] [--size WxH]"
-    " [-o FILE.bmp] [--plot FILE.png] [--readout X,Y]...";
+    " [-o FILE.bmp] [--plot FILE.png] [--readout X,Y]..."
+    " [--stage [--rl OHMS|none] [--unbypassed] [--drive VPK]]";
 
 // The largest plot side in pixels: a 600 dpi print 13 inches wide, drawn in
 // about 6 s.
@@ -61,6 +66,12 @@ struct Options {
     QString bmp;
     QString png;
     std::vector<QPoint> readouts;
+    // The stage designer: its summary printed, its marks on the pictures.
+    bool stage = false;
+    std::string rl = "none";  // as typed: ohms or none
+    bool unbypassed = false;
+    std::string drive = "1";  // V peak, as typed
+    std::vector<std::string> stageOnly;  // designer options given, for the check that --stage is too
 };
 
 struct BadOption {
@@ -146,6 +157,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.bmp = FileName(name, value());
         } else if (name == "--plot") {
             options.png = FileName(name, value());
+        } else if (name == "--stage" || name == "--unbypassed") {
+            if (inlineValue) throw BadOption{"option " + name + " takes no value"};
+            (name == "--stage" ? options.stage : options.unbypassed) = true;
+            if (name != "--stage") options.stageOnly.push_back(name);
+        } else if (name == "--rl" || name == "--drive") {
+            (name == "--rl" ? options.rl : options.drive) = value();
+            options.stageOnly.push_back(name);
         } else if (name == "--readout") {
             const std::string text = value();
             const auto xy = ParsePair(text, ',');
@@ -156,6 +174,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             throw BadOption{"unknown option '" + args[i] + "'"};
         }
     }
+    if (!options.stage && !options.stageOnly.empty())
+        throw BadOption{"option " + options.stageOnly.front() + " needs --stage"};
     if (!options.bmp.isEmpty() && !options.png.isEmpty()) {
         const QFileInfo bmp(options.bmp), png(options.png);
         if (bmp.absoluteFilePath() == png.absoluteFilePath() ||
@@ -253,6 +273,9 @@ private:
         }
         errors_.clear();
         if (!form.Guarded([&] { form.DrawGridLines(); })) return FailWithErrors();
+        if (options.stage) {
+            if (const int status = Stage(options, form); status != 0) return status;
+        }
 
         for (const QPoint& p : options.readouts) {
             if (!form.Guarded([&] { form.PaintBox1MouseMove(p.x(), p.y()); })) return FailWithErrors();
@@ -278,9 +301,42 @@ private:
         return 0;
     }
 
+    // The stage of the window's settings: its summary to out, and its marks
+    // over the plot from here on.
+    int Stage(const Options& options, TSchematicForm& form) {
+        const PlotState& state = form.State();
+        std::string summary;
+        try {
+            StageCircuit circuit;
+            circuit.Bplus = state.Bplus;
+            circuit.Ra = state.Ra;
+            circuit.Rk = state.Rk;
+            circuit.RL = ParseLoadText(options.rl);
+            circuit.Bypassed = !options.unbypassed;
+            design_ = DesignStage(circuit, ParseDriveText(options.drive), state.Model);
+            summary = FormatStageSummary(*design_);
+        } catch (const std::exception& error) {
+            return Fail(QString::fromUtf8(error.what()));
+        }
+        std::fwrite(summary.data(), 1, summary.size(), out_);
+        if (options.bmp.isEmpty() && options.png.isEmpty()) return 0;
+        std::string overlayError;
+        form.SetPlotLayer([this, &overlayError](const RedrawOutcome& outcome, Canvas& canvas) {
+            try {
+                if (outcome.state != nullptr) DrawStageOverlay(*outcome.state, *design_, canvas);
+            } catch (const std::exception& error) {
+                overlayError = error.what();
+            }
+        });
+        if (!form.Guarded([&] { form.DrawGridLines(); })) return FailWithErrors();
+        if (!overlayError.empty()) return Fail(QString::fromStdString(overlayError));
+        return 0;
+    }
+
     std::FILE* out_;
     std::FILE* err_;
     QStringList errors_;
+    std::optional<StageDesign> design_;
 };
 
 }  // namespace

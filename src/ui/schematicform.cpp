@@ -1,5 +1,6 @@
 #include "ui/schematicform.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include <type_traits>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "plot/axisplacement.h"
 #include "plot/readout.h"
@@ -24,6 +26,7 @@
 #include "ui/hints.h"
 #include "ui/look.h"
 #include "ui/savebmp.h"
+#include "ui/stagepanel.h"
 
 namespace platograph {
 
@@ -153,7 +156,23 @@ struct TSchematicForm::Impl {
 
     ComboEntries entries;
     LabelSink labels;
+
+    QAction* stageAction = nullptr;        // "Stage designer…", Ctrl+D
+    QPointer<StagePanel> stagePanel;
+    PlotLayer layer;                       // drawn over the plot after every redraw
 };
+
+namespace {
+
+// The redraw ends quietly, drawing nothing, while one of these boxes holds a
+// number still being typed ("", "-", "1e"): the box that does, or none.
+std::optional<Entry> BoxStillTyped(const EntryBoxes& boxes) {
+    for (Entry box : {Entry::GridLines, Entry::StepV, Entry::EndI, Entry::EndV, Entry::Ra, Entry::Bplus})
+        if (IsNullEntry(boxes.Text(box))) return box;
+    return std::nullopt;
+}
+
+}  // namespace
 
 TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>()) {
     InstallFontSubstitutions();
@@ -171,6 +190,12 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
 }
 
 TSchematicForm::~TSchematicForm() {
+    // The panel goes first, without asking for a redraw on its way out.
+    d_->layer = {};
+    if (d_->stagePanel) {
+        d_->stagePanel->disconnect(this);
+        delete d_->stagePanel.data();
+    }
     // The controls go while the state they report to still lives.
     d_->hints.reset();
     const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -222,6 +247,16 @@ void TSchematicForm::Wire() {
     connect(d.presses[static_cast<std::size_t>(Press::SaveBmp)], &QToolButton::clicked, this,
             [this] { Guarded([this] { SpeedButton2Click(); }); });
     d.paintBox1->OnPointerMove([this](int x, int y) { Guarded([&] { PaintBox1MouseMove(x, y); }); });
+
+    // The stage designer: Ctrl+D anywhere in the window, and the plot's context menu.
+    d.stageAction = new QAction(QStringLiteral("Stage designer\u2026"), this);
+    d.stageAction->setObjectName(QStringLiteral("ActStageDesigner"));
+    d.stageAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    d.stageAction->setShortcutContext(Qt::WindowShortcut);
+    connect(d.stageAction, &QAction::triggered, this, [this] { Guarded([this] { ShowStagePanel(); }); });
+    addAction(d.stageAction);
+    d.paintBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    d.paintBox1->addAction(d.stageAction);
 }
 
 void TSchematicForm::showEvent(QShowEvent* event) {
@@ -270,8 +305,60 @@ void TSchematicForm::DrawGridLines() {
     RasterCanvas& canvas = d.paintBox1->Canvas();
     const QSize size = d.paintBox1->size();
     if (canvas.Width() != size.width() || canvas.Height() != size.height()) canvas.Resize(size.width(), size.height());
-    platograph::DrawGridLines(d.state, d.entries, d.labels, canvas, d.OverlayStates());
+    if (!d.layer) {
+        platograph::DrawGridLines(d.state, d.entries, d.labels, canvas, d.OverlayStates());
+        return;
+    }
+    // The layer goes over the plot last, told how the redraw ended; the
+    // redraw's own error still leaves for the error box.
+    const PlotLayer layer = d.layer;
+    RedrawOutcome outcome;
+    try {
+        platograph::DrawGridLines(d.state, d.entries, d.labels, canvas, d.OverlayStates());
+        if (const auto typed = BoxStillTyped(d.entries))
+            outcome.problem = std::string(EntryCaption(*typed)) + " is still being typed";
+        else
+            outcome.state = &d.state;
+    } catch (const std::exception& error) {
+        outcome.problem = error.what();
+        layer(outcome, canvas);
+        throw;
+    } catch (...) {
+        outcome.problem = "Unexpected error";
+        layer(outcome, canvas);
+        throw;
+    }
+    layer(outcome, canvas);
 }
+
+void TSchematicForm::SetPlotLayer(PlotLayer layer) { d_->layer = std::move(layer); }
+
+void TSchematicForm::RedrawQuietly() {
+    try {
+        DrawGridLines();
+    } catch (...) {
+        // Told to the layer already.
+    }
+}
+
+void TSchematicForm::ShowStagePanel() {
+    Impl& d = *d_;
+    if (!d.stagePanel) {
+        d.stagePanel = new StagePanel(this);
+        QPointer<StagePanel> panel = d.stagePanel;
+        connect(panel, &StagePanel::Changed, this, [this] { RedrawQuietly(); });
+        SetPlotLayer([panel](const RedrawOutcome& outcome, Canvas& canvas) {
+            if (panel && panel->isVisible()) panel->Follow(outcome, canvas);
+        });
+        // Beside the main window, on its right.
+        panel->move(frameGeometry().topRight() + QPoint(8, 0));
+    }
+    d.stagePanel->show();
+    d.stagePanel->raise();
+    d.stagePanel->activateWindow();
+}
+
+StagePanel* TSchematicForm::StagePanelWindow() const { return d_->stagePanel.data(); }
 
 void TSchematicForm::PaintBox1MouseMove(int x, int y) {
     Impl& d = *d_;

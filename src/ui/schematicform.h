@@ -10,8 +10,11 @@
 
 #include "plot/bitmapexport.h"
 #include "plot/plotstate.h"
+#include "ui/plotlayer.h"
 
 namespace platograph {
+
+class StagePanel;
 
 class TSchematicForm : public QWidget {  // objectName "SchematicForm"
     Q_OBJECT
@@ -37,6 +40,18 @@ public:
     bool Guarded(const std::function<void()>& body);
     // Replaces QMessageBox::critical; an empty function restores it.
     static void SetErrorBoxForTests(std::function<void(const QString& message)> box);
+
+    // The stage designer. Ctrl+D and the plot's "Stage designer…" open the
+    // panel (or bring it forward); while it shows, its marks are drawn over
+    // the plot at the end of every redraw. The panel is made on first use.
+    void ShowStagePanel();
+    StagePanel* StagePanelWindow() const;  // nullptr until first opened
+    // A layer drawn over the plot at the end of every redraw (the stage
+    // designer's; the command sets its own); an empty one draws nothing.
+    void SetPlotLayer(PlotLayer layer);
+    // A redraw for the designer's sake: what it raises goes to the layer
+    // only, never to the error box.
+    void RedrawQuietly();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,79 @@
+// The stage designer's panel: a tool window beside the main window. Its own
+// inputs are RL, whether Rk is bypassed and the drive; B+, Ra and Rk come from
+// the window's entry boxes with every redraw. It shows the stage's figures
+// (the limits Q breaks in red), the distortion against drive, and draws the
+// stage's marks over the plot; Ctrl+C copies the text summary. Nothing it
+// does raises an error: what cannot be solved is said in its message line.
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+#include <string>
+
+#include "design/stage.h"
+#include "ui/plotlayer.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+namespace platograph {
+
+class DistortionPlot;
+
+class StagePanel : public QWidget {  // objectName "StagePanel"
+    Q_OBJECT
+public:
+    // A tool window of `window`, hidden until shown.
+    explicit StagePanel(QWidget* window);
+    ~StagePanel() override;
+
+    // After a redraw of the window: solves the stage of its settings with the
+    // panel's inputs, shows the figures and draws the marks on canvas; the
+    // distortion against drive follows from the event loop. Never throws.
+    void Follow(const RedrawOutcome& outcome, Canvas& canvas);
+
+    // The stage last solved, if the last Follow solved one.
+    const std::optional<StageDesign>& Design() const { return design_; }
+    // Its text summary ("name value unit" lines), empty when none.
+    QString SummaryText() const { return summary_; }
+    // The message line: why there is no stage, or a warning about it.
+    QString Message() const;
+    // Copies the summary to the clipboard (Ctrl+C).
+    void CopySummary() const;
+
+signals:
+    // RL, the bypass or the drive changed, or the panel was shown or hidden:
+    // the window redraws (and calls Follow while the panel shows).
+    void Changed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void BuildControls();
+    void ShowDriveUnits();
+    void ShowFigures(const StageDesign& design);
+    void ShowProblem(const QString& message);
+    void Sweep();
+
+    QLineEdit* rl_ = nullptr;
+    QCheckBox* bypassed_ = nullptr;
+    QLineEdit* drive_ = nullptr;
+    QLabel* driveUnits_ = nullptr;
+    QLabel* circuit_ = nullptr;
+    QLabel* message_ = nullptr;
+    QTableWidget* figures_ = nullptr;
+    DistortionPlot* plot_ = nullptr;
+    QTimer sweepTimer_;  // zero-time: the sweep after the figures are on screen
+
+    TubeModel model_;  // the window's, of the last stage solved
+    std::optional<StageDesign> design_;
+    QString summary_;
+};
+
+}  // namespace platograph

@@ -1,0 +1,139 @@
+// The stage designer's marks over a real redraw: Q lands on the solved
+// operating point in the curves' frame, the AC load line and the swing follow
+// their slopes, and stages whose lines or point lie off the plot are clipped
+// without a fault.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <string>
+
+#include "design/stage.h"
+#include "plot/pixelmap.h"
+#include "plot/rastercanvas.h"
+#include "plot/redraw.h"
+#include "plot/stageoverlay.h"
+#include "support/fakes.h"
+#include "support/guiapp.h"
+
+namespace platograph {
+namespace {
+
+using testing::EnsureGuiApplication;
+using testing::FakeAxisLabels;
+using testing::FakeEntryBoxes;
+
+QRgb Of(Rgb c) { return qRgb(c.r, c.g, c.b) & 0xffffff; }
+
+struct Drawn {
+    PlotState state;
+    StageDesign design;
+    RasterCanvas canvas{462, 224};
+    QImage plain;  // before the marks
+};
+
+void Draw(Drawn& d, const char* endV, const StageCircuit& circuit, double drive) {
+    EnsureGuiApplication();
+    FakeEntryBoxes boxes;
+    boxes.Set(Entry::EndV, endV);
+    boxes.Set(Entry::Ra, std::to_string(circuit.Ra));
+    boxes.Set(Entry::Bplus, std::to_string(circuit.Bplus));
+    boxes.Set(Entry::Rk, std::to_string(circuit.Rk));
+    FakeAxisLabels labels;
+    DrawGridLines(d.state, boxes, labels, d.canvas, Overlays{true, true, true, true, true});
+    d.plain = d.canvas.Image().copy();
+    StageCircuit solved = circuit;
+    solved.Ra = d.state.Ra;
+    solved.Bplus = d.state.Bplus;
+    solved.Rk = d.state.Rk;
+    d.design = DesignStage(solved, drive, d.state.Model);
+    DrawStageOverlay(d.state, d.design, d.canvas);
+}
+
+struct OnPlotCase {
+    const char* name;
+    StageCircuit circuit;
+    double drive;  // V peak
+};
+
+TEST(StageOverlay, MarksLieOnTheSolvedStage) {
+    const OnPlotCase cases[] = {
+        {"defaults", {200, 10000, 590, kNoLoad, true}, 1},
+        {"unbypassed_100k", {200, 10000, 590, 100000, false}, 3},
+        {"heavy_load", {250, 4700, 1000, 4700, true}, 2},
+    };
+    for (const OnPlotCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn d;
+        Draw(d, "300", c.circuit, c.drive);
+        const QImage& image = d.canvas.Image();
+        const PixelMap map(d.state, image.height());
+        const auto pixel = [&](int x, int y) { return image.pixel(x, y) & 0xffffff; };
+
+        // Q on its curve, at Vpk: Iq·Rk left of where the drawn lines cross.
+        EXPECT_EQ(pixel(map.X(d.design.Q.Vpk), map.Y(d.design.Q.Iq)), Of(kQPointColour));
+
+        // The AC load line, away from Q and the swing, on every fifth column it crosses.
+        const auto acCurrent = [&](double v) { return d.design.Q.Iq + d.design.AcLine.Slope * (v - d.design.Q.Vpk); };
+        int checked = 0;
+        for (int x = 2; x < image.width() - 2; x += 5) {
+            const double v = map.Volts(x);
+            if (std::fabs(v - d.design.SwingLow.Vpk) < 30 || std::fabs(v - d.design.SwingHigh.Vpk) < 30) continue;
+            const double ip = acCurrent(v);
+            if (ip < 0.001 || ip > 0.079) continue;
+            // Rounded ends and the line's own steps: within a row of the exact one.
+            const int y = map.Y(ip);
+            EXPECT_TRUE(pixel(x, y - 1) == Of(kAcLineColour) || pixel(x, y) == Of(kAcLineColour) ||
+                        pixel(x, y + 1) == Of(kAcLineColour))
+                << "column " << x;
+            ++checked;
+        }
+        EXPECT_GT(checked, 3);
+
+        // The swing's ends, on the line at the instantaneous points of ±drive.
+        for (const CurvePoint& end : {d.design.SwingLow, d.design.SwingHigh}) {
+            EXPECT_NEAR(end.Ip, acCurrent(end.Vpk), 1e-12);
+            EXPECT_EQ(pixel(map.X(end.Vpk), map.Y(end.Ip)), Of(kSwingColour));
+        }
+
+        // Drawn over the plot, nothing else changed: every changed pixel is a mark's.
+        int changed = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb now = pixel(x, y);
+                if (now == (d.plain.pixel(x, y) & 0xffffff)) continue;
+                ++changed;
+                const bool mark = now == Of(kAcLineColour) || now == Of(kSwingColour) || now == Of(kQPointColour) ||
+                                  now == 0xffffff || qRed(now) > qGreen(now);  // the letter Q on its white cell
+                EXPECT_TRUE(mark) << x << "," << y;
+            }
+        EXPECT_GT(changed, 100);
+    }
+}
+
+TEST(StageOverlay, MarksOffThePlotAreClippedQuietly) {
+    const struct {
+        const char* name;
+        const char* endV;
+        StageCircuit circuit;
+        bool qShows;
+    } cases[] = {
+        {"q_right_of_the_plot", "50", {200, 10000, 590, kNoLoad, true}, false},
+        {"steep_ac_line", "300", {200, 10000, 590, 1, true}, true},
+        {"flat_ac_line", "300", {200, 1e9, 590, kNoLoad, false}, true},
+        {"negative_end_v", "-300", {200, 10000, 590, kNoLoad, true}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn d;
+        ASSERT_NO_THROW(Draw(d, c.endV, c.circuit, 1));
+        const QImage& image = d.canvas.Image();
+        bool q = false;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) q |= (image.pixel(x, y) & 0xffffff) == Of(kQPointColour);
+        EXPECT_EQ(q, c.qShows);
+    }
+}
+
+}  // namespace
+}  // namespace platograph
