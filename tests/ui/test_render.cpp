@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -130,6 +131,80 @@ TEST_F(RenderTest, AFileThatCannotBeCreatedExits1) {
     const Outcome run = Start({"-o", "missing/x.bmp"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.trimmed(), "Cannot create file " + Path("missing/x.bmp") + ".");
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+// The worked example of the README's stage designer section: the indented
+// lines after "Worked example".
+QString ReadmeWorkedExample() {
+    QFile readme(QStringLiteral(PLATOGRAPH_README));
+    if (!readme.open(QIODevice::ReadOnly)) return {};
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split('\n');
+    QString example;
+    bool in = false;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("Worked example"))) in = true;
+        if (!in) continue;
+        if (line.startsWith(QLatin1String("    "))) example += line.mid(4) + '\n';
+        else if (!example.isEmpty()) break;
+    }
+    return example;
+}
+
+TEST_F(RenderTest, StageSummaryAtTheDefaultsIsTheReadmesWorkedExample) {
+    const QString example = ReadmeWorkedExample();
+    ASSERT_EQ(example.count('\n'), 19) << example.toStdString();
+    const Outcome run = Start({"--stage"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, example);
+    EXPECT_TRUE(run.err.isEmpty());
+    // The same stage spelled out; the designer's options change what they say.
+    EXPECT_EQ(Start({"--stage", "--rl", "none", "--drive=1", "--bplus", "200"}).out, example);
+    const Outcome loaded = Start({"--stage", "--rl", "100k", "--unbypassed", "--drive", "3"});
+    EXPECT_EQ(loaded.exitCode, 0);
+    EXPECT_TRUE(loaded.out.contains(QLatin1String("\ngain -6.62353 -\n")) && loaded.out != example) << loaded.out.toStdString();
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(RenderTest, StageMarksOnlyWithStage) {
+    const auto marks = [&](const QStringList& args) {
+        const Outcome run = Start(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QImage plot(Path("stage.png"));
+        int q = 0;
+        for (int y = 0; y < plot.height(); ++y)
+            for (int x = 0; x < plot.width(); ++x) q += (plot.pixel(x, y) & 0xffffff) == 0xff00ff;
+        return q;
+    };
+    EXPECT_EQ(marks({"--plot", "stage.png"}), 0);
+    EXPECT_GT(marks({"--stage", "--plot", "stage.png", "-o", "stage.bmp"}), 10);
+    EXPECT_EQ(Entries(), (QStringList{"stage.bmp", "stage.png"}));
+}
+
+TEST_F(RenderTest, StageErrorsExit1AndMalformedOptions2) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString message;  // the whole of stderr for exit 1, its first line for exit 2
+    };
+    const Case cases[] = {
+        {{"--stage", "--drive", "0", "--plot", "x.png"}, 1, "The drive must be a number above 0 V."},
+        {{"--stage", "--drive", "-1"}, 1, "The drive must be a number above 0 V."},
+        {{"--stage", "--drive", "abc"}, 1, "The drive must be a number above 0 V."},
+        {{"--stage", "--bplus", "-10", "-o", "x.bmp"}, 1, "No operating point: B+ must be above 0 V."},
+        {{"--stage", "--rl", "0"}, 1, "No output: RL must be above 0 ohm, or none."},
+        {{"--stage", "--rl", "ten"}, 1, "RL must be a resistance in ohms (e.g. 100000 or 100k), or none."},
+        {{"--drive", "1"}, 2, "platograph-render: option --drive needs --stage"},
+        {{"--unbypassed"}, 2, "platograph-render: option --unbypassed needs --stage"},
+        {{"--stage=yes"}, 2, "platograph-render: option --stage takes no value"},
+        {{"--stage", "--rl"}, 2, "platograph-render: option --rl needs a value"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Start(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_EQ(c.exitCode == 1 ? run.err.trimmed() : run.err.section('\n', 0, 0), c.message);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
     EXPECT_TRUE(Entries().isEmpty());
 }
 
