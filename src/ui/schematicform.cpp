@@ -6,8 +6,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <type_traits>
@@ -350,8 +352,16 @@ void TSchematicForm::ShowStagePanel() {
         SetPlotLayer([panel](const RedrawOutcome& outcome, Canvas& canvas) {
             if (panel && panel->isVisible()) panel->Follow(outcome, canvas);
         });
-        // Beside the main window, on its right.
-        panel->move(frameGeometry().topRight() + QPoint(8, 0));
+        // Beside the main window: on its right, or its left where the screen ends.
+        panel->adjustSize();
+        QPoint at = frameGeometry().topRight() + QPoint(8, 0);
+        if (const QScreen* screen = this->screen()) {
+            const QRect room = screen->availableGeometry();
+            if (at.x() + panel->width() > room.right()) at.setX(frameGeometry().left() - 8 - panel->width());
+            at.setX(std::max(at.x(), room.left()));
+            at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - panel->height())));
+        }
+        panel->move(at);
     }
     d.stagePanel->show();
     d.stagePanel->raise();

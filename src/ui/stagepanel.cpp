@@ -24,6 +24,8 @@ namespace platograph {
 namespace {
 
 const QColor kBrokenLimit(220, 0, 0);
+constexpr int kRows = 10;    // of the figures table: 19 figures in two halves
+constexpr int kColumns = 3;  // name, value, unit
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -105,12 +107,15 @@ void StagePanel::BuildControls() {
     message_->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0)"));
     message_->hide();
 
-    figures_ = new QTableWidget(0, 3, this);
+    // The figures in two halves side by side: name, value, unit twice.
+    figures_ = new QTableWidget(0, 2 * kColumns, this);
     figures_->setObjectName(QStringLiteral("StageFigures"));
-    figures_->setHorizontalHeaderLabels({QStringLiteral("figure"), QStringLiteral("value"), QStringLiteral("unit")});
+    figures_->horizontalHeader()->hide();
     figures_->verticalHeader()->hide();
     figures_->verticalHeader()->setDefaultSectionSize(figures_->fontMetrics().height() + 4);
-    figures_->horizontalHeader()->setStretchLastSection(true);
+    figures_->setShowGrid(false);
+    figures_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    figures_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     figures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     figures_->setSelectionMode(QAbstractItemView::NoSelection);
     figures_->setFocusPolicy(Qt::ClickFocus);
@@ -121,16 +126,23 @@ void StagePanel::BuildControls() {
     layout->addLayout(form);
     layout->addWidget(circuit_);
     layout->addWidget(message_);
-    layout->addWidget(figures_, 1);
+    layout->addWidget(figures_);
     layout->addWidget(plot_);
     ShowDriveUnits();
 
     // Room for every figure without scrolling.
-    figures_->setRowCount(19);
-    const int rows = figures_->verticalHeader()->defaultSectionSize() * 19 + figures_->horizontalHeader()->sizeHint().height() + 4;
-    figures_->setMinimumHeight(rows);
-    figures_->setRowCount(0);
-    resize(320, rows + 360);
+    const int rows = figures_->verticalHeader()->defaultSectionSize() * kRows + 2 * figures_->frameWidth();
+    figures_->setFixedHeight(rows);
+    const QFontMetrics fm = figures_->fontMetrics();
+    for (int half = 0; half < 2; ++half) {
+        figures_->setColumnWidth(half * kColumns, fm.horizontalAdvance(QStringLiteral("headroom")) + 12);
+        figures_->setColumnWidth(half * kColumns + 1, fm.horizontalAdvance(QStringLiteral("-0.000123456")) + 8);
+        figures_->setColumnWidth(half * kColumns + 2, fm.horizontalAdvance(QStringLiteral("mA/V")) + 12);
+    }
+    int width = 2 * figures_->frameWidth();
+    for (int column = 0; column < figures_->columnCount(); ++column) width += figures_->columnWidth(column);
+    figures_->setMinimumWidth(width);
+    resize(layout->sizeHint());
 }
 
 void StagePanel::ShowDriveUnits() {
@@ -151,7 +163,10 @@ void StagePanel::Follow(const RedrawOutcome& outcome, Canvas& canvas) {
     summary_.clear();
     std::exception_ptr error;
     try {
-        if (outcome.state == nullptr) throw StageError("The window's entries: " + outcome.problem);
+        if (outcome.state == nullptr) {
+            circuit_->clear();
+            throw StageError("The window's entries: " + outcome.problem);
+        }
         const PlotState& state = *outcome.state;
         circuit_->setText(QStringLiteral("B+ %1 V, Ra %2 ohm, Rk %3 ohm")
                               .arg(FromUtf8(FormatSignificant(state.Bplus)), FromUtf8(FormatSignificant(state.Ra)),
@@ -183,30 +198,28 @@ void StagePanel::Follow(const RedrawOutcome& outcome, Canvas& canvas) {
 
 void StagePanel::ShowFigures(const StageDesign& design) {
     const std::vector<SummaryLine> lines = StageSummaryLines(design);
-    figures_->setRowCount(static_cast<int>(lines.size()));
     QStringList warnings;
     if (design.Q.OverVmax) warnings << QStringLiteral("Vpk is above Vmax (250 V)");
     if (design.Q.OverImax) warnings << QStringLiteral("Iq is above Imax (50 mA)");
     if (design.Q.OverWp) warnings << QStringLiteral("Pa is above Wp (4 W)");
     if (design.BeyondHeadroom) warnings << QStringLiteral("the drive is beyond the headroom: the figures include clipping");
-    for (int row = 0; row < figures_->rowCount(); ++row) {
-        const SummaryLine& line = lines[static_cast<std::size_t>(row)];
+    figures_->setRowCount(kRows);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const SummaryLine& line = lines[k];
+        const int row = static_cast<int>(k) % kRows, first = static_cast<int>(k) / kRows * kColumns;
         const QString name = QString::fromLatin1(line.Name);
         const bool broken = (name == QLatin1String("Vpk") && design.Q.OverVmax) ||
                             (name == QLatin1String("Iq") && design.Q.OverImax) ||
                             (name == QLatin1String("Pa") && design.Q.OverWp) ||
                             (name == QLatin1String("headroom") && design.BeyondHeadroom);
-        const QString cells[3] = {name, FromUtf8(FormatSignificant(line.Value)), QString::fromLatin1(line.Unit)};
-        for (int column = 0; column < 3; ++column) {
+        const QString cells[kColumns] = {name, FromUtf8(FormatSignificant(line.Value)), QString::fromLatin1(line.Unit)};
+        for (int column = 0; column < kColumns; ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             if (column == 1) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (broken) item->setForeground(kBrokenLimit);
-            figures_->setItem(row, column, item);
+            figures_->setItem(row, first + column, item);
         }
     }
-    figures_->resizeColumnToContents(0);
-    figures_->setColumnWidth(1, std::max(figures_->columnWidth(1), figures_->fontMetrics().horizontalAdvance(QStringLiteral("-0.000123456")) + 12));
-    figures_->setEnabled(true);
     message_->setText(warnings.isEmpty() ? QString() : warnings.join(QStringLiteral("; ")));
     message_->setVisible(!warnings.isEmpty());
 }

@@ -56,11 +56,13 @@ protected:
         return child;
     }
     QComboBox* Box(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
-    // The value column of the figures table, by the figure's name.
+    // The value beside a figure's name in the figures table.
     QString Figure(const char* name) const {
         auto* table = PanelChild<QTableWidget>("StageFigures");
         for (int row = 0; row < table->rowCount(); ++row)
-            if (table->item(row, 0)->text() == QLatin1String(name)) return table->item(row, 1)->text();
+            for (int column : {0, 3})
+                if (table->item(row, column) && table->item(row, column)->text() == QLatin1String(name))
+                    return table->item(row, column + 1)->text();
         return {};
     }
     bool QOnPlot() const {
@@ -152,6 +154,34 @@ TEST_F(StagePanelTest, FollowsBplusRaAndRkAsTheyAreTyped) {
     // At Rk 0 the bias is 0 V and so is the headroom.
     EXPECT_EQ(Figure("headroom"), "0");
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(StagePanelTest, BrokenLimitsAreRed) {
+    Open();
+    auto* table = PanelChild<QTableWidget>("StageFigures");
+    // A figure's name, value and unit are red together; names stand in columns 0 and 3.
+    const auto red = [&](const char* name) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int column : {0, 3})
+                if (table->item(row, column) && table->item(row, column)->text() == QLatin1String(name))
+                    return table->item(row, column)->foreground().color() == QColor(220, 0, 0) &&
+                           table->item(row, column + 1)->foreground().color() == QColor(220, 0, 0);
+        ADD_FAILURE() << name << " not in the table";
+        return false;
+    };
+    EXPECT_FALSE(red("Iq") || red("Vpk") || red("Pa") || red("headroom"));
+    // 400 V through 2 k: Q at about 72 mA and 18 W below Vmax, and a drive past the headroom.
+    Box("CmbBxBplus")->setEditText("400");
+    Box("CmbBxRa")->setEditText("2000");
+    Box("CmbBxRk")->setEditText("150");
+    PanelChild<QLineEdit>("StageDrive")->setText("20");
+    const StageDesign& d = *form->StagePanelWindow()->Design();
+    ASSERT_TRUE(d.Q.OverImax && d.Q.OverWp && !d.Q.OverVmax && d.BeyondHeadroom);
+    EXPECT_TRUE(red("Iq") && red("Pa") && red("headroom"));
+    EXPECT_FALSE(red("Vpk"));
+    EXPECT_FALSE(red("Vp"));
+    EXPECT_FALSE(red("gain"));
+    EXPECT_TRUE(form->StagePanelWindow()->Message().contains("Pa is above Wp (4 W)"));
 }
 
 TEST_F(StagePanelTest, ItsOwnInputsChangeTheStage) {
