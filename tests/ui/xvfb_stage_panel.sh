@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The real program on a virtual X server: Ctrl+D opens the stage designer
+# beside the window, and the operating point's fuchsia cross shows on the plot.
+# Usage: xvfb_stage_panel.sh <platograph> [folder to keep the screenshot in]
+set -euo pipefail
+
+program=${1:?usage: xvfb_stage_panel.sh <platograph> [folder]}
+for tool in xvfb-run xwininfo xdotool import convert; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (bash scripts/deps.sh installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat >"$work/inside.sh" <<'INSIDE'
+set -euo pipefail
+program=$1; work=$2
+"$program" >"$work/program.log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+find_window() {  # the id of the first window whose name contains $1, or nothing
+  xdotool search --name "$1" 2>/dev/null | head -1 || true
+}
+wid=""
+for _ in $(seq 100); do
+  wid=$(find_window "Platograph for the 6H30")
+  [ -n "$wid" ] && break
+  if ! kill -0 $pid 2>/dev/null; then echo "the program ended early:"; cat "$work/program.log"; exit 1; fi
+  sleep 0.1
+done
+if [ -z "$wid" ]; then echo "the main window did not appear"; exit 1; fi
+sleep 1
+xdotool windowfocus --sync "$wid"
+xdotool key ctrl+d
+panel=""
+for _ in $(seq 50); do
+  panel=$(find_window "Stage designer")
+  [ -n "$panel" ] && break
+  sleep 0.1
+done
+if [ -z "$panel" ]; then echo "Ctrl+D opened no stage designer"; exit 1; fi
+sleep 1  # the redraw with the marks, and the panel's first paint
+xwininfo -id "$wid" >"$work/main.txt"
+xwininfo -id "$panel" >"$work/panel.txt"
+import -window root "$work/screen.png"
+INSIDE
+
+xvfb-run -a -s "-screen 0 1600x1000x24" bash "$work/inside.sh" "$program" "$work"
+[ -n "${2:-}" ] && cp "$work/screen.png" "$2/stage_panel.png"
+
+field() { awk -v k="$2" 'index($0, k) { print $NF; exit }' "$work/$1"; }
+x=$(field main.txt "Absolute upper-left X"); y=$(field main.txt "Absolute upper-left Y")
+w=$(field main.txt "Width:")
+px=$(field panel.txt "Absolute upper-left X"); ph=$(field panel.txt "Height:")
+echo "window at $x,$y, width $w; panel at x $px, height $ph"
+fail=0
+if [ "$px" -lt $((x + w)) ]; then echo "the panel is not beside the window, on its right"; fail=1; fi
+
+# The plot: 462 x 224 at (37, 32) of the client area; its fuchsia pixels are Q's cross.
+fuchsia=$(convert "$work/screen.png" -crop "462x224+$((x + 37))+$((y + 32))" +repage \
+  -fill black +opaque "rgb(255,0,255)" -fill white -opaque "rgb(255,0,255)" -format "%[fx:round(mean*w*h)]" info:)
+echo "fuchsia pixels on the plot: $fuchsia"
+if [ "$fuchsia" -lt 10 ]; then echo "no operating point on the plot"; fail=1; fi
+exit $fail
