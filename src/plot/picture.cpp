@@ -17,6 +17,7 @@
 
 #include "model/arith.h"
 #include "plot/paintercanvas.h"
+#include "plot/stageoverlay.h"
 #include "plot/plotstate.h"
 
 namespace platograph {
@@ -178,6 +179,7 @@ void Picture::Paint(QPainter& painter) const {
         DiscardingLabels labels;
         PainterCanvas canvas(painter, w, h);
         DrawGridLines(state, boxes, labels, canvas, settings_.overlays);
+        if (settings_.stage) DrawStageOverlay(state, *settings_.stage, canvas);
         canvas.Finish();
     }
     painter.restore();

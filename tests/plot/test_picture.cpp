@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "plot/paintercanvas.h"
+#include "design/stage.h"
 #include "plot/picture.h"
 #include "plot/rastercanvas.h"
 #include "support/recordingcanvas.h"
@@ -640,6 +641,26 @@ TEST_F(PictureTest, PngHasScaleTimesThePixels) {
     EXPECT_EQ(twice.pixel(x, o.y() + major), qRgb(0, 0, 255));
     EXPECT_EQ(twice.pixel(x, o.y() + major + 1), qRgb(0, 0, 255));
     EXPECT_EQ(twice.pixel(x, o.y() + major + 2), qRgb(255, 255, 255));
+}
+
+TEST_F(PictureTest, StageMarksOnlyWhenGivenAndOnTheSolvedQ) {
+    const auto fuchsia = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xffffff) == 0xff00ff;
+        return n;
+    };
+    PictureSettings settings;
+    QImage plain, marked;
+    ASSERT_TRUE(plain.loadFromData(PicturePng(settings, 1), "PNG"));
+    EXPECT_EQ(fuchsia(plain), 0);
+    settings.stage = DesignStage(StageCircuit{}, 1.0);
+    ASSERT_TRUE(marked.loadFromData(PicturePng(settings, 1), "PNG"));
+    EXPECT_GT(fuchsia(marked), 10);
+    // Q at (Vpk, Iq) of the default plot: 300 V across 462 pixels, 80 mA up 224.
+    const QPoint q = Picture(settings).PlotOrigin() +
+                     QPoint(std::lround(settings.stage->Q.Vpk * 462 / 300), std::lround(224 - settings.stage->Q.Iq * 1000 * 2.8));
+    EXPECT_EQ(marked.pixel(q) & 0xffffff, 0xff00ffu);
 }
 
 TEST_F(PictureTest, PrintFitsThePictureToThePage) {
