@@ -156,8 +156,7 @@ QImage ComposePicture(const QImage& plot, const AxisLabelCaptions& labels) {
         SqueezeColumnsAnd(source, picture, kPictureLeft, kPictureTop, w - kSqueezeColumns);
     }
 
-    QFont font = QGuiApplication::font();
-    font.setPointSize(8);
+    QFont font = EightPointDefaultFont();
     font.setStyleStrategy(QFont::NoAntialias);
     QPainter painter(&picture);
     painter.setFont(font);

@@ -1,6 +1,5 @@
 #include "ui/controls.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QIcon>
 #include <QLabel>
@@ -180,10 +179,7 @@ QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
         case ControlKind::EntryBox: return MakeEntryBox(std::get<Entry>(row.role), parent);
         case ControlKind::StatusBar: {
             auto* bar = new QStatusBar(parent);
-            QFont systemFont = QApplication::font();
-            systemFont.setFamily(systemFont.family());
-            systemFont.setPointSizeF(systemFont.pointSizeF());
-            bar->setFont(systemFont);
+            bar->setFont(DefaultControlFont(bar));
             bar->setSizeGripEnabled(true);
             return bar;
         }

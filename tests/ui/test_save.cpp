@@ -97,6 +97,24 @@ TEST_F(SaveBmpTest, SavesThePictureOfTheCurrentPlot) {
     EXPECT_GT(textPixels, 50);  // the voltage texts under the plot
 }
 
+// With the default settings at the design size the current-axis texts, in
+// the narrow 8-point default font, end left of the plot: its frame column
+// stays black from top to bottom, and the texts stay where they were.
+TEST_F(SaveBmpTest, TheTextsLeaveThePlotsLeftFrameWhole) {
+    const QImage picture = BuildSavePicture(form.PlotImage(), form.LabelCaptions());
+    ASSERT_EQ(picture.size(), QSize(512, 254));
+    for (int y = 5; y <= 228; ++y) EXPECT_EQ(picture.pixel(40, y), qRgb(0, 0, 0)) << y;
+    // Each current-axis text has black pixels in its row band, left of the plot.
+    const AxisLabelCaptions captions = form.LabelCaptions();
+    const int tops[5] = {179, 134, 90, 45, 3};  // Lbl1I .. Lbl5I
+    for (int k = 0; k < 5; ++k) {
+        int ink = 0;
+        for (int y = tops[k]; y < tops[k] + 11; ++y)
+            for (int x = captions.currentLefts[k] + 1; x < 40; ++x) ink += picture.pixel(x, y) == qRgb(0, 0, 0);
+        EXPECT_GT(ink, 10) << "Lbl" << k + 1 << "I";
+    }
+}
+
 TEST_F(SaveBmpTest, LabelCaptionsAndPlacesComeFromTheWindow) {
     form.findChild<QComboBox*>("CmbBxEndV")->setEditText("400");
     QCoreApplication::processEvents();

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QFontInfo>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -295,21 +297,22 @@ TEST_F(SchematicFormTest, EmptyingEndVBlanksThePlotWithoutAMessage) {
     EXPECT_EQ(Label("Lbl10V")->text(), "300 v");
 }
 
+// The worked example: three readouts one after another at the design size.
+struct Reading {
+    QPoint at;  // in the plot
+    QString status;
+};
+const Reading kWorkedReadings[] = {
+    {{231, 140}, " Vp=  150. v    Vg= -7.10 v    Ip= 30.0 ma    P= 4.50 w    mu=  15.6    gm= 13.3 ma/v    rp= 1.18 k"},
+    {{0, 223}, " Vp=  0.00 v    Vg=  101. v    Ip= .36 ma    P= 0 w    mu=  0    gm= 0 ma/v    rp= 1.18 k"},
+    {{308, 84}, " Vp=  200. v    Vg= -8.96 v    Ip= 50.0 ma    P= 10.0 w    mu=  15.7    gm= 16.6 ma/v    rp= 944. ohm"},
+};
+
 TEST_F(SchematicFormTest, TheCursorReadoutFollowsTheWorkedExample) {
     QWidget* plot = Child<QWidget>("PaintBox1");
     EXPECT_EQ(plot->cursor().shape(), Qt::CrossCursor);
     EXPECT_TRUE(plot->hasMouseTracking());
-    struct Reading {
-        QPoint at;
-        QString status;
-    };
-    const Reading readings[] = {
-        {{231, 140},
-         " Vp=  150. v    Vg= -7.10 v    Ip= 30.0 ma    P= 4.50 w    mu=  15.6    gm= 13.3 ma/v    rp= 1.18 k"},
-        {{0, 223}, " Vp=  0.00 v    Vg=  101. v    Ip= .36 ma    P= 0 w    mu=  0    gm= 0 ma/v    rp= 1.18 k"},
-        {{308, 84},
-         " Vp=  200. v    Vg= -8.96 v    Ip= 50.0 ma    P= 10.0 w    mu=  15.7    gm= 16.6 ma/v    rp= 944. ohm"},
-    };
+    const auto& readings = kWorkedReadings;
     for (const Reading& r : readings) {
         MoveMouse(plot->geometry().topLeft() + r.at, plot);
         EXPECT_EQ(form->StatusText(), r.status);
@@ -320,6 +323,24 @@ TEST_F(SchematicFormTest, TheCursorReadoutFollowsTheWorkedExample) {
     EXPECT_EQ(form->StatusText(), "");
     // The readout draws nothing.
     EXPECT_TRUE(errors.isEmpty());
+}
+
+// The status bar shows its text from 6 pixels in up to its size grip: every
+// readout of the worked example fits there whole at the design width.
+TEST_F(SchematicFormTest, TheReadoutFitsTheStatusBarAtTheDesignSize) {
+    QStatusBar* bar = Child<QStatusBar>("StatusBar1");
+    ASSERT_EQ(bar->width(), 510);
+    const QSizeGrip* grip = bar->findChild<QSizeGrip*>();
+    ASSERT_NE(grip, nullptr);
+    const int right = grip->isVisible() ? grip->x() : bar->width() - 12;
+    const int room = right - 6;
+    EXPECT_EQ(QFontInfo(bar->font()).family(), "Liberation Sans");
+    QWidget* plot = Child<QWidget>("PaintBox1");
+    for (const Reading& r : kWorkedReadings) {
+        MoveMouse(plot->geometry().topLeft() + r.at, plot);
+        ASSERT_EQ(form->StatusText(), r.status);
+        EXPECT_LE(bar->fontMetrics().horizontalAdvance(form->StatusText()), room) << r.status.toStdString();
+    }
 }
 
 TEST_F(SchematicFormTest, TheAboutButtonOpensTheBoxModallyAndRedrawsAfterwards) {
