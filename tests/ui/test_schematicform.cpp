@@ -6,12 +6,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QFontInfo>
 #include <QSizeGrip>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -125,6 +129,109 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"CmbBxBplus", 1, Qt::Key_5, "2500", [](const PlotState& s) { return s.Bplus; }, 2500},
         TypingCase{"CmbBxRk", 1, Qt::Key_1, "5190", [](const PlotState& s) { return s.Rk; }, 5190}),
     [](const auto& info) { return std::string(info.param.box); });
+
+// Up, Down and the wheel in an entry box with its list closed. The list's
+// current item is the first one the text is a prefix of; the step goes from
+// there (to the first item when there is none), sets the text and redraws once.
+enum class Turn { Up, Down, WheelUp, WheelDown };
+struct StepCase {
+    const char* name;
+    const char* box;
+    const char* typed;  // typed over the box's text first
+    Turn turn;
+    bool focused;
+    const char* text;  // the box's text afterwards
+    int redraws;
+};
+
+class StepTest : public SchematicFormTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(StepTest, StepsFromTheItemTheTextNames) {
+    const StepCase& c = GetParam();
+    QComboBox* box = Box(c.box);
+    QLineEdit* edit = box->lineEdit();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    if (c.typed) {
+        box->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+    }
+    if (c.focused) {
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+    } else {
+        Box(std::string(c.box) == "CmbBxEndI" ? "CmbBxRk" : "CmbBxEndI")->setFocus();
+        ASSERT_FALSE(box->hasFocus());
+    }
+    // Every change of the text is one redraw; the window sees a wheel the box passed on.
+    QSignalSpy redraws(box, &QComboBox::editTextChanged);
+    struct WheelCounter : QObject {
+        int wheels = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            wheels += e->type() == QEvent::Wheel;
+            return false;
+        }
+    } counter;
+    form->installEventFilter(&counter);
+    switch (c.turn) {
+        case Turn::Up: QTest::keyClick(edit, Qt::Key_Up); break;
+        case Turn::Down: QTest::keyClick(edit, Qt::Key_Down); break;
+        case Turn::WheelUp:
+        case Turn::WheelDown: {
+            const QPoint at = edit->rect().center();
+            const QPoint delta(0, c.turn == Turn::WheelUp ? 120 : -120);
+            QWheelEvent wheel(at, edit->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            // As from the system, to the line edit under the pointer: a spontaneous
+            // wheel passes on to the parents until one accepts it.
+            QSpontaneKeyEvent::setSpontaneous(&wheel);
+            QApplication::instance()->notify(edit, &wheel);
+            break;
+        }
+    }
+    form->removeEventFilter(&counter);
+    EXPECT_EQ(edit->text(), c.text);
+    EXPECT_EQ(redraws.count(), c.redraws);
+    const bool wheel = c.turn == Turn::WheelUp || c.turn == Turn::WheelDown;
+    EXPECT_EQ(counter.wheels, wheel && !c.focused ? 1 : 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryBox, StepTest,
+    ::testing::Values(
+        StepCase{"EndIDown", "CmbBxEndI", nullptr, Turn::Down, true, "85", 1},
+        StepCase{"StepVDown", "CmbBxGridV", nullptr, Turn::Down, true, "3", 1},
+        StepCase{"GridLinesDown", "CmbBxGridLines", nullptr, Turn::Down, true, "9", 1},
+        StepCase{"EndVUp", "CmbBxEndV", nullptr, Turn::Up, true, "250", 1},
+        StepCase{"RaDown", "CmbBxRa", nullptr, Turn::Down, true, "10100", 1},
+        StepCase{"BplusUp", "CmbBxBplus", nullptr, Turn::Up, true, "150", 1},
+        StepCase{"RkDown", "CmbBxRk", nullptr, Turn::Down, true, "597", 1},
+        // "1" names "10", the first End I item it begins.
+        StepCase{"PrefixNamesTheFirstItemItBegins", "CmbBxEndI", "1", Turn::Down, true, "15", 1},
+        StepCase{"NoItemStepsToTheFirstDown", "CmbBxGridV", "2.5", Turn::Down, true, "1", 1},
+        StepCase{"NoItemStepsToTheFirstUp", "CmbBxRk", "3.3", Turn::Up, true, "0", 1},
+        StepCase{"LastItemStays", "CmbBxEndI", "500", Turn::Down, true, "500", 0},
+        StepCase{"FirstItemStays", "CmbBxGridLines", "1", Turn::Up, true, "1", 0},
+        // The redraw turns "59,7" into "59.7", an Rk item: the step goes on from it.
+        StepCase{"TheProgramsTextCounts", "CmbBxRk", "59,7", Turn::Down, true, "60.4", 1},
+        StepCase{"WheelDownOnTheFocusedBox", "CmbBxRk", nullptr, Turn::WheelDown, true, "597", 1},
+        StepCase{"WheelUpOnTheFocusedBox", "CmbBxBplus", nullptr, Turn::WheelUp, true, "150", 1},
+        StepCase{"WheelPassesAnUnfocusedBox", "CmbBxRk", nullptr, Turn::WheelUp, false, "590", 0},
+        StepCase{"WheelPassesAnUnfocusedBoxDown", "CmbBxGridV", nullptr, Turn::WheelDown, false, "2", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The list opens with the item the text names highlighted, the text unchanged.
+TEST_F(SchematicFormTest, TheListOpensAtTheItemTheTextNames) {
+    QComboBox* box = Box("CmbBxEndI");
+    box->setEditText("1");
+    box->showPopup();
+    EXPECT_EQ(box->view()->currentIndex().row(), box->findText("10"));
+    EXPECT_EQ(box->currentText(), "1");
+    box->hidePopup();
+    EXPECT_EQ(box->currentText(), "1");
+}
 
 TEST_F(SchematicFormTest, ADecimalCommaBecomesAPoint) {
     QLineEdit* edit = Box("CmbBxGridV")->lineEdit();
