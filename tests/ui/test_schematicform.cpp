@@ -3,7 +3,10 @@
 // the cursor readout and the axis labels after a resize.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QCursor>
 #include <QComboBox>
 #include <QLabel>
 #include <QAbstractItemView>
@@ -22,7 +25,9 @@
 #include <string>
 
 #include "ui/aboutbox.h"
+#include "ui/savebmp.h"
 #include "ui/schematicform.h"
+#include "ui/shortcuts.h"
 
 namespace platograph {
 namespace {
@@ -466,6 +471,73 @@ TEST_F(SchematicFormTest, TheAboutButtonOpensTheBoxModallyAndRedrawsAfterwards) 
     EXPECT_FALSE(opened.isEmpty());
     EXPECT_EQ(Box("CmbBxGridV")->currentText(), "1.5");
     EXPECT_EQ(form->State().StepV, 1.5);
+}
+
+// The keyboard shortcuts, pressed in the active window: Ctrl+C copies the
+// readout under the pointer, or the last one once the pointer left the plot;
+// an entry box's selected text is still the box's to copy away from the plot.
+TEST_F(SchematicFormTest, CtrlCCopiesTheReadout) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("before");
+    QWidget* plot = Child<QWidget>("PaintBox1");
+    QLineEdit* endV = Box("CmbBxEndV")->lineEdit();
+    endV->setFocus();
+    endV->deselect();
+    // Off the plot before any readout: nothing to copy.
+    QCursor::setPos(form->mapToGlobal(CentreOf("SpeedButton2")));
+    QTest::keyClick(endV, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "before");
+
+    const QPoint at = plot->geometry().topLeft() + kWorkedReadings[0].at;
+    QCursor::setPos(form->mapToGlobal(at));
+    MoveMouse(at, plot);
+    endV->selectAll();  // over the plot the readout wins over a selection
+    QTest::keyClick(endV, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), kWorkedReadings[0].status.trimmed());
+
+    // Off the plot: the last readout shown, unless the box has selected text.
+    QCursor::setPos(form->mapToGlobal(CentreOf("SpeedButton2")));
+    MoveMouse(CentreOf("SpeedButton2"));
+    endV->deselect();
+    clipboard->setText("before");
+    QTest::keyClick(endV, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), kWorkedReadings[0].status.trimmed());
+    endV->selectAll();
+    QTest::keyClick(endV, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "300");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(SchematicFormTest, CtrlSSavesAndF1OpensTheAboutBox) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    int asked = 0;
+    SetSaveFileNameProvider([&](QWidget*, const SaveDialogSettings& settings) {
+        ++asked;
+        EXPECT_EQ(settings.fileName, "Plate curves for 6H30");
+        return std::optional<QString>();
+    });
+    QWidget* focus = Box("CmbBxEndI");
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+    SetSaveFileNameProvider({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Box("CmbBxEndI")->currentText(), "80");  // no key reached the box
+
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (qobject_cast<TAboutBox*>(modal)) opened = modal->windowTitle();
+        if (modal) modal->close();
+    });
+    QTest::keyClick(focus, Qt::Key_F1);
+    EXPECT_FALSE(opened.isEmpty());
+    // One action each, for a menu to reuse.
+    for (const char* name : {kSaveBmpAction, kCopyReadoutAction, kAboutAction})
+        EXPECT_TRUE(form->actions().contains(Child<QAction>(name))) << name;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
 struct ResizeCase {
