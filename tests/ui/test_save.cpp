@@ -115,6 +115,41 @@ TEST_F(SaveBmpTest, TheTextsLeaveThePlotsLeftFrameWhole) {
     }
 }
 
+// The real dialog: Qt's own, with the settings of Save BMP and a preview pane
+// that shows the picture file under the selection and nothing for any other.
+TEST_F(SaveBmpTest, TheDialogPreviewsThePictureUnderTheSelection) {
+    const QString picture = Path("saved.bmp");
+    SaveBmpFile(BuildSavePicture(form.PlotImage(), form.LabelCaptions()), picture);
+    Write(Path("not a picture.bmp"), "BM these are not the bytes of a bitmap");
+    SavePictureDialog dialog(&form, SaveDialogSettings{"bmp", "Bitmaps (*.bmp)", "Plate curves for 6H30"});
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.defaultSuffix(), "bmp");
+    EXPECT_EQ(dialog.nameFilters(), QStringList{"Bitmaps (*.bmp)"});
+    EXPECT_TRUE(dialog.isSizeGripEnabled());
+    const QLabel* pane = dialog.findChild<QLabel*>("Preview");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.Preview().isNull());
+
+    dialog.setDirectory(dir.path());
+    emit dialog.currentChanged(picture);  // as when the user selects the file
+    const QImage shown = dialog.Preview().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), QSize(200, 99));  // 512 x 254, scaled to fit 200 x 150
+    // The plot shows: its frame and curves are dark on the white picture.
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 100);
+    for (const QString& nothing : {Path("not a picture.bmp"), dir.path(), Path("missing.bmp")}) {
+        emit dialog.currentChanged(picture);
+        emit dialog.currentChanged(nothing);
+        EXPECT_TRUE(dialog.Preview().isNull()) << nothing.toStdString();
+    }
+}
+
 TEST_F(SaveBmpTest, LabelCaptionsAndPlacesComeFromTheWindow) {
     form.findChild<QComboBox*>("CmbBxEndV")->setEditText("400");
     QCoreApplication::processEvents();
