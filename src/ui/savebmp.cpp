@@ -62,9 +62,13 @@ SavePictureDialog::SavePictureDialog(QWidget* owner, const SaveDialogSettings& s
 QPixmap SavePictureDialog::Preview() const { return preview_->pixmap(); }
 
 void SavePictureDialog::ShowPreview(const QString& path) {
+    // A name typed without its extension names the file the dialog would save.
+    QString file = path;
+    if (!QFileInfo(file).isFile() && !path.isEmpty() && !defaultSuffix().isEmpty())
+        file = path + QLatin1Char('.') + defaultSuffix();
     QImage picture;
-    if (QFileInfo(path).isFile()) {
-        QImageReader reader(path);
+    if (QFileInfo(file).isFile()) {
+        QImageReader reader(file);
         const QSize size = reader.size();
         if (size.isValid() && !size.isEmpty()) {
             // Large pictures are read at the size they are shown.

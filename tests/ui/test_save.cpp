@@ -143,6 +143,10 @@ TEST_F(SaveBmpTest, TheDialogPreviewsThePictureUnderTheSelection) {
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 128;
     EXPECT_GT(dark, 100);
+    // A name without its extension names the file the dialog would save.
+    emit dialog.currentChanged(Path("not a picture.bmp"));
+    emit dialog.currentChanged(Path("saved"));
+    EXPECT_EQ(dialog.Preview().size(), QSize(200, 99));
     for (const QString& nothing : {Path("not a picture.bmp"), dir.path(), Path("missing.bmp")}) {
         emit dialog.currentChanged(picture);
         emit dialog.currentChanged(nothing);
