@@ -137,3 +137,25 @@ redraw_seeds = [
     redraw(31, ["5000", "100", "100", "10000", "10000", "200", "590"]),
 ]
 write("fuzz_redraw", redraw_seeds)
+
+
+# platograph-render argument lists, NUL between arguments.
+RENDER_ARGS = [
+    ["-o", "x.bmp", "--plot", "x.png"],
+    ["--size", "100x70", "-o", "old.bmp"],
+    ["-o", "pipe"],
+    ["--plot", "to-pipe"],
+    ["-o", "to-old", "--plot", "x.png"],
+    ["-o", "x.bmp", "--plot", "x.bmp"],
+    ["-o", "x.bmp", "--plot", "nodir/x.png"],
+    ["--plot", "folder"],
+    ["--end-v", "", "-o", "x.bmp"],
+    ["--end-i", "0,0", "--plot", "x.png"],
+    ["--plot", "--imax"],
+    ["--readout", "1,1", "--readout=231,140", "--size=50x40"],
+    ["--end-v", "abc", "-o", "x.bmp"],
+    ["--ra", "5000", "--bplus", "300", "--load-line", "--rk-line", "--wp", "--size", "120x90", "-o", "x.bmp"],
+    ["--grid-lines", "12", "--step-v", "1,5", "--plot=folder/y.png"],
+    ["--help"],
+]
+write("fuzz_render", [b"\0".join(a.encode() for a in args) for args in RENDER_ARGS])

@@ -18,8 +18,9 @@ class CurveCurrent {
 public:
     CurveCurrent(double Eg, const TubeModel& model) : Eg_(Eg), model_(model) {
         // In the order of evaluation: |Eg| power and its test, divisor, shift
-        // and its test, then the conducting terms mu, n and G. A fault is kept
-        // for the first volt that needs the term.
+        // and its test, then the conducting terms mu and n (G waits for the
+        // first volt that needs it). A fault is kept for the first volt that
+        // needs the term.
         Fault stage = Fault::MuPower;
         try {
             muPower_ = SignedPower(std::fabs(Eg), model.MuExponent);
@@ -36,8 +37,6 @@ public:
             }
             mu_ = model.MuBase - muPower_;
             n_ = model.LawExponent - shift_;
-            stage = Fault::G;
-            G_ = GridFactor(Eg, model);
         } catch (const ArithmeticError& e) {
             fault_ = stage;
             error_ = e.what();
@@ -51,12 +50,18 @@ public:
         if (-Eg_ >= CheckedDivide(Ep, divisor_)) return 0.0;  // cut-off
         if (fault_ == Fault::Shift) Raise();
         if (zeroPastCutoff_) return 0.0;
-        if (fault_ == Fault::G) Raise();
+        if (!haveG_) {
+            // The grid factor, at the first volt past the cut-off: a point in
+            // cut-off never pays its power of ten. A fault raises here, and
+            // again at every later volt, as PlateCurrent would.
+            G_ = GridFactor(Eg_, model_);
+            haveG_ = true;
+        }
         return ConductingCurrent(Eg_, Ep, G_, mu_, n_, model_);
     }
 
 private:
-    enum class Fault { None, MuPower, Shift, G };
+    enum class Fault { None, MuPower, Shift };
 
     [[noreturn]] void Raise() const { throw ArithmeticError(error_); }
 
@@ -66,7 +71,9 @@ private:
     std::string error_;
     bool alwaysZero_ = false;
     bool zeroPastCutoff_ = false;
-    double muPower_ = 0, divisor_ = 0, shift_ = 0, mu_ = 0, n_ = 0, G_ = 0;
+    double muPower_ = 0, divisor_ = 0, shift_ = 0, mu_ = 0, n_ = 0;
+    mutable bool haveG_ = false;  // one evaluator serves one curve, in one thread
+    mutable double G_ = 0;
 };
 
 }  // namespace platograph

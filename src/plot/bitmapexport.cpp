@@ -7,11 +7,12 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
-#include <QSaveFile>
+#include <algorithm>
 #include <limits>
 
 #include "model/arith.h"
 #include "plot/textcell.h"
+#include "plot/filesave.h"
 
 namespace platograph {
 
@@ -83,6 +84,50 @@ uchar NearestIndex(const QVector<QRgb>& palette, QRgb c) {
     }
     return static_cast<uchar>(best);
 }
+
+// The texts' font: the original's 8-point default, no smoothing.
+QFont PictureFont() {
+    QFont font = EightPointDefaultFont();
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+// Each text on a white cell of its advance and the font's height, in order.
+void PaintTexts(QPainter& painter, const QFontMetrics& metrics, const std::array<PlacedText, 16>& places) {
+    painter.setPen(Qt::black);
+    for (const PlacedText& place : places) {
+        const QString text = QString::fromStdString(place.text);
+        TextOnWhiteCell(painter, place.x, place.y, text, metrics.horizontalAdvance(text), metrics.height(),
+                        metrics.ascent());
+    }
+}
+
+// Maps rows of RGB32 pixels to palette indices; a plot holds few colours, so
+// each is looked up once.
+class HalftoneMapper {
+public:
+    explicit HalftoneMapper(const QVector<QRgb>& palette) : palette_(palette) {}
+    void MapRow(const QRgb* in, uchar* out, int width) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = in[x] | 0xff000000u;
+            if (!haveLast_ || c != lastColour_) {
+                auto it = known_.constFind(c);
+                if (it == known_.constEnd()) it = known_.insert(c, NearestIndex(palette_, c));
+                lastColour_ = c;
+                lastIndex_ = *it;
+                haveLast_ = true;
+            }
+            out[x] = lastIndex_;
+        }
+    }
+
+private:
+    const QVector<QRgb>& palette_;
+    QHash<QRgb, uchar> known_;
+    QRgb lastColour_ = 0;
+    uchar lastIndex_ = 0;
+    bool haveLast_ = false;
+};
 
 }  // namespace
 
@@ -156,17 +201,10 @@ QImage ComposePicture(const QImage& plot, const AxisLabelCaptions& labels) {
         SqueezeColumnsAnd(source, picture, kPictureLeft, kPictureTop, w - kSqueezeColumns);
     }
 
-    QFont font = EightPointDefaultFont();
-    font.setStyleStrategy(QFont::NoAntialias);
+    const QFont font = PictureFont();
     QPainter painter(&picture);
     painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QFontMetrics metrics(font, &picture);
-    for (const PlacedText& place : PictureTextPlaces(w, h, labels)) {
-        const QString text = QString::fromStdString(place.text);
-        TextOnWhiteCell(painter, place.x, place.y, text, metrics.horizontalAdvance(text), metrics.height(),
-                        metrics.ascent());
-    }
+    PaintTexts(painter, QFontMetrics(font, &picture), PictureTextPlaces(w, h, labels));
     painter.end();
     return picture;
 }
@@ -186,31 +224,50 @@ QImage ReduceToHalftone(const QImage& picture) {
     result.setColorTable(palette);
     result.setDotsPerMeterX(source.dotsPerMeterX());
     result.setDotsPerMeterY(source.dotsPerMeterY());
-    // A plot holds few colours: each is looked up once.
-    QHash<QRgb, uchar> known;
-    QRgb lastColour = 0;
-    uchar lastIndex = 0;
-    bool haveLast = false;
-    for (int y = 0; y < source.height(); ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        uchar* out = result.scanLine(y);
-        for (int x = 0; x < source.width(); ++x) {
-            const QRgb c = in[x] | 0xff000000u;
-            if (!haveLast || c != lastColour) {
-                auto it = known.constFind(c);
-                if (it == known.constEnd()) it = known.insert(c, NearestIndex(palette, c));
-                lastColour = c;
-                lastIndex = *it;
-                haveLast = true;
-            }
-            out[x] = lastIndex;
-        }
-    }
+    HalftoneMapper mapper(palette);
+    for (int y = 0; y < source.height(); ++y)
+        mapper.MapRow(reinterpret_cast<const QRgb*>(source.constScanLine(y)), result.scanLine(y), source.width());
     return result;
 }
 
 QImage BuildSavePicture(const QImage& plot, const AxisLabelCaptions& labels) {
-    return ReduceToHalftone(ComposePicture(plot, labels));
+    // ComposePicture and ReduceToHalftone a band of rows at a time, so that
+    // the full-colour picture never exists whole: beyond the plot, the
+    // picture costs its 8-bit pixels and one band.
+    constexpr int kBandRows = 64;
+    const std::int32_t w = plot.width();
+    const std::int32_t h = plot.height();
+    const std::int32_t width = CheckedAdd(w, kPictureExtraWidth);
+    const std::int32_t height = CheckedAdd(h, kPictureExtraHeight);
+    QImage result(width, height, QImage::Format_Indexed8);
+    QImage band(width, std::min(kBandRows, height), QImage::Format_RGB32);
+    if (result.isNull() || band.isNull()) throw SaveError("Out of system resources");
+    const QVector<QRgb>& palette = HalftonePalette();
+    result.setColorTable(palette);
+    for (QImage* image : {&result, &band}) {
+        image->setDotsPerMeterX(kDotsPerMeter96);
+        image->setDotsPerMeterY(kDotsPerMeter96);
+    }
+    const QImage source = plot.isNull() || plot.format() == QImage::Format_RGB32
+                              ? plot
+                              : plot.convertToFormat(QImage::Format_RGB32);
+    const QFont font = PictureFont();
+    const QFontMetrics metrics(font, &band);
+    const std::array<PlacedText, 16> places = PictureTextPlaces(w, h, labels);
+    HalftoneMapper mapper(palette);
+    for (int top = 0; top < height; top += kBandRows) {
+        band.fill(Qt::white);
+        if (!source.isNull()) SqueezeColumnsAnd(source, band, kPictureLeft, kPictureTop - top, w - kSqueezeColumns);
+        {
+            QPainter painter(&band);
+            painter.translate(0, -top);
+            painter.setFont(font);
+            PaintTexts(painter, metrics, places);
+        }
+        for (int y = top; y < std::min(top + kBandRows, height); ++y)
+            mapper.MapRow(reinterpret_cast<const QRgb*>(band.constScanLine(y - top)), result.scanLine(y), width);
+    }
+    return result;
 }
 
 QByteArray EncodeBmp8(const QImage& indexed8) {
@@ -223,15 +280,10 @@ QByteArray EncodeBmp8(const QImage& indexed8) {
 }
 
 void SaveBmpFile(const QImage& indexed8, const QString& fileName) {
-    const QString fullName = QFileInfo(fileName).absoluteFilePath();
-    QSaveFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly))
-        throw SaveError("Cannot create file " + fullName.toStdString());
+    CheckSaveTarget(fileName);
     const QByteArray bytes = EncodeBmp8(indexed8);
-    if (bytes.isEmpty() || file.write(bytes) != bytes.size() || !file.commit()) {
-        file.cancelWriting();
-        throw SaveError("Stream write error");
-    }
+    if (bytes.isEmpty()) throw SaveError("Stream write error");
+    SaveBytesWhole(fileName, bytes);
 }
 
 }  // namespace platograph

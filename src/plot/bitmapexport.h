@@ -55,7 +55,8 @@ const QVector<QRgb>& HalftonePalette();
 // Every pixel mapped to its nearest palette colour (Format_Indexed8).
 QImage ReduceToHalftone(const QImage& picture);
 
-// ComposePicture followed by ReduceToHalftone.
+// ComposePicture followed by ReduceToHalftone, the same pixels, made a band
+// of rows at a time: beyond the plot it needs the 8-bit picture only.
 QImage BuildSavePicture(const QImage& plot, const AxisLabelCaptions& labels);
 
 // The BMP file bytes of an 8-bit picture: file header, 40-byte information
@@ -71,8 +72,9 @@ public:
 
 // Writes the picture to fileName through a temporary file that replaces the
 // target only when complete: a failure leaves an existing file as it was and
-// no partial file behind. Raises SaveError "Cannot create file <full name>"
-// when the file cannot be created and "Stream write error" when writing fails.
+// no partial file behind (SaveBytesWhole). Raises SaveError "Cannot create file <full name>"
+// when the file cannot be created or is no regular file, and "Stream write
+// error" when writing fails.
 void SaveBmpFile(const QImage& indexed8, const QString& fileName);
 
 }  // namespace platograph

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 #include <system_error>
 
 namespace platograph {
@@ -36,6 +37,25 @@ std::size_t SkipDigits(std::string_view s, std::size_t i) {
 
 bool IsNullEntry(std::string_view text) {
     return std::find(std::begin(kNullTexts), std::end(kNullTexts), text) != std::end(kNullTexts);
+}
+
+const char* EntryCaption(Entry box) {
+    switch (box) {
+        case Entry::EndI: return "End I";
+        case Entry::StepV: return "Step V";
+        case Entry::GridLines: return "# Grid Lines";
+        case Entry::EndV: return "End V";
+        case Entry::Ra: return "Ra";
+        case Entry::Bplus: return "B+";
+        case Entry::Rk: return "Rk";
+    }
+    return "?";
+}
+
+void CheckEntryLength(Entry box, std::size_t characters) {
+    if (characters > kLongestEntryText)
+        throw ConvertError(std::string(EntryCaption(box)) + " holds more than " + std::to_string(kLongestEntryText) +
+                           " characters");
 }
 
 void NormalizeDecimalComma(EntryBoxes& boxes, Entry box) {

@@ -46,6 +46,16 @@ public:
 };
 
 bool IsNullEntry(std::string_view text);
+
+// The caption of a box's label without its accelerator mark: "End V", "# Grid Lines".
+const char* EntryCaption(Entry box);
+
+// The longest text a box takes, in characters (UTF-16 code units).
+inline constexpr std::size_t kLongestEntryText = 32767;
+// Raises ConvertError "End V holds more than 32767 characters" when a box's
+// text (length in characters) is longer than a box takes: such a text is
+// refused whole, never cut.
+void CheckEntryLength(Entry box, std::size_t characters);
 void NormalizeDecimalComma(EntryBoxes& boxes, Entry box);
 
 // Whole number with optional sign, fitting a signed 32-bit integer.

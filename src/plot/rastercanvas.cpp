@@ -5,6 +5,8 @@
 #include <QString>
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "plot/labelstamps.h"
 #include "plot/linewalker.h"
@@ -84,9 +86,13 @@ RasterCanvas::RasterCanvas(std::int32_t width, std::int32_t height) : impl_(std:
 RasterCanvas::~RasterCanvas() = default;
 
 void RasterCanvas::Resize(std::int32_t width, std::int32_t height) {
-    impl_->width = std::max<std::int32_t>(width, 0);
-    impl_->height = std::max<std::int32_t>(height, 0);
-    impl_->image = QImage(impl_->width, impl_->height, QImage::Format_RGB32);
+    const std::int32_t w = std::max<std::int32_t>(width, 0), h = std::max<std::int32_t>(height, 0);
+    QImage image(w, h, QImage::Format_RGB32);
+    // A failed allocation leaves the canvas as it was.
+    if (image.isNull() && w > 0 && h > 0) throw ResourceError("Out of system resources");
+    impl_->width = w;
+    impl_->height = h;
+    impl_->image = std::move(image);
     // 96 dots per inch, so that point sizes mean what they do on the design screen.
     impl_->image.setDotsPerMeterX(3780);
     impl_->image.setDotsPerMeterY(3780);

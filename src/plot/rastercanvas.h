@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <memory>
+#include <stdexcept>
 
 #include "plot/canvas.h"
 
@@ -11,12 +12,20 @@ class QPainter;
 
 namespace platograph {
 
+// The plot image cannot be had: "Out of system resources".
+class ResourceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class RasterCanvas : public Canvas {
 public:
     RasterCanvas(std::int32_t width = 0, std::int32_t height = 0);
     ~RasterCanvas() override;
 
-    // New size; the image is cleared to the empty plot area.
+    // New size; the image is cleared to the empty plot area. Raises
+    // ResourceError when the image cannot be allocated; the canvas keeps its
+    // size and picture then.
     void Resize(std::int32_t width, std::int32_t height);
     // The plot as drawn so far (RGB32). Valid until the next drawing call.
     const QImage& Image() const;

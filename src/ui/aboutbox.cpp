@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "ui/identity.h"
 #include "ui/look.h"
 
 namespace platograph {
@@ -181,8 +182,9 @@ void TAboutBox::BuildDefaultPage(QWidget* page) {
     // right and down, blue on top.
     AutoLabel(page, "Label8", product, TimesFont(17, true), kTeal, 22, 90);
     AutoLabel(page, "ProductName", product, TimesFont(17, true), kBlack, 23, 91);
-    AutoLabel(page, "Version", QStringLiteral("Version 1"), ArialFont(11), palette().color(QPalette::WindowText), 244,
-              112);
+    // The major version: "Version 1".
+    const QString version = QStringLiteral("Version ") + ProgramVersion().section(QLatin1Char('.'), 0, 0);
+    AutoLabel(page, "Version", version, ArialFont(11), palette().color(QPalette::WindowText), 244, 112);
     FixedLabel(page, "Notice", NoticeText(), ArialFont(11), palette().color(QPalette::WindowText),
                QRect(38, 189, 245, 14), Qt::AlignHCenter | Qt::AlignTop, false);
     FixedLabel(page, "Label1", QStringLiteral("Audio Design Software"), ArialFont(13), kBlack,

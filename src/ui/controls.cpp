@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "ui/dropdowns.h"
@@ -187,6 +188,8 @@ QToolButton* MakeToolButton(const ControlRow& row, QWidget* parent) {
 QComboBox* MakeEntryBox(Entry entry, QWidget* parent) {
     auto* box = new EntryComboBox(parent);
     box->setEditable(true);
+    // A pasted text is never cut short: the redraw refuses an overlong one.
+    box->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setCompleter(nullptr);
     box->setMaxVisibleItems(8);
@@ -274,7 +277,9 @@ void PlotBox::mouseMoveEvent(QMouseEvent* event) {
 }
 
 std::string ComboEntries::Text(Entry box) const {
-    return boxes_[static_cast<std::size_t>(box)]->lineEdit()->text().toStdString();
+    const QString text = boxes_[static_cast<std::size_t>(box)]->lineEdit()->text();
+    CheckEntryLength(box, static_cast<std::size_t>(text.size()));
+    return text.toStdString();
 }
 
 void ComboEntries::SetText(Entry box, const std::string& text) {

@@ -4,10 +4,12 @@
 
 namespace platograph {
 
+QString ProgramVersion() { return QStringLiteral(PLATOGRAPH_VERSION); }
+
 void SetApplicationIdentity() {
     QApplication::setApplicationName(QStringLiteral("Platograph"));
     QApplication::setOrganizationName(QStringLiteral("HalvoRex"));
-    QApplication::setApplicationVersion(QStringLiteral(PLATOGRAPH_VERSION));
+    QApplication::setApplicationVersion(ProgramVersion());
 }
 
 }  // namespace platograph

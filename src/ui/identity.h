@@ -2,7 +2,12 @@
 // it to Qt.
 #pragma once
 
+#include <QString>
+
 namespace platograph {
+
+// The program's version, "major.minor.patch.build", as the build sets it.
+QString ProgramVersion();
 
 // Sets the application name, organisation and version; call once the
 // QApplication exists.

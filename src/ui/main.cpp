@@ -6,6 +6,7 @@
 #include "ui/artwork.h"
 #include "ui/identity.h"
 #include "ui/look.h"
+#include "ui/environment.h"
 #include "ui/schematicform.h"
 
 namespace {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    platograph::DropUnusableScaleSettings();
     QApplication app(argc, argv);
     platograph::SetApplicationIdentity();
     QApplication::setWindowIcon(platograph::ProgramIcon());

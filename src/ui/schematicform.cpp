@@ -13,6 +13,8 @@
 #include <array>
 #include <exception>
 #include <type_traits>
+#include <limits>
+#include <new>
 
 #include "plot/axisplacement.h"
 #include "plot/readout.h"
@@ -21,6 +23,7 @@
 #include "ui/aboutbox.h"
 #include "ui/anchors.h"
 #include "ui/controls.h"
+#include "ui/errorbox.h"
 #include "ui/hints.h"
 #include "ui/look.h"
 #include "ui/savebmp.h"
@@ -236,6 +239,11 @@ void TSchematicForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     d_->anchors.Apply(event->size());
     Guarded([this] { FormResize(); });
+    // No plot image could be made for the new size: back to the size that had one.
+    const QSize plot = d_->paintBox1->size();
+    const RasterCanvas& canvas = d_->paintBox1->Canvas();
+    if (event->oldSize().isValid() && (canvas.Width() != plot.width() || canvas.Height() != plot.height()))
+        QMetaObject::invokeMethod(this, [this, old = event->oldSize()] { resize(old); }, Qt::QueuedConnection);
 }
 
 // The inner axis labels move onto the major grid lines, then the plot is redrawn at its new size.
@@ -330,16 +338,20 @@ bool TSchematicForm::Guarded(const std::function<void()>& body) {
     try {
         body();
         return true;
+    } catch (const std::bad_alloc&) {
+        message = QStringLiteral("Out of system resources");
     } catch (const std::exception& error) {
         message = QString::fromUtf8(error.what());
     } catch (...) {
         message = QStringLiteral("Unexpected error");
     }
     if (!message.isEmpty() && message.back() > QLatin1Char('.')) message += QLatin1Char('.');
-    if (ErrorBoxHook())
-        ErrorBoxHook()(message);
-    else
-        QMessageBox::critical(this, QString::fromUtf8(kApplicationTitle), message);
+    ShowErrorBoxOnce([&] {
+        if (ErrorBoxHook())
+            ErrorBoxHook()(message);
+        else
+            QMessageBox::critical(this, QString::fromUtf8(kApplicationTitle), message);
+    });
     return false;
 }
 

@@ -1,0 +1,31 @@
+// The stage's figures as the text summary that the command prints and the
+// panel copies: one "name value unit" line each, in a fixed order, values
+// with six significant digits and '.' as the decimal point whatever the locale.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "design/stage.h"
+
+namespace platograph {
+
+struct SummaryLine {
+    const char* Name;  // e.g. "Iq"
+    double Value;      // in Unit
+    const char* Unit;  // e.g. "mA"
+};
+
+// Iq mA, Vp V, Vk V, Vpk V, Vgk V, Pa W, mu -, gm mA/V, rp ohm, gain -,
+// gain_db dB, zout ohm, headroom Vpk, swing Vpk, hd2 % ... hd5 %, thd %.
+std::vector<SummaryLine> StageSummaryLines(const StageDesign& design);
+
+// v with `digits` significant digits in the shortest of plain and exponent
+// notation (as printf's %g), '.' decimal, -0 written as 0. Raises StageError
+// for a value that is not finite.
+std::string FormatSignificant(double v, int digits = 6);
+
+// The lines joined, each ended by '\n'.
+std::string FormatStageSummary(const StageDesign& design);
+
+}  // namespace platograph

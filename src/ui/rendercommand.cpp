@@ -1,0 +1,313 @@
+#include "ui/rendercommand.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QToolButton>
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "plot/bitmapexport.h"
+#include "plot/entries.h"
+#include "plot/filesave.h"
+#include "ui/savebmp.h"
+#include "ui/schematicform.h"
+
+namespace platograph {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: platograph-render [--end-i N] [--step-v V] [--grid-lines N] [--end-v N] [--ra OHMS]"
+    " [--bplus V] [--rk OHMS] [--imax] [--vmax] [--wp] [--rk-line] [--load-line] [--size WxH]"
+    " [-o FILE.bmp] [--plot FILE.png] [--readout X,Y]...";
+
+// The largest plot side in pixels: a 600 dpi print 13 inches wide, drawn in
+// about 6 s.
+constexpr int kLargestSide = 8192;
+
+struct BoxOption {
+    const char* option;
+    const char* name;  // the combo box's object name
+    Entry entry;
+};
+
+constexpr BoxOption kBoxes[] = {
+    {"--end-i", "CmbBxEndI", Entry::EndI},          {"--step-v", "CmbBxGridV", Entry::StepV},
+    {"--grid-lines", "CmbBxGridLines", Entry::GridLines}, {"--end-v", "CmbBxEndV", Entry::EndV},
+    {"--ra", "CmbBxRa", Entry::Ra},                 {"--bplus", "CmbBxBplus", Entry::Bplus},
+    {"--rk", "CmbBxRk", Entry::Rk}};
+
+constexpr std::pair<const char*, const char*> kToggles[] = {
+    {"--imax", "SpdBtnImax"}, {"--vmax", "SpdBtnVmax"},         {"--wp", "SpdBtnWp"},
+    {"--rk-line", "SpdBtnRk"}, {"--load-line", "SpdBtnLoadLine"}};
+
+struct BoxText {
+    QString name;  // combo box name
+    Entry entry;
+    QString text;  // as typed
+};
+
+struct Options {
+    bool help = false;
+    std::vector<BoxText> boxes;
+    std::vector<QString> toggles;  // toolbar buttons to switch on
+    QSize size{462, 224};
+    QString bmp;
+    QString png;
+    std::vector<QPoint> readouts;
+};
+
+struct BadOption {
+    std::string why;
+};
+
+std::optional<int> ParseInt(std::string_view text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// "AxB" with two integers.
+std::optional<std::pair<int, int>> ParsePair(std::string_view text, char separator) {
+    const auto at = text.find(separator);
+    if (at == std::string_view::npos) return std::nullopt;
+    const auto a = ParseInt(text.substr(0, at));
+    const auto b = ParseInt(text.substr(at + 1));
+    if (!a || !b) return std::nullopt;
+    return std::pair{*a, *b};
+}
+
+// A file name exactly as the platform's bytes give it; a name that would not
+// come back to the same bytes is refused rather than another file written.
+QString FileName(const std::string& option, const std::string& bytes) {
+    if (bytes.empty()) throw BadOption{"option " + option + " needs a file name"};
+    const QString name = QFile::decodeName(QByteArray::fromStdString(bytes));
+    if (QFile::encodeName(name).toStdString() != bytes)
+        throw BadOption{"the file name given to " + option + " is not valid in this locale"};
+    return name;
+}
+
+Options ParseOptions(const std::vector<std::string>& args) {
+    Options options;
+    // Help wins wherever it stands.
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h") {
+            options.help = true;
+            return options;
+        }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        auto value = [&]() -> std::string {
+            std::string text;
+            if (inlineValue) {
+                text = *inlineValue;
+            } else {
+                if (i + 1 >= args.size()) throw BadOption{"option " + name + " needs a value"};
+                text = args[++i];
+            }
+            // Most likely a forgotten value followed by the next option.
+            if (text.rfind("--", 0) == 0) throw BadOption{"option " + name + " needs a value, not '" + text + "'"};
+            return text;
+        };
+        bool known = false;
+        for (const BoxOption& box : kBoxes)
+            if (name == box.option) {
+                options.boxes.push_back(
+                    BoxText{QString::fromLatin1(box.name), box.entry, QString::fromStdString(value())});
+                known = true;
+            }
+        for (const auto& [option, button] : kToggles)
+            if (name == option) {
+                if (inlineValue) throw BadOption{"option " + name + " takes no value"};
+                options.toggles.push_back(QString::fromLatin1(button));
+                known = true;
+            }
+        if (known) continue;
+        if (name == "--size") {
+            const std::string text = value();
+            const auto wh = ParsePair(text, 'x');
+            if (!wh || wh->first < 1 || wh->second < 1 || wh->first > kLargestSide || wh->second > kLargestSide)
+                throw BadOption{"bad plot size '" + text + "' (WxH, 1 to " + std::to_string(kLargestSide) +
+                                " pixels each)"};
+            options.size = QSize(wh->first, wh->second);
+        } else if (name == "-o") {
+            options.bmp = FileName(name, value());
+        } else if (name == "--plot") {
+            options.png = FileName(name, value());
+        } else if (name == "--readout") {
+            const std::string text = value();
+            const auto xy = ParsePair(text, ',');
+            if (!xy) throw BadOption{"bad readout point '" + text + "' (X,Y)"};
+            // Points off the plot are allowed: a held mouse button reports them too.
+            options.readouts.emplace_back(xy->first, xy->second);
+        } else {
+            throw BadOption{"unknown option '" + args[i] + "'"};
+        }
+    }
+    if (!options.bmp.isEmpty() && !options.png.isEmpty()) {
+        const QFileInfo bmp(options.bmp), png(options.png);
+        if (bmp.absoluteFilePath() == png.absoluteFilePath() ||
+            (bmp.exists() && png.exists() && bmp.canonicalFilePath() == png.canonicalFilePath()))
+            throw BadOption{"-o and --plot name the same file"};
+    }
+    return options;
+}
+
+// Entries the window takes as "still typing" draw nothing there; a command
+// line that gives one has asked for no picture at all.
+std::optional<std::string> NullEntry(const Options& options) {
+    for (const BoxText& box : options.boxes) {
+        std::string text = box.text.toStdString();
+        std::replace(text.begin(), text.end(), ',', '.');
+        if (IsNullEntry(text)) return std::string(EntryCaption(box.entry)) + " holds no number";
+    }
+    return std::nullopt;
+}
+
+QByteArray EncodePng(const QImage& plot) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!plot.save(&buffer, "PNG")) throw SaveError("Stream write error");
+    return bytes;
+}
+
+class Command {
+public:
+    Command(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+
+    int Run(const Options& options) {
+        if (const auto null = NullEntry(options)) return Fail(QString::fromStdString(*null));
+        TSchematicForm::SetErrorBoxForTests([this](const QString& message) { errors_.push_back(message); });
+        struct Restore {
+            ~Restore() { TSchematicForm::SetErrorBoxForTests({}); }
+        } restore;
+        return Render(options);
+    }
+
+private:
+    // The message as the window's error box shows it: a full stop appended
+    // when its last character sorts after ".".
+    int Fail(QString message) {
+        if (!message.isEmpty() && message.back() > QLatin1Char('.')) message += QLatin1Char('.');
+        std::fprintf(err_, "%s\n", message.toLocal8Bit().constData());
+        std::fflush(err_);
+        return 1;
+    }
+    int FailWithErrors() { return Fail(errors_.join(QLatin1Char('\n'))); }
+
+    int Render(const Options& options) {
+        // Every target is checked before anything is drawn or written.
+        QStringList targets;
+        if (!options.bmp.isEmpty()) targets << options.bmp;
+        if (!options.png.isEmpty()) targets << options.png;
+        for (const QString& target : targets) {
+            try {
+                CheckSaveTarget(target);
+            } catch (const SaveError& error) {
+                return Fail(QString::fromUtf8(error.what()));
+            }
+        }
+
+        TSchematicForm form;
+        // Nothing is painted on a screen: no window surface as large as the plot.
+        form.setUpdatesEnabled(false);
+        form.show();
+        QCoreApplication::processEvents();
+        if (!errors_.isEmpty()) return FailWithErrors();
+
+        // The window grows or shrinks by what the plot area lacks or has too much.
+        auto* paintBox = form.findChild<QWidget*>(QStringLiteral("PaintBox1"));
+        if (paintBox == nullptr) return Fail(QStringLiteral("The window has no plot area"));
+        for (int attempt = 0; attempt < 3 && paintBox->size() != options.size; ++attempt) {
+            form.resize(form.size() + (options.size - paintBox->size()));
+            QCoreApplication::processEvents();
+            if (!errors_.isEmpty()) return FailWithErrors();
+        }
+        if (paintBox->size() != options.size)
+            return Fail(QStringLiteral("The plot area cannot be made %1x%2 pixels")
+                            .arg(options.size.width())
+                            .arg(options.size.height()));
+
+        // As if typed and clicked; each change redraws. Only the settings as a
+        // whole count: the final redraw below reports what is refused.
+        for (const BoxText& box : options.boxes) {
+            auto* combo = form.findChild<QComboBox*>(box.name);
+            if (combo != nullptr) combo->setEditText(box.text);
+        }
+        for (const QString& name : options.toggles) {
+            auto* button = form.findChild<QToolButton*>(name);
+            if (button != nullptr && !button->isChecked()) button->click();
+        }
+        errors_.clear();
+        if (!form.Guarded([&] { form.DrawGridLines(); })) return FailWithErrors();
+
+        for (const QPoint& p : options.readouts) {
+            if (!form.Guarded([&] { form.PaintBox1MouseMove(p.x(), p.y()); })) return FailWithErrors();
+            const QByteArray line = form.StatusText().toUtf8() + '\n';
+            std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), out_);
+        }
+        if (std::fflush(out_) != 0 || std::ferror(out_)) return Fail(QStringLiteral("Stream write error"));
+
+        // All files or none: both encoded in memory, then written together.
+        std::vector<std::pair<QString, QByteArray>> files;
+        const bool encoded = form.Guarded([&] {
+            if (!options.bmp.isEmpty()) {
+                // What Save BMP writes: the picture of the current plot.
+                form.DrawGridLines();
+                files.emplace_back(options.bmp,
+                                   EncodeBmp8(BuildSavePicture(form.PlotImage(), form.LabelCaptions())));
+                if (files.back().second.isEmpty()) throw SaveError("Stream write error");
+            }
+            if (!options.png.isEmpty()) files.emplace_back(options.png, EncodePng(form.PlotImage()));
+        });
+        if (!encoded) return FailWithErrors();
+        if (!files.empty() && !form.Guarded([&] { SaveFilesWhole(files); })) return FailWithErrors();
+        return 0;
+    }
+
+    std::FILE* out_;
+    std::FILE* err_;
+    QStringList errors_;
+};
+
+}  // namespace
+
+void PrepareRenderEnvironment() {
+    // Pictures are drawn at 96 dpi and scale 1 whatever the desktop says.
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING",
+                             "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                             "QT_DEVICE_PIXEL_RATIO"})
+        qunsetenv(name);
+    // No display needed: the window lives on the offscreen platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    Options options;
+    try {
+        options = ParseOptions(args);
+    } catch (const BadOption& bad) {
+        std::fprintf(err, "platograph-render: %s\n%s\n", bad.why.c_str(), kUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::fprintf(out, "%s\n", kUsage);
+        return std::fflush(out) == 0 ? 0 : 1;
+    }
+    return Command(out, err).Run(options);
+}
+
+}  // namespace platograph

@@ -1,0 +1,249 @@
+// platograph-render under faults, run as a user would run it: targets that are
+// no regular files, a full file system (a file size limit), clashing and
+// failing outputs, null and overlong entries, an output stream that cannot be
+// written. Each case checks the exit status, the message, and that every file
+// that was there before is there afterwards byte for byte, with nothing added.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QString RenderProgram() {
+#ifdef PLATOGRAPH_RENDER_EXE
+    return QStringLiteral(PLATOGRAPH_RENDER_EXE);
+#else
+    return QDir(QCoreApplication::applicationDirPath()).filePath("../../src/ui/platograph-render");
+#endif
+}
+
+struct FaultCase {
+    const char* name;
+    QStringList args;
+    QString shell;     // run before the program in bash (limits, extra arguments)
+    QString redirect;  // of the program's streams, in bash
+    int exitCode;
+    QString message;   // stderr, trimmed; %1 stands for the scratch folder; for exit 2 its first line
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+const QString kLongText = QString(32766, QLatin1Char('0')) + QStringLiteral("12");
+
+const FaultCase kCases[] = {
+    {"fifo", {"-o", "pipe"}, "", "", 1, "Cannot create file %1/pipe."},
+    {"link_to_fifo", {"--plot", "to-pipe"}, "", "", 1, "Cannot create file %1/to-pipe."},
+    {"link_to_device", {"-o", "to-device"}, "", "", 1, "Cannot create file %1/to-device."},
+    {"device", {"-o", "device", "--plot", "new.png"}, "", "", 1, "Cannot create file %1/device."},
+    {"folder", {"--plot", "folder"}, "", "", 1, "Cannot create file %1/folder."},
+    {"full_small_bmp", {"--size", "100x70", "-o", "old.bmp"}, "ulimit -f 8;", "", 1, "Stream write error."},
+    {"full_small_png", {"--plot", "old.png"}, "ulimit -f 4;", "", 1, "Stream write error."},
+    {"full_large_bmp", {"-o", "old.bmp", "--plot", "new.png"}, "ulimit -f 64;", "", 1, "Stream write error."},
+    {"same_file", {"-o", "x.bmp", "--plot", "x.bmp"}, "", "", 2, "platograph-render: -o and --plot name the same file"},
+    {"same_file_other_spelling", {"-o", "old.bmp", "--plot", "./folder/../old.bmp"}, "", "", 2,
+     "platograph-render: -o and --plot name the same file"},
+    {"second_target_fails", {"-o", "new.bmp", "--plot", "nodir/x.png"}, "", "", 1, "Cannot create file %1/nodir/x.png."},
+    {"second_target_fifo", {"-o", "old.bmp", "--plot", "pipe"}, "", "", 1, "Cannot create file %1/pipe."},
+    {"null_end_v", {"--end-v", "", "-o", "old.bmp"}, "", "", 1, "End V holds no number."},
+    {"null_end_i_comma", {"--end-i", "0,0", "--plot", "new.png"}, "", "", 1, "End I holds no number."},
+    {"null_ra_minus", {"--ra", "-", "--readout", "1,1"}, "", "", 1, "Ra holds no number."},
+    {"overlong_entry", {"--grid-lines", kLongText, "-o", "new.bmp"}, "", "", 1,
+     "# Grid Lines holds more than 32767 characters."},
+    {"stdout_closed", {"--readout", "1,1", "-o", "new.bmp"}, "", ">&-", 1, "Stream write error."},
+    {"stdout_full", {"--readout", "1,1", "--plot", "new.png"}, "", ">/dev/full", 1, "Stream write error."},
+    {"option_as_file_name", {"--plot", "--imax"}, "", "", 2, "platograph-render: option --plot needs a value, not '--imax'"},
+    {"option_as_value", {"-o", "--size", "10x10"}, "", "", 2, "platograph-render: option -o needs a value, not '--size'"},
+    {"name_not_in_locale", {}, "set -- \"$@\" --plot \"$(printf 'bad\\377.png')\";", "", 2,
+     "platograph-render: the file name given to --plot is not valid in this locale"},
+    {"size_too_large", {"--size", "8193x100"}, "", "", 2,
+     "platograph-render: bad plot size '8193x100' (WxH, 1 to 8192 pixels each)"},
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The table, and where an address-space limit can be set (AddressSanitizer
+// reserves terabytes at start), a plot image too large for the memory left.
+std::vector<FaultCase> Cases() {
+    std::vector<FaultCase> cases(std::begin(kCases), std::end(kCases));
+    if (!kAddressSanitizer)
+        cases.push_back({"out_of_memory", {"--size", "8192x8192", "-o", "old.bmp"}, "ulimit -v 300000;", "", 1,
+                         "Out of system resources."});
+    return cases;
+}
+
+class RenderFaultTest : public ::testing::TestWithParam<FaultCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFileInfo(RenderProgram()).isExecutable()) << RenderProgram().toStdString();
+        ASSERT_TRUE(dir.isValid());
+        Write("old.bmp", QByteArray(30000, 'b'));
+        Write("old.png", QByteArray(5000, 'p'));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0644), 0);
+        ASSERT_TRUE(QFile::link(Path("pipe"), Path("to-pipe")));
+        ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+        // A null device: a link to the system's own only where it cannot be
+        // replaced (without root); as root one made here, so that a fault can
+        // never destroy the real one.
+        if (::geteuid() == 0)
+            ASSERT_EQ(::mknod(QFile::encodeName(Path("device")).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        else
+            ASSERT_TRUE(QFile::link("/dev/null", Path("device")));
+        ASSERT_TRUE(QFile::link(Path("device"), Path("to-device")));
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    void Write(const QString& name, const QByteArray& bytes) {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    // Every entry of the folder: its kind and, for regular files, its bytes.
+    QMap<QString, QByteArray> Snapshot() const {
+        QMap<QString, QByteArray> out;
+        QDirIterator it(dir.path(), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            QByteArray what = info.isSymLink() ? "link to " + info.symLinkTarget().toUtf8()
+                              : info.isDir()   ? QByteArray("folder")
+                              : info.isFile()  ? QByteArray("file ")
+                                               : QByteArray("special");
+            if (!info.isSymLink() && info.isFile()) {
+                QFile f(info.filePath());
+                what += f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+            }
+            out.insert(QDir(dir.path()).relativeFilePath(info.filePath()), what);
+        }
+        return out;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_P(RenderFaultTest, FailsWithItsMessageAndLeavesEveryFileAsItWas) {
+    const FaultCase& c = GetParam();
+    const QMap<QString, QByteArray> before = Snapshot();
+
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    process.setProcessEnvironment(env);
+    // SIGXFSZ ignored: a write beyond the size limit fails as on a full disk.
+    const QString script = "trap '' XFSZ; " + c.shell + " exec \"$0\" \"$@\" " + c.redirect;
+    process.start("bash", QStringList{"-c", script, RenderProgram()} + c.args);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+    const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    const QString expected = QString(c.message).replace("%1", dir.path());
+
+    EXPECT_EQ(process.exitCode(), c.exitCode) << err.toStdString();
+    if (c.exitCode == 2) {
+        EXPECT_EQ(err.section('\n', 0, 0), expected);
+        EXPECT_TRUE(err.contains("usage: platograph-render"));
+    } else {
+        EXPECT_EQ(err, expected);
+    }
+    const QMap<QString, QByteArray> after = Snapshot();
+    EXPECT_EQ(after.keys(), before.keys());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RenderFaultTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The desktop's scale and font settings do not reach the command's pictures.
+TEST(RenderEnvironmentTest, PicturesAreTheSameWhateverQtsScaleAndDpiVariablesSay) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto run = [&](const QString& tag, const QStringList& variables) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& v : variables) env.insert(v.section('=', 0, 0), v.section('=', 1));
+        process.setProcessEnvironment(env);
+        process.start(RenderProgram(), {"--end-v", "250", "-o", tag + ".bmp", "--plot", tag + ".png"});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << tag.toStdString() << process.readAllStandardError().toStdString();
+        QFile bmp(dir.filePath(tag + ".bmp")), png(dir.filePath(tag + ".png"));
+        EXPECT_TRUE(bmp.open(QIODevice::ReadOnly) && png.open(QIODevice::ReadOnly));
+        return bmp.readAll() + png.readAll();
+    };
+    const QByteArray plain = run("plain", {"QT_SCALE_FACTOR=1"});
+    ASSERT_FALSE(plain.isEmpty());
+    const QStringList settings[] = {{"QT_SCALE_FACTOR=2"},          {"QT_SCALE_FACTOR=0"},
+                                    {"QT_FONT_DPI=144"},            {"QT_SCREEN_SCALE_FACTORS=1.5"},
+                                    {"QT_SCALE_FACTOR=0.5", "QT_FONT_DPI=50", "QT_USE_PHYSICAL_DPI=1"}};
+    int k = 0;
+    for (const QStringList& variables : settings)
+        EXPECT_TRUE(run(QString("env%1").arg(k++), variables) == plain) << variables.join(' ').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Peak resident memory of one run of the command, in kilobytes (wait4 reports
+// the child's own peak).
+long PeakKilobytes(const QString& folder, const QStringList& args) {
+    std::vector<QByteArray> bytes{QFile::encodeName(RenderProgram())};
+    for (const QString& a : args) bytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray where = QFile::encodeName(folder);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(where.constData()) != 0) ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
+}
+
+// Beyond the plot image (4 bytes a pixel) the pictures may cost about 3 bytes
+// a pixel: a plot four times as large grows the peak by no more than that.
+TEST(RenderMemoryTest, PeakMemoryGrowsByAtMostSevenBytesAPlotPixel) {
+    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer keeps freed memory: peaks tell nothing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const long small = PeakKilobytes(dir.path(), {"--size", "2048x2048", "-o", "a.bmp", "--plot", "a.png"});
+    const long large = PeakKilobytes(dir.path(), {"--size", "4096x4096", "-o", "b.bmp", "--plot", "b.png"});
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    const double morePixels = 4096.0 * 4096.0 - 2048.0 * 2048.0;
+    const double bytesPerPixel = static_cast<double>(large - small) * 1024.0 / morePixels;
+    EXPECT_LE(bytesPerPixel, 7.5) << small << " KB at 2048x2048, " << large << " KB at 4096x4096";
+}
+
+}  // namespace
