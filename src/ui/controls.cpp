@@ -130,8 +130,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         const bool plain = (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == 0;
-        if (plain && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
-            Step(event->key() == Qt::Key_Up ? -1 : 1);
+        // Page Up and Page Down move one item, as Qt's own box does, but from the same item.
+        const int key = event->key();
+        if (plain && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+            Step(key == Qt::Key_Up || key == Qt::Key_PageUp ? -1 : 1);
             event->accept();
             return;
         }

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Up, Down and the wheel in an entry box with its list closed. The list's
 // current item is the first one the text is a prefix of; the step goes from
 // there (to the first item when there is none), sets the text and redraws once.
-enum class Turn { Up, Down, WheelUp, WheelDown };
+enum class Turn { Up, Down, PageDown, WheelUp, WheelDown };
 struct StepCase {
     const char* name;
     const char* box;
@@ -182,6 +182,7 @@ TEST_P(StepTest, StepsFromTheItemTheTextNames) {
     switch (c.turn) {
         case Turn::Up: QTest::keyClick(edit, Qt::Key_Up); break;
         case Turn::Down: QTest::keyClick(edit, Qt::Key_Down); break;
+        case Turn::PageDown: QTest::keyClick(edit, Qt::Key_PageDown); break;
         case Turn::WheelUp:
         case Turn::WheelDown: {
             const QPoint at = edit->rect().center();
@@ -220,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"LastItemStays", "CmbBxEndI", "500", Turn::Down, true, "500", 0},
         StepCase{"FirstItemStays", "CmbBxGridLines", "1", Turn::Up, true, "1", 0},
         // The redraw turns "59,7" into "59.7", an Rk item: the step goes on from it.
+        StepCase{"PageDownMovesOneItemToo", "CmbBxGridV", nullptr, Turn::PageDown, true, "3", 1},
         StepCase{"TheProgramsTextCounts", "CmbBxRk", "59,7", Turn::Down, true, "60.4", 1},
         StepCase{"WheelDownOnTheFocusedBox", "CmbBxRk", nullptr, Turn::WheelDown, true, "597", 1},
         StepCase{"WheelUpOnTheFocusedBox", "CmbBxBplus", nullptr, Turn::WheelUp, true, "150", 1},
