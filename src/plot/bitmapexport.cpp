@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <algorithm>
