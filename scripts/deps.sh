@@ -4,6 +4,7 @@
 #   bash scripts/deps.sh run        # build and run the program (scripts/run.sh)
 #   bash scripts/deps.sh test       # build everything and run every test
 #   bash scripts/deps.sh package    # build and check the Debian package
+#   bash scripts/deps.sh docs       # retake the README's window picture (scripts/window-picture.sh)
 #   bash scripts/deps.sh all        # everything: tests, benchmarks, fuzzing too
 #   bash scripts/deps.sh            # same as all
 #
@@ -24,6 +25,8 @@ TEST=(libgtest-dev libgmock-dev xvfb xauth imagemagick x11-utils xdotool
 BENCH=(libbenchmark-dev)
 # clang and its libFuzzer runtime for fuzz/.
 FUZZ=(clang libclang-rt-14-dev)
+# scripts/window-picture.sh drives the real window on Xvfb.
+DOCS=(xvfb xauth imagemagick xdotool)
 # cpack's DEB generator works out library dependencies with dpkg-shlibdeps.
 PACKAGE=(dpkg-dev appstream desktop-file-utils groff-base)
 
@@ -35,8 +38,9 @@ for group in "${groups[@]}"; do
     run) PACKAGES+=("${RUN[@]}") ;;
     test) PACKAGES+=("${RUN[@]}" "${TEST[@]}" "${BENCH[@]}") ;;
     package) PACKAGES+=("${RUN[@]}" "${PACKAGE[@]}") ;;
-    all) PACKAGES+=("${RUN[@]}" "${TEST[@]}" "${BENCH[@]}" "${FUZZ[@]}" "${PACKAGE[@]}") ;;
-    *) echo "deps.sh: unknown group '$group' (run, test, package, all)" >&2; exit 2 ;;
+    docs) PACKAGES+=("${RUN[@]}" "${DOCS[@]}") ;;
+    all) PACKAGES+=("${RUN[@]}" "${TEST[@]}" "${BENCH[@]}" "${FUZZ[@]}" "${PACKAGE[@]}" "${DOCS[@]}") ;;
+    *) echo "deps.sh: unknown group '$group' (run, test, package, docs, all)" >&2; exit 2 ;;
   esac
 done
 

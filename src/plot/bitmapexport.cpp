@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <algorithm>
@@ -85,10 +84,9 @@ uchar NearestIndex(const QVector<QRgb>& palette, QRgb c) {
     return static_cast<uchar>(best);
 }
 
-// The texts' font: the default sans font, 8 points, no smoothing.
+// The texts' font: the original's 8-point default, no smoothing.
 QFont PictureFont() {
-    QFont font = QGuiApplication::font();
-    font.setPointSize(8);
+    QFont font = EightPointDefaultFont();
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }

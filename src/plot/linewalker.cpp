@@ -94,6 +94,10 @@ void WalkLine(const PixelBuffer& buffer, std::int32_t x0, std::int32_t y0, std::
     const std::int64_t extra = penWidth > 1 ? penWidth - 1 : 0;
     const std::int64_t minorLo = -extra;  // a pixel this far out still shows its companions
     const std::int64_t minorHi = minorSize - 1;
+    // A wide pen's round join: the start point's square of penWidth pixels, so
+    // that a line meeting the previous one at a change between x-major and
+    // y-major steps leaves no pixel out between their companions.
+    if (extra > 0) FillRect(buffer, x0, y0, std::int64_t{x0} + extra + 1, std::int64_t{y0} + extra + 1, pixel);
 
     std::int64_t kStart = 0, kEnd = adA - 1, o = 0, r = adA;
     const auto inImage = [&](std::int64_t x, std::int64_t y) { return x >= 0 && x < width && y >= 0 && y < height; };

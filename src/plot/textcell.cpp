@@ -15,6 +15,13 @@ void InstallFontSubstitutions() {
     });
 }
 
+QFont EightPointDefaultFont(double dotsPerInch) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(dotsPerInch > 0 ? 8.0 * 96.0 / dotsPerInch : 8.0);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
 void TextOnWhiteCell(QPainter& painter, int x, int y, const QString& text, int advance, int height, int ascent) {
     painter.fillRect(QRect(x, y, advance, height), Qt::white);
     painter.drawText(QPoint(x, y + ascent), text);

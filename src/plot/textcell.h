@@ -2,6 +2,7 @@
 // put a label down; and the design's font names on this system.
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class QPainter;
@@ -11,6 +12,13 @@ namespace platograph {
 // The design's fonts by their metric twins: "Arial" (and the plot's "ariel")
 // as Liberation Sans, "Times New Roman" as Liberation Serif. Once per process.
 void InstallFontSubstitutions();
+
+// The original's 8-point default font (its status bar, its plain controls and
+// the texts of the Save BMP picture) by its metric twin: Liberation Sans,
+// 8 points (10 2/3 pixels at 96 dpi), fully hinted so that each character
+// takes whole pixels, as narrow as the original's bitmap font. dotsPerInch:
+// the surface's logical resolution; the size stays 8 points at 96 dpi on any.
+QFont EightPointDefaultFont(double dotsPerInch = 96);
 
 // Fills the cell advance x height pixels at (x, y) white, then draws text with
 // its top-left corner at (x, y) (baseline at y + ascent) in the painter's font and pen.

@@ -1,8 +1,9 @@
 #include "ui/controls.h"
 
-#include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -12,6 +13,8 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -97,18 +100,75 @@ public:
     }
 };
 
-// An entry box whose list opens at the item its text names.
+// An editable drop-down whose list follows its text: the current item is the
+// first one the text is a prefix of (none for an empty text or one that no item
+// starts with), worked out again on every change of the text, the program's
+// changes included. Up and Down (and the wheel, on the focused box only) step
+// from there to the item before or after it, or to the first item when there
+// is none; the text changes once and so does the box's change signal. The list
+// opens with the same item highlighted.
 class EntryComboBox : public QComboBox {
 public:
-    using QComboBox::QComboBox;
-    void showPopup() override {
-        const int match = findText(currentText(), Qt::MatchExactly);
-        if (match >= 0 && match != currentIndex()) {
-            const QSignalBlocker quiet(this);  // the text stays as it is
-            setCurrentIndex(match);
-        }
-        QComboBox::showPopup();
+    explicit EntryComboBox(QWidget* parent) : QComboBox(parent) {
+        setFocusPolicy(Qt::StrongFocus);  // Tab and click; the wheel takes no focus
     }
+
+    // Call after the items and the line edit are in place.
+    void FollowText() {
+        connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) { followed_ = MatchOf(text); });
+        followed_ = MatchOf(lineEdit()->text());
+    }
+
+    void showPopup() override {
+        QComboBox::showPopup();
+        if (followed_ < 0) return;
+        const QModelIndex item = model()->index(followed_, modelColumn(), rootModelIndex());
+        view()->setCurrentIndex(item);
+        view()->scrollTo(item, QAbstractItemView::PositionAtCenter);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool plain = (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == 0;
+        // Page Up and Page Down move one item, as Qt's own box does, but from the same item.
+        const int key = event->key();
+        if (plain && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+            Step(key == Qt::Key_Up || key == Qt::Key_PageUp ? -1 : 1);
+            event->accept();
+            return;
+        }
+        QComboBox::keyPressEvent(event);
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        // Turning the wheel over a box without the focus scrolls past it.
+        if (!hasFocus() && !lineEdit()->hasFocus()) {
+            event->ignore();
+            return;
+        }
+        const int delta = event->angleDelta().y();
+        if (delta != 0) Step(delta > 0 ? -1 : 1);
+        event->accept();
+    }
+
+private:
+    int MatchOf(const QString& text) const {
+        if (text.isEmpty()) return -1;
+        for (int i = 0; i < count(); ++i)
+            if (itemText(i).startsWith(text)) return i;
+        return -1;
+    }
+
+    void Step(int by) {
+        if (count() == 0) return;
+        const int target = followed_ < 0 ? 0 : std::clamp(followed_ + by, 0, count() - 1);
+        if (followed_ >= 0 && target == followed_ && itemText(target) == currentText()) return;
+        setCurrentIndex(target);
+        if (currentText() != itemText(target)) setEditText(itemText(target));
+        lineEdit()->selectAll();
+    }
+
+    int followed_ = -1;  // the item the text names; -1: none
 };
 
 QLabel* MakeLabel(const ControlRow& row, const QFont& font, QWidget* parent) {
@@ -141,6 +201,7 @@ QComboBox* MakeEntryBox(Entry entry, QWidget* parent) {
     box->addItems(items);
     box->setCurrentIndex(-1);
     box->setEditText(ToQString(std::string(DefaultEntryText(entry))));
+    box->FollowText();
     return box;
 }
 
@@ -183,10 +244,7 @@ QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
         case ControlKind::EntryBox: return MakeEntryBox(std::get<Entry>(row.role), parent);
         case ControlKind::StatusBar: {
             auto* bar = new QStatusBar(parent);
-            QFont systemFont = QApplication::font();
-            systemFont.setFamily(systemFont.family());
-            systemFont.setPointSizeF(systemFont.pointSizeF());
-            bar->setFont(systemFont);
+            bar->setFont(DefaultControlFont(bar));
             bar->setSizeGripEnabled(true);
             return bar;
         }

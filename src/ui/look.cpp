@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include "plot/textcell.h"
+
 namespace platograph {
 
 QFont DesignFont(const char* family, int pixelHeight, bool bold) {
@@ -13,6 +15,8 @@ QFont DesignFont(const char* family, int pixelHeight, bool bold) {
     font.setBold(bold);
     return font;
 }
+
+QFont DefaultControlFont(const QWidget* control) { return EightPointDefaultFont(control->logicalDpiY()); }
 
 void CentreOnScreen(QWidget* window) {
     const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();

@@ -12,6 +12,11 @@ namespace platograph {
 // a null family takes the application's font.
 QFont DesignFont(const char* family, int pixelHeight, bool bold = false);
 
+// The original's 8-point default font for a control that has no font of its
+// own in the design (the status bar, the pop-up tips): 8 points at 96 dpi
+// whatever the screen's resolution, so the cursor readout fits the window.
+QFont DefaultControlFont(const QWidget* control);
+
 // Moves the window so that its frame is centred on the available area of its
 // screen (or the primary screen); nothing happens without a screen.
 void CentreOnScreen(QWidget* window);

@@ -2,13 +2,16 @@
 // save dialog and written as an 8-bit BMP file.
 #pragma once
 
+#include <QFileDialog>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <functional>
 #include <optional>
 
 #include "plot/bitmapexport.h"
 
+class QLabel;
 class QWidget;
 
 namespace platograph {
@@ -18,6 +21,22 @@ struct SaveDialogSettings {
     QString defaultSuffix;  // "bmp"
     QString filter;         // "Bitmaps (*.bmp)"
     QString fileName;       // "Plate curves for 6H30"
+};
+
+// The save dialog of Save BMP: Qt's own file dialog (never the desktop's, so
+// that it can hold the preview) with settings applied, and a preview pane
+// beside the file list that shows the picture file under the selection, or
+// nothing when that is no readable picture. It asks before replacing a file.
+class SavePictureDialog : public QFileDialog {
+public:
+    SavePictureDialog(QWidget* owner, const SaveDialogSettings& settings);
+    // What the preview pane shows; a null pixmap when it shows nothing.
+    QPixmap Preview() const;
+    // Shows the picture file at path in the preview pane, or nothing.
+    void ShowPreview(const QString& path);
+
+private:
+    QLabel* preview_;
 };
 
 // Asks for the file name; std::nullopt when the user cancels.

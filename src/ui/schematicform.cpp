@@ -1,7 +1,10 @@
 #include "ui/schematicform.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -28,6 +31,7 @@
 #include "ui/hints.h"
 #include "ui/look.h"
 #include "ui/savebmp.h"
+#include "ui/shortcuts.h"
 #include "ui/stagepanel.h"
 
 namespace platograph {
@@ -155,6 +159,7 @@ struct TSchematicForm::Impl {
     std::array<QComboBox*, 7> boxes{};       // indexed by Entry
     std::array<QLabel*, 7> captions{};       // indexed by the Entry they name
     QStatusBar* statusBar1 = nullptr;
+    QString lastReadout;  // the long part of PaintBox1's latest hint
 
     ComboEntries entries;
     LabelSink labels;
@@ -189,6 +194,7 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
     BuildControls();
     Wire();
     d_->hints = std::make_unique<HintTracker>([this] { ShowHint(); });
+    AddShortcuts(*this);
 }
 
 TSchematicForm::~TSchematicForm() {
@@ -374,6 +380,7 @@ void TSchematicForm::PaintBox1MouseMove(int x, int y) {
     Impl& d = *d_;
     const QString hint = ToQString(CursorReadout(d.state, x, y, d.paintBox1->height()));
     SetHint(d.paintBox1, hint, false);
+    d.lastReadout = LongHint(hint);
     d.hints->SetCurrentHint(LongHint(hint));
     ShowHint();
 }
@@ -407,6 +414,15 @@ AxisLabelCaptions TSchematicForm::LabelCaptions() const {
 }
 
 const QImage& TSchematicForm::PlotImage() const { return d_->paintBox1->Canvas().Image(); }
+
+void TSchematicForm::CopyReadout() {
+    Impl& d = *d_;
+    // The pointer rests on the plot and has not moved since the start: its readout first.
+    const QPoint at = d.paintBox1->mapFromGlobal(QCursor::pos());
+    if (d.lastReadout.isEmpty() && d.paintBox1->rect().contains(at)) PaintBox1MouseMove(at.x(), at.y());
+    if (d.lastReadout.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(d.lastReadout.trimmed());
+}
 
 QString TSchematicForm::StatusText() const { return d_->statusBar1->currentMessage(); }
 

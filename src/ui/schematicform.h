@@ -30,6 +30,10 @@ public:
     void SpeedButton2Click();               // Save BMP
     const QImage& PlotImage() const;        // the retained plot surface, PaintBox1's size
     QString StatusText() const;             // the status bar's simple text
+    // Copies the latest cursor readout (the one under the pointer while it is
+    // over the plot) to the clipboard as one line of text; nothing before the
+    // first readout.
+    void CopyReadout();
     PlotState& State();
     // The sixteen axis labels as the window shows them: captions, and the left
     // edges of the current-axis labels in window coordinates.

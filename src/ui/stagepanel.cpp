@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -53,6 +54,8 @@ StagePanel::StagePanel(QWidget* window) : QWidget(window, Qt::Tool) {
     sweepTimer_.setInterval(0);
     connect(&sweepTimer_, &QTimer::timeout, this, [this] { Sweep(); });
 
+    rl_->installEventFilter(this);
+    drive_->installEventFilter(this);
     connect(rl_, &QLineEdit::textChanged, this, &StagePanel::Changed);
     connect(bypassed_, &QCheckBox::toggled, this, &StagePanel::Changed);
     connect(drive_, &QLineEdit::textChanged, this, [this] {
@@ -60,10 +63,9 @@ StagePanel::StagePanel(QWidget* window) : QWidget(window, Qt::Tool) {
         emit Changed();
     });
 
-    auto* copy = new QAction(QStringLiteral("Copy summary"), this);
+    // Its context menu; Ctrl+C itself goes through event().
+    auto* copy = new QAction(QStringLiteral("Copy summary\tCtrl+C"), this);
     copy->setObjectName(QStringLiteral("ActCopySummary"));
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(copy, &QAction::triggered, this, [this] { CopySummary(); });
     addAction(copy);
     setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -247,6 +249,28 @@ void StagePanel::Sweep() {
 
 void StagePanel::CopySummary() const {
     if (!summary_.isEmpty()) QGuiApplication::clipboard()->setText(summary_);
+}
+
+bool StagePanel::event(QEvent* event) {
+    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (key && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        // The override claims the key from every shortcut; the key press that
+        // follows reaches the panel when its focus widget leaves it.
+        if (event->type() == QEvent::KeyPress) CopySummary();
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool StagePanel::eventFilter(QObject* watched, QEvent* event) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit != nullptr && event->type() == QEvent::KeyPress && !edit->hasSelectedText() &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopySummary();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void StagePanel::showEvent(QShowEvent* event) {

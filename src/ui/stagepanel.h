@@ -51,6 +51,12 @@ signals:
     void Changed();
 
 protected:
+    // Ctrl+C is the panel's own: the main window's Ctrl+C (the readout), active
+    // in its tool windows too, does not take it; a line edit with a selection
+    // still copies that.
+    bool event(QEvent* event) override;
+    // In RL and the drive, Ctrl+C with no text selected copies the summary too.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -102,6 +102,36 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Three columns of the default dissipation hyperbola, (93, 39) to (96, 44) on
+// the plot, moved to (3, 3): a steep step, a 45-degree one, a steep one. Each
+// segment keeps its pixels and companions; each start point's 2 x 2 square
+// fills what lay between the companions of two segments, here (5, 5).
+TEST(RasterCanvas, WideSegmentsJoinWithoutHoles) {
+    const std::pair<int, int> points[] = {{3, 3}, {4, 5}, {5, 6}, {6, 8}};
+    RasterCanvas thin(10, 12), wide(10, 12);
+    for (RasterCanvas* canvas : {&thin, &wide}) {
+        Fill(*canvas, kWhite);
+        canvas->SetPen(kRed, canvas == &wide ? 2 : 1);
+        canvas->MoveTo(points[0].first, points[0].second);
+        for (std::size_t i = 1; i < std::size(points); ++i) canvas->LineTo(points[i].first, points[i].second);
+    }
+    const std::set<std::pair<int, int>> centre = PixelsOf(thin.Image(), kRed);
+    EXPECT_EQ(centre, (std::set<std::pair<int, int>>{{3, 3}, {4, 4}, {4, 5}, {5, 6}, {6, 7}}));
+    const std::set<std::pair<int, int>> drawn = PixelsOf(wide.Image(), kRed);
+    EXPECT_EQ(drawn, (std::set<std::pair<int, int>>{{3, 3}, {4, 3}, {3, 4}, {4, 4}, {5, 4},  // steep, and its start
+                                                     {4, 5}, {5, 5}, {4, 6},                    // 45 degrees
+                                                     {5, 6}, {6, 6}, {5, 7}, {6, 7}, {7, 7}}));  // steep
+    for (const auto& p : centre) EXPECT_TRUE(drawn.count(p)) << p.first << "," << p.second;
+    // No white pixel is left with red on three or four sides.
+    for (int y = 1; y < 11; ++y)
+        for (int x = 1; x < 9; ++x) {
+            if (drawn.count({x, y})) continue;
+            const int sides = static_cast<int>(drawn.count({x - 1, y}) + drawn.count({x + 1, y}) +
+                                               drawn.count({x, y - 1}) + drawn.count({x, y + 1}));
+            EXPECT_LT(sides, 3) << x << "," << y;
+        }
+}
+
 // A clipped line has exactly the pixels of the same line in a larger image.
 TEST(RasterCanvas, ClippingKeepsThePixelsOfTheUnclippedLine) {
     std::mt19937 rng(12345);

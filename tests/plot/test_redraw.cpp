@@ -341,6 +341,43 @@ TEST(RedrawPixels, GridAndFrame) {
     EXPECT_EQ(image.pixel(10, 10), qRgb(255, 255, 255));
 }
 
+// Every wide overlay on the default plot, alone over a plot without curves:
+// no white pixel is left with pixels of the overlay on three or four sides.
+// The overlay's pixels are those that differ from the plot without it.
+TEST(RedrawPixels, WideLinesHaveNoHoles) {
+    testing::EnsureGuiApplication();
+    const auto draw = [](Overlays on) {
+        PlotState state;
+        FakeEntryBoxes boxes;
+        boxes.Set(Entry::GridLines, "-1");
+        FakeAxisLabels labels;
+        RasterCanvas canvas(462, 224);
+        DrawGridLines(state, boxes, labels, canvas, on);
+        return canvas.Image().copy();
+    };
+    const QImage plain = draw(Overlays{});
+    const std::pair<const char*, Overlays> cases[] = {{"Imax", {true, false, false, false, false}},
+                                                      {"Vmax", {false, true, false, false, false}},
+                                                      {"Wp", {false, false, true, false, false}},
+                                                      {"RkLine", {false, false, false, true, false}},
+                                                      {"LoadLine", {false, false, false, false, true}}};
+    for (const auto& [name, on] : cases) {
+        const QImage image = draw(on);
+        const auto line = [&](int x, int y) { return image.pixel(x, y) != plain.pixel(x, y) ? 1 : 0; };
+        int linePixels = 0, holes = 0;
+        for (int y = 1; y < 223; ++y)
+            for (int x = 1; x < 461; ++x) {
+                linePixels += line(x, y);
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) continue;
+                holes += line(x - 1, y) + line(x + 1, y) + line(x, y - 1) + line(x, y + 1) >= 3;
+            }
+        EXPECT_GT(linePixels, 100) << name;
+        EXPECT_EQ(holes, 0) << name;
+    }
+    // The hole a user saw first: between three red neighbours on the hyperbola.
+    EXPECT_EQ(draw(cases[2].second).pixel(95, 41), qRgb(255, 0, 0));
+}
+
 TEST_F(RedrawTest, CurvesEndWhereTheyLeaveTheRange) {
     Redraw();
     ASSERT_EQ(canvas.texts.size(), 9u);

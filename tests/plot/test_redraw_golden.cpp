@@ -53,23 +53,23 @@ struct GoldenCase {
 
 const GoldenCase kCases[] = {
     {"heaviest", {"500", "1", "20", "2000", "10000", "200", "4990"}, true, 462, 224, "",
-     0x63735f3a5c6ed052ull},
+     0xaf28b6da937d6ef3ull},
     {"default_all", {"80", "2", "8", "300", "10000", "200", "590"}, true, 462, 224, "",
-     0x29dbcf59337f1caaull},
+     0xdf63446d60f31c50ull},
     {"default_large", {"80", "2", "8", "300", "10000", "200", "590"}, false, 923, 447, "",
      0x658324ae995c327eull},
     {"positive_grid", {"80", "-2", "8", "300", "1000", "200", "590"}, true, 462, 224, "",
-     0x6acff54055b74389ull},
+     0x2024dcf3249b673cull},
     {"negative_rk", {"100", "5", "12", "1000", "5000", "400", "-590"}, true, 462, 224, "",
-     0x233c592148511572ull},
+     0x104c61b9af7af6c7ull},
     {"negative_end_v", {"80", "2", "8", "-300", "10000", "200", "590"}, true, 462, 224, "",
-     0xdb0a60d6cd1b66a3ull},
+     0xb3918db154d2bf63ull},
     {"negative_end_i", {"-80", "2", "8", "300", "10000", "200", "590"}, true, 462, 224, "Floating point division by zero",
      0x6aac8318bb1f9c70ull},
     {"hyperbola_far_left", {"-1", "2", "8", "50", "10000", "200", "590"}, true, 462, 224,
      "Floating point division by zero", 0x48ee9fa3b4ae5d76ull},
     {"tiny_plot", {"80", "2", "8", "300", "10000", "200", "590"}, true, 3, 2, "",
-     0x78060d8e244f5747ull},
+     0x699ebeac6bd5202aull},
 };
 
 struct Drawn {

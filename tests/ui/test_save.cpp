@@ -97,6 +97,63 @@ TEST_F(SaveBmpTest, SavesThePictureOfTheCurrentPlot) {
     EXPECT_GT(textPixels, 50);  // the voltage texts under the plot
 }
 
+// With the default settings at the design size the current-axis texts, in
+// the narrow 8-point default font, end left of the plot: its frame column
+// stays black from top to bottom, and the texts stay where they were.
+TEST_F(SaveBmpTest, TheTextsLeaveThePlotsLeftFrameWhole) {
+    const QImage picture = BuildSavePicture(form.PlotImage(), form.LabelCaptions());
+    ASSERT_EQ(picture.size(), QSize(512, 254));
+    for (int y = 5; y <= 228; ++y) EXPECT_EQ(picture.pixel(40, y), qRgb(0, 0, 0)) << y;
+    // Each current-axis text has black pixels in its row band, left of the plot.
+    const AxisLabelCaptions captions = form.LabelCaptions();
+    const int tops[5] = {179, 134, 90, 45, 3};  // Lbl1I .. Lbl5I
+    for (int k = 0; k < 5; ++k) {
+        int ink = 0;
+        for (int y = tops[k]; y < tops[k] + 11; ++y)
+            for (int x = captions.currentLefts[k] + 1; x < 40; ++x) ink += picture.pixel(x, y) == qRgb(0, 0, 0);
+        EXPECT_GT(ink, 10) << "Lbl" << k + 1 << "I";
+    }
+}
+
+// The real dialog: Qt's own, with the settings of Save BMP and a preview pane
+// that shows the picture file under the selection and nothing for any other.
+TEST_F(SaveBmpTest, TheDialogPreviewsThePictureUnderTheSelection) {
+    const QString picture = Path("saved.bmp");
+    SaveBmpFile(BuildSavePicture(form.PlotImage(), form.LabelCaptions()), picture);
+    Write(Path("not a picture.bmp"), "BM these are not the bytes of a bitmap");
+    SavePictureDialog dialog(&form, SaveDialogSettings{"bmp", "Bitmaps (*.bmp)", "Plate curves for 6H30"});
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.defaultSuffix(), "bmp");
+    EXPECT_EQ(dialog.nameFilters(), QStringList{"Bitmaps (*.bmp)"});
+    EXPECT_TRUE(dialog.isSizeGripEnabled());
+    const QLabel* pane = dialog.findChild<QLabel*>("Preview");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.Preview().isNull());
+
+    dialog.setDirectory(dir.path());
+    emit dialog.currentChanged(picture);  // as when the user selects the file
+    const QImage shown = dialog.Preview().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), QSize(200, 99));  // 512 x 254, scaled to fit 200 x 150
+    // The plot shows: its frame and curves are dark on the white picture.
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 100);
+    // A name without its extension names the file the dialog would save.
+    emit dialog.currentChanged(Path("not a picture.bmp"));
+    emit dialog.currentChanged(Path("saved"));
+    EXPECT_EQ(dialog.Preview().size(), QSize(200, 99));
+    for (const QString& nothing : {Path("not a picture.bmp"), dir.path(), Path("missing.bmp")}) {
+        emit dialog.currentChanged(picture);
+        emit dialog.currentChanged(nothing);
+        EXPECT_TRUE(dialog.Preview().isNull()) << nothing.toStdString();
+    }
+}
+
 TEST_F(SaveBmpTest, LabelCaptionsAndPlacesComeFromTheWindow) {
     form.findChild<QComboBox*>("CmbBxEndV")->setEditText("400");
     QCoreApplication::processEvents();

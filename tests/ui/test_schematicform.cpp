@@ -3,20 +3,31 @@
 // the cursor readout and the axis labels after a resize.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QCursor>
 #include <QComboBox>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
+#include <QFontInfo>
+#include <QSizeGrip>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <string>
 
 #include "ui/aboutbox.h"
+#include "ui/savebmp.h"
 #include "ui/schematicform.h"
+#include "ui/shortcuts.h"
 
 namespace platograph {
 namespace {
@@ -123,6 +134,111 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"CmbBxBplus", 1, Qt::Key_5, "2500", [](const PlotState& s) { return s.Bplus; }, 2500},
         TypingCase{"CmbBxRk", 1, Qt::Key_1, "5190", [](const PlotState& s) { return s.Rk; }, 5190}),
     [](const auto& info) { return std::string(info.param.box); });
+
+// Up, Down and the wheel in an entry box with its list closed. The list's
+// current item is the first one the text is a prefix of; the step goes from
+// there (to the first item when there is none), sets the text and redraws once.
+enum class Turn { Up, Down, PageDown, WheelUp, WheelDown };
+struct StepCase {
+    const char* name;
+    const char* box;
+    const char* typed;  // typed over the box's text first
+    Turn turn;
+    bool focused;
+    const char* text;  // the box's text afterwards
+    int redraws;
+};
+
+class StepTest : public SchematicFormTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(StepTest, StepsFromTheItemTheTextNames) {
+    const StepCase& c = GetParam();
+    QComboBox* box = Box(c.box);
+    QLineEdit* edit = box->lineEdit();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    if (c.typed) {
+        box->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+    }
+    if (c.focused) {
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+    } else {
+        Box(std::string(c.box) == "CmbBxEndI" ? "CmbBxRk" : "CmbBxEndI")->setFocus();
+        ASSERT_FALSE(box->hasFocus());
+    }
+    // Every change of the text is one redraw; the window sees a wheel the box passed on.
+    QSignalSpy redraws(box, &QComboBox::editTextChanged);
+    struct WheelCounter : QObject {
+        int wheels = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            wheels += e->type() == QEvent::Wheel;
+            return false;
+        }
+    } counter;
+    form->installEventFilter(&counter);
+    switch (c.turn) {
+        case Turn::Up: QTest::keyClick(edit, Qt::Key_Up); break;
+        case Turn::Down: QTest::keyClick(edit, Qt::Key_Down); break;
+        case Turn::PageDown: QTest::keyClick(edit, Qt::Key_PageDown); break;
+        case Turn::WheelUp:
+        case Turn::WheelDown: {
+            const QPoint at = edit->rect().center();
+            const QPoint delta(0, c.turn == Turn::WheelUp ? 120 : -120);
+            QWheelEvent wheel(at, edit->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            // As from the system, to the line edit under the pointer: a spontaneous
+            // wheel passes on to the parents until one accepts it.
+            QSpontaneKeyEvent::setSpontaneous(&wheel);
+            QApplication::instance()->notify(edit, &wheel);
+            break;
+        }
+    }
+    form->removeEventFilter(&counter);
+    EXPECT_EQ(edit->text(), c.text);
+    EXPECT_EQ(redraws.count(), c.redraws);
+    const bool wheel = c.turn == Turn::WheelUp || c.turn == Turn::WheelDown;
+    EXPECT_EQ(counter.wheels, wheel && !c.focused ? 1 : 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryBox, StepTest,
+    ::testing::Values(
+        StepCase{"EndIDown", "CmbBxEndI", nullptr, Turn::Down, true, "85", 1},
+        StepCase{"StepVDown", "CmbBxGridV", nullptr, Turn::Down, true, "3", 1},
+        StepCase{"GridLinesDown", "CmbBxGridLines", nullptr, Turn::Down, true, "9", 1},
+        StepCase{"EndVUp", "CmbBxEndV", nullptr, Turn::Up, true, "250", 1},
+        StepCase{"RaDown", "CmbBxRa", nullptr, Turn::Down, true, "10100", 1},
+        StepCase{"BplusUp", "CmbBxBplus", nullptr, Turn::Up, true, "150", 1},
+        StepCase{"RkDown", "CmbBxRk", nullptr, Turn::Down, true, "597", 1},
+        // "1" names "10", the first End I item it begins.
+        StepCase{"PrefixNamesTheFirstItemItBegins", "CmbBxEndI", "1", Turn::Down, true, "15", 1},
+        StepCase{"NoItemStepsToTheFirstDown", "CmbBxGridV", "2.5", Turn::Down, true, "1", 1},
+        StepCase{"NoItemStepsToTheFirstUp", "CmbBxRk", "3.3", Turn::Up, true, "0", 1},
+        StepCase{"LastItemStays", "CmbBxEndI", "500", Turn::Down, true, "500", 0},
+        StepCase{"FirstItemStays", "CmbBxGridLines", "1", Turn::Up, true, "1", 0},
+        // The redraw turns "59,7" into "59.7", an Rk item: the step goes on from it.
+        StepCase{"PageDownMovesOneItemToo", "CmbBxGridV", nullptr, Turn::PageDown, true, "3", 1},
+        StepCase{"TheProgramsTextCounts", "CmbBxRk", "59,7", Turn::Down, true, "60.4", 1},
+        StepCase{"WheelDownOnTheFocusedBox", "CmbBxRk", nullptr, Turn::WheelDown, true, "597", 1},
+        StepCase{"WheelUpOnTheFocusedBox", "CmbBxBplus", nullptr, Turn::WheelUp, true, "150", 1},
+        StepCase{"WheelPassesAnUnfocusedBox", "CmbBxRk", nullptr, Turn::WheelUp, false, "590", 0},
+        StepCase{"WheelPassesAnUnfocusedBoxDown", "CmbBxGridV", nullptr, Turn::WheelDown, false, "2", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The list opens with the item the text names highlighted, the text unchanged.
+TEST_F(SchematicFormTest, TheListOpensAtTheItemTheTextNames) {
+    QComboBox* box = Box("CmbBxEndI");
+    box->setEditText("1");
+    box->showPopup();
+    EXPECT_EQ(box->view()->currentIndex().row(), box->findText("10"));
+    EXPECT_EQ(box->currentText(), "1");
+    box->hidePopup();
+    EXPECT_EQ(box->currentText(), "1");
+}
 
 TEST_F(SchematicFormTest, ADecimalCommaBecomesAPoint) {
     QLineEdit* edit = Box("CmbBxGridV")->lineEdit();
@@ -295,21 +411,22 @@ TEST_F(SchematicFormTest, EmptyingEndVBlanksThePlotWithoutAMessage) {
     EXPECT_EQ(Label("Lbl10V")->text(), "300 v");
 }
 
+// The worked example: three readouts one after another at the design size.
+struct Reading {
+    QPoint at;  // in the plot
+    QString status;
+};
+const Reading kWorkedReadings[] = {
+    {{231, 140}, " Vp=  150. v    Vg= -7.10 v    Ip= 30.0 ma    P= 4.50 w    mu=  15.6    gm= 13.3 ma/v    rp= 1.18 k"},
+    {{0, 223}, " Vp=  0.00 v    Vg=  101. v    Ip= .36 ma    P= 0 w    mu=  0    gm= 0 ma/v    rp= 1.18 k"},
+    {{308, 84}, " Vp=  200. v    Vg= -8.96 v    Ip= 50.0 ma    P= 10.0 w    mu=  15.7    gm= 16.6 ma/v    rp= 944. ohm"},
+};
+
 TEST_F(SchematicFormTest, TheCursorReadoutFollowsTheWorkedExample) {
     QWidget* plot = Child<QWidget>("PaintBox1");
     EXPECT_EQ(plot->cursor().shape(), Qt::CrossCursor);
     EXPECT_TRUE(plot->hasMouseTracking());
-    struct Reading {
-        QPoint at;
-        QString status;
-    };
-    const Reading readings[] = {
-        {{231, 140},
-         " Vp=  150. v    Vg= -7.10 v    Ip= 30.0 ma    P= 4.50 w    mu=  15.6    gm= 13.3 ma/v    rp= 1.18 k"},
-        {{0, 223}, " Vp=  0.00 v    Vg=  101. v    Ip= .36 ma    P= 0 w    mu=  0    gm= 0 ma/v    rp= 1.18 k"},
-        {{308, 84},
-         " Vp=  200. v    Vg= -8.96 v    Ip= 50.0 ma    P= 10.0 w    mu=  15.7    gm= 16.6 ma/v    rp= 944. ohm"},
-    };
+    const auto& readings = kWorkedReadings;
     for (const Reading& r : readings) {
         MoveMouse(plot->geometry().topLeft() + r.at, plot);
         EXPECT_EQ(form->StatusText(), r.status);
@@ -320,6 +437,24 @@ TEST_F(SchematicFormTest, TheCursorReadoutFollowsTheWorkedExample) {
     EXPECT_EQ(form->StatusText(), "");
     // The readout draws nothing.
     EXPECT_TRUE(errors.isEmpty());
+}
+
+// The status bar shows its text from 6 pixels in up to its size grip: every
+// readout of the worked example fits there whole at the design width.
+TEST_F(SchematicFormTest, TheReadoutFitsTheStatusBarAtTheDesignSize) {
+    QStatusBar* bar = Child<QStatusBar>("StatusBar1");
+    ASSERT_EQ(bar->width(), 510);
+    const QSizeGrip* grip = bar->findChild<QSizeGrip*>();
+    ASSERT_NE(grip, nullptr);
+    const int right = grip->isVisible() ? grip->x() : bar->width() - 12;
+    const int room = right - 6;
+    EXPECT_EQ(QFontInfo(bar->font()).family(), "Liberation Sans");
+    QWidget* plot = Child<QWidget>("PaintBox1");
+    for (const Reading& r : kWorkedReadings) {
+        MoveMouse(plot->geometry().topLeft() + r.at, plot);
+        ASSERT_EQ(form->StatusText(), r.status);
+        EXPECT_LE(bar->fontMetrics().horizontalAdvance(form->StatusText()), room) << r.status.toStdString();
+    }
 }
 
 TEST_F(SchematicFormTest, TheAboutButtonOpensTheBoxModallyAndRedrawsAfterwards) {
@@ -338,6 +473,73 @@ TEST_F(SchematicFormTest, TheAboutButtonOpensTheBoxModallyAndRedrawsAfterwards) 
     EXPECT_FALSE(opened.isEmpty());
     EXPECT_EQ(Box("CmbBxGridV")->currentText(), "1.5");
     EXPECT_EQ(form->State().StepV, 1.5);
+}
+
+// The keyboard shortcuts, pressed in the active window: Ctrl+C copies the
+// readout under the pointer, or the last one once the pointer left the plot;
+// an entry box's selected text is still the box's to copy away from the plot.
+TEST_F(SchematicFormTest, CtrlCCopiesTheReadout) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("before");
+    QWidget* plot = Child<QWidget>("PaintBox1");
+    QLineEdit* endV = Box("CmbBxEndV")->lineEdit();
+    endV->setFocus();
+    endV->deselect();
+    // Off the plot before any readout: nothing to copy.
+    QCursor::setPos(form->mapToGlobal(CentreOf("SpeedButton2")));
+    QTest::keyClick(endV, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "before");
+
+    const QPoint at = plot->geometry().topLeft() + kWorkedReadings[0].at;
+    QCursor::setPos(form->mapToGlobal(at));
+    MoveMouse(at, plot);
+    endV->selectAll();  // over the plot the readout wins over a selection
+    QTest::keyClick(endV, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), kWorkedReadings[0].status.trimmed());
+
+    // Off the plot: the last readout shown, unless the box has selected text.
+    QCursor::setPos(form->mapToGlobal(CentreOf("SpeedButton2")));
+    MoveMouse(CentreOf("SpeedButton2"));
+    endV->deselect();
+    clipboard->setText("before");
+    QTest::keyClick(endV, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), kWorkedReadings[0].status.trimmed());
+    endV->selectAll();
+    QTest::keyClick(endV, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "300");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(SchematicFormTest, CtrlSSavesAndF1OpensTheAboutBox) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    int asked = 0;
+    SetSaveFileNameProvider([&](QWidget*, const SaveDialogSettings& settings) {
+        ++asked;
+        EXPECT_EQ(settings.fileName, "Plate curves for 6H30");
+        return std::optional<QString>();
+    });
+    QWidget* focus = Box("CmbBxEndI");
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+    SetSaveFileNameProvider({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Box("CmbBxEndI")->currentText(), "80");  // no key reached the box
+
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (qobject_cast<TAboutBox*>(modal)) opened = modal->windowTitle();
+        if (modal) modal->close();
+    });
+    QTest::keyClick(focus, Qt::Key_F1);
+    EXPECT_FALSE(opened.isEmpty());
+    // One action each, for a menu to reuse.
+    for (const char* name : {kSaveBmpAction, kCopyReadoutAction, kAboutAction})
+        EXPECT_TRUE(form->actions().contains(Child<QAction>(name))) << name;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
 struct ResizeCase {

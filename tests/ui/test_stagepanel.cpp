@@ -257,7 +257,7 @@ TEST_F(StagePanelTest, CtrlCCopiesTheSummary) {
     panel->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
     QApplication::clipboard()->clear();
-    for (const char* focus : {"StageFigures", "StageBypassed"}) {
+    for (const char* focus : {"StageFigures", "StageBypassed", "StageDrive"}) {
         SCOPED_TRACE(focus);
         QApplication::clipboard()->setText("old");
         auto* widget = PanelChild<QWidget>(focus);
@@ -265,6 +265,12 @@ TEST_F(StagePanelTest, CtrlCCopiesTheSummary) {
         QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QApplication::clipboard()->text().toStdString(), FormatStageSummary(DesignStage(StageCircuit{}, 1.0)));
     }
+    // Text selected in a box: Ctrl+C copies that, as anywhere.
+    auto* drive = PanelChild<QLineEdit>("StageDrive");
+    drive->setFocus();
+    drive->selectAll();
+    QTest::keyClick(drive, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "1");
 }
 
 TEST_F(StagePanelTest, MarksShowOnlyWhileThePanelIsOpen) {

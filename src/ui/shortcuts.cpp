@@ -1,0 +1,66 @@
+#include "ui/shortcuts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "ui/schematicform.h"
+
+namespace platograph {
+
+namespace {
+
+// An entry box keeps Ctrl+C for its selected text, unless the pointer is over
+// the plot: then the window's action copies the readout.
+class CopyKeyRouter : public QObject {
+public:
+    CopyKeyRouter(QWidget* plot, QObject* parent) : QObject(parent), plot_(plot) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->matches(QKeySequence::Copy)) return false;
+        // The box hands the override on to its line edit, which passes it up again.
+        const auto* box = qobject_cast<QComboBox*>(watched);
+        const QLineEdit* edit = box != nullptr ? box->lineEdit() : qobject_cast<QLineEdit*>(watched);
+        const bool overPlot = plot_->rect().contains(plot_->mapFromGlobal(QCursor::pos()));
+        if (edit != nullptr && edit->hasSelectedText() && !overPlot) return false;
+        event->ignore();  // the shortcut goes to the window
+        return true;
+    }
+
+private:
+    QWidget* plot_;
+};
+
+QAction* AddAction(TSchematicForm& form, const char* name, const QString& text, const QKeySequence& key) {
+    auto* action = new QAction(text, &form);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    form.addAction(action);
+    return action;
+}
+
+}  // namespace
+
+void AddShortcuts(TSchematicForm& form) {
+    TSchematicForm* window = &form;
+    QObject::connect(AddAction(form, kSaveBmpAction, QStringLiteral("Save BMP"), QKeySequence(Qt::CTRL | Qt::Key_S)),
+                     &QAction::triggered, window, [window] { window->Guarded([window] { window->SpeedButton2Click(); }); });
+    QObject::connect(AddAction(form, kCopyReadoutAction, QStringLiteral("Copy readout"), QKeySequence::Copy),
+                     &QAction::triggered, window, [window] { window->Guarded([window] { window->CopyReadout(); }); });
+    QObject::connect(AddAction(form, kAboutAction, QStringLiteral("About"), QKeySequence(Qt::Key_F1)),
+                     &QAction::triggered, window, [window] { window->Guarded([window] { window->SpeedButton1Click(); }); });
+
+    auto* router = new CopyKeyRouter(form.findChild<QWidget*>(QStringLiteral("PaintBox1")), &form);
+    for (QComboBox* box : form.findChildren<QComboBox*>()) {
+        box->installEventFilter(router);
+        if (box->lineEdit() != nullptr) box->lineEdit()->installEventFilter(router);
+    }
+}
+
+}  // namespace platograph

@@ -1,0 +1,22 @@
+// The main window's keyboard shortcuts: Ctrl+S saves the picture (Save BMP),
+// Ctrl+C copies the cursor readout, F1 opens the About box. Each is a QAction
+// of the window, so a menu can offer the same action.
+#pragma once
+
+class QAction;
+
+namespace platograph {
+
+class TSchematicForm;
+
+// The window's shortcut actions, by objectName.
+inline constexpr const char* kSaveBmpAction = "ActSaveBmp";
+inline constexpr const char* kCopyReadoutAction = "ActCopyReadout";
+inline constexpr const char* kAboutAction = "ActAbout";
+
+// Adds the three actions to the window. Ctrl+C leaves an entry box's selected
+// text to the box (it copies that text as usual) unless the pointer is over the
+// plot.
+void AddShortcuts(TSchematicForm& form);
+
+}  // namespace platograph
