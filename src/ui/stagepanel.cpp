@@ -78,7 +78,7 @@ void StagePanel::BuildControls() {
     rl_->setObjectName(QStringLiteral("StageRL"));
     rl_->setPlaceholderText(QStringLiteral("none"));
     rl_->setToolTip(QStringLiteral("The load after the coupling capacitor: ohms (100000 or 100k), or none"));
-    bypassed_ = new QCheckBox(QStringLiteral("Rk &bypassed"), this);
+    bypassed_ = new QCheckBox(QStringLiteral("Rk b&ypassed"), this);
     bypassed_->setObjectName(QStringLiteral("StageBypassed"));
     bypassed_->setChecked(true);
     drive_ = new QLineEdit(QStringLiteral("1"), this);
@@ -91,7 +91,7 @@ void StagePanel::BuildControls() {
     auto* rlRow = new QHBoxLayout;
     rlRow->addWidget(rl_);
     rlRow->addWidget(new QLabel(QStringLiteral("ohm"), this));
-    form->addRow(QStringLiteral("R&L"), rlRow);
+    form->addRow(QStringLiteral("Lo&ad RL"), rlRow);
     static_cast<QLabel*>(form->labelForField(rlRow))->setBuddy(rl_);
     form->addRow(QString(), bypassed_);
     auto* driveRow = new QHBoxLayout;

@@ -252,6 +252,26 @@ TEST_F(StagePanelTest, BadInputsAreSaidInThePanelWithoutAnErrorBox) {
     EXPECT_EQ(errors.size(), 1);
 }
 
+TEST_F(StagePanelTest, ItsAcceleratorsAreItsOwn) {
+    // The window's Alt keys stay live in its tool windows: the panel's letters differ.
+    StagePanel* panel = Open();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(PanelChild<QLineEdit>("StageDrive")->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(PanelChild<QLineEdit>("StageRL")->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::AltModifier);
+    // A button's accelerator clicks it with a short animation.
+    auto* bypassed = PanelChild<QCheckBox>("StageBypassed");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bypassed->isChecked(); }, 5000));
+    EXPECT_FALSE(panel->Design()->Circuit.Bypassed);
+    // Ctrl+D from the panel brings no second one.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(form->findChildren<StagePanel*>().size(), 1);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(StagePanelTest, CtrlCCopiesTheSummary) {
     StagePanel* panel = Open();
     panel->activateWindow();
