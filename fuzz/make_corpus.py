@@ -157,5 +157,7 @@ RENDER_ARGS = [
     ["--ra", "5000", "--bplus", "300", "--load-line", "--rk-line", "--wp", "--size", "120x90", "-o", "x.bmp"],
     ["--grid-lines", "12", "--step-v", "1,5", "--plot=folder/y.png"],
     ["--help"],
+    ["--stage", "--rl", "100k", "--unbypassed", "--drive=3", "--plot", "x.png"],
+    ["--stage", "--drive", "0", "-o", "x.bmp"],
 ]
 write("fuzz_render", [b"\0".join(a.encode() for a in args) for args in RENDER_ARGS])
