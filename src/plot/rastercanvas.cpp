@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ struct RasterCanvas::Impl {
     std::int32_t width = 0;
     std::int32_t height = 0;
 
+    double scale = 1.0;  // device pixels per logical pixel
     std::uint32_t penPixel = ToPixel(kBlack);
     int penWidth = 1;
     std::int32_t penX = 0;
@@ -72,11 +74,12 @@ void RasterCanvas::Impl::ClearImage() {
     const std::uint32_t white = ToPixel(kWhite);
     const std::uint32_t black = ToPixel(kBlack);
     const PixelBuffer buffer = Buffer();
+    const std::int32_t t = scale == 1.0 ? 1 : static_cast<std::int32_t>(std::lround(scale));  // outline, pixels
     FillRect(buffer, 0, 0, width, height, white);
-    FillRect(buffer, 0, 0, width, 1, black);
-    FillRect(buffer, 0, height - 1, width, height, black);
-    FillRect(buffer, 0, 0, 1, height, black);
-    FillRect(buffer, width - 1, 0, width, height, black);
+    FillRect(buffer, 0, 0, width, t, black);
+    FillRect(buffer, 0, height - t, width, height, black);
+    FillRect(buffer, 0, 0, t, height, black);
+    FillRect(buffer, width - t, 0, width, height, black);
 }
 
 RasterCanvas::RasterCanvas(std::int32_t width, std::int32_t height) : impl_(std::make_unique<Impl>()) {
@@ -113,9 +116,20 @@ std::int32_t RasterCanvas::Height() const { return impl_->height; }
 
 void RasterCanvas::Clear() { impl_->clearPending = true; }
 
+void RasterCanvas::SetScale(double scale) {
+    scale = std::clamp(scale, 1.0, 8.0);
+    if (scale == impl_->scale) return;
+    impl_->scale = scale;
+    impl_->font.reset();  // the next font is made at the new size
+    impl_->clearPending = true;
+}
+
+double RasterCanvas::Scale() const { return impl_->scale; }
+
 void RasterCanvas::SetPen(Rgb color, int width) {
     impl_->penPixel = ToPixel(color);
-    impl_->penWidth = std::max(width, 1);
+    width = std::max(width, 1);
+    impl_->penWidth = impl_->scale == 1.0 ? width : std::max(1, static_cast<int>(std::lround(width * impl_->scale)));
 }
 
 void RasterCanvas::MoveTo(std::int32_t x, std::int32_t y) {
@@ -145,8 +159,10 @@ void RasterCanvas::SetFont(const std::string& name, int pointSize, Rgb color) {
     impl_->fontName = name;
     impl_->fontPoints = pointSize;
     QFont font(QString::fromStdString(name));
-    // Points on a 96-dpi surface: 9 pt is 12 pixels.
-    font.setPixelSize(std::max(1, (pointSize * 96 + 36) / 72));
+    // Points on a 96-dpi surface: 9 pt is 12 pixels, times the scale.
+    const double scale = impl_->scale;
+    font.setPixelSize(scale == 1.0 ? std::max(1, (pointSize * 96 + 36) / 72)
+                                   : std::max(1, static_cast<int>(std::lround(pointSize * 96 * scale / 72))));
     impl_->font = font;
     impl_->metrics.emplace(font, &impl_->image);
     ++impl_->fontGeneration;

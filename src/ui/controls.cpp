@@ -12,6 +12,8 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -206,18 +208,52 @@ bool FitLabelWidth(QLabel* label, Fit fit) {
 PlotBox::PlotBox(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
+    // The plot image covers the whole box: Qt need not fill a background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+double PlotBox::Scale() const {
+    return std::clamp(scaleOverride_ > 0 ? scaleOverride_ : devicePixelRatioF(), 1.0, 8.0);
+}
+
+QSize PlotBox::DeviceSize() const {
+    const double r = Scale();
+    if (r == 1.0) return size();
+    return QSize(static_cast<int>(std::lround(r * width())), static_cast<int>(std::lround(r * height())));
+}
+
+bool PlotBox::CanvasFits() const {
+    const QSize device = DeviceSize();
+    return canvas_.Width() == device.width() && canvas_.Height() == device.height() && canvas_.Scale() == Scale();
+}
+
+void PlotBox::FitCanvas() {
+    if (CanvasFits()) return;
+    const QSize device = DeviceSize();
+    canvas_.Resize(device.width(), device.height());
+    canvas_.SetScale(Scale());
 }
 
 void PlotBox::paintEvent(QPaintEvent* event) {
     const QImage& image = canvas_.Image();
     if (image.isNull()) return;
     QPainter p(this);
-    p.drawImage(event->rect(), image, event->rect());
+    const double r = canvas_.Scale();
+    if (r == 1.0) {
+        p.drawImage(event->rect(), image, event->rect());
+        return;
+    }
+    // The same pixels, marked as r device pixels per logical one: shown 1:1.
+    QImage view(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    view.setDevicePixelRatio(r);
+    p.drawImage(QPointF(0, 0), view);
 }
 
 void PlotBox::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    if (onMove_) onMove_(pos.x(), pos.y());
+    const QPointF pos = event->position();
+    const double r = canvas_.Scale();
+    if (onMove_)
+        onMove_(static_cast<int>(std::lround(pos.x() * r)), static_cast<int>(std::lround(pos.y() * r)));
 }
 
 std::string ComboEntries::Text(Entry box) const {
