@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "model/arith.h"
 #include "plot/textcell.h"
@@ -94,9 +95,16 @@ QFont PictureFont() {
 }
 
 // Each text on a white cell of its advance and the font's height, in order.
-void PaintTexts(QPainter& painter, const QFontMetrics& metrics, const std::array<PlacedText, 16>& places) {
+// Only texts that can reach rows [firstRow, endRow) are laid out: the others
+// would be clipped whole (a margin of two text heights covers any glyph that
+// reaches out of its cell).
+void PaintTexts(QPainter& painter, const QFontMetrics& metrics, const std::array<PlacedText, 16>& places,
+                std::int64_t firstRow = std::numeric_limits<std::int32_t>::min(),
+                std::int64_t endRow = std::numeric_limits<std::int32_t>::max()) {
     painter.setPen(Qt::black);
+    const std::int64_t margin = 2 * std::int64_t{metrics.height()};
     for (const PlacedText& place : places) {
+        if (place.y + metrics.height() + margin <= firstRow || place.y - margin >= endRow) continue;
         const QString text = QString::fromStdString(place.text);
         TextOnWhiteCell(painter, place.x, place.y, text, metrics.horizontalAdvance(text), metrics.height(),
                         metrics.ascent());
@@ -104,30 +112,42 @@ void PaintTexts(QPainter& painter, const QFontMetrics& metrics, const std::array
 }
 
 // Maps rows of RGB32 pixels to palette indices; a plot holds few colours, so
-// each is looked up once.
+// each is looked up once, and then found again in a small table indexed by a
+// hash of the colour before the hash map is asked.
 class HalftoneMapper {
 public:
-    explicit HalftoneMapper(const QVector<QRgb>& palette) : palette_(palette) {}
+    explicit HalftoneMapper(const QVector<QRgb>& palette) : palette_(palette) { cache_.fill(Slot{}); }
     void MapRow(const QRgb* in, uchar* out, int width) {
+        if (width <= 0) return;
+        QRgb last = in[0] | 0xff000000u;
+        uchar index = Lookup(last);
         for (int x = 0; x < width; ++x) {
             const QRgb c = in[x] | 0xff000000u;
-            if (!haveLast_ || c != lastColour_) {
-                auto it = known_.constFind(c);
-                if (it == known_.constEnd()) it = known_.insert(c, NearestIndex(palette_, c));
-                lastColour_ = c;
-                lastIndex_ = *it;
-                haveLast_ = true;
+            if (c != last) {
+                last = c;
+                index = Lookup(c);
             }
-            out[x] = lastIndex_;
+            out[x] = index;
         }
     }
 
 private:
+    struct Slot {
+        QRgb colour = 0;  // 0: empty (every looked-up colour is opaque)
+        uchar index = 0;
+    };
+    uchar Lookup(QRgb c) {
+        Slot& slot = cache_[(c * 2654435761u) >> 26];
+        if (slot.colour == c) return slot.index;
+        auto it = known_.constFind(c);
+        if (it == known_.constEnd()) it = known_.insert(c, NearestIndex(palette_, c));
+        slot = Slot{c, *it};
+        return *it;
+    }
+
     const QVector<QRgb>& palette_;
     QHash<QRgb, uchar> known_;
-    QRgb lastColour_ = 0;
-    uchar lastIndex_ = 0;
-    bool haveLast_ = false;
+    std::array<Slot, 64> cache_;
 };
 
 }  // namespace
@@ -160,28 +180,29 @@ void SqueezeColumnsAnd(const QImage& src, QImage& dst, std::int32_t left, std::i
     Q_ASSERT(dst.format() == QImage::Format_RGB32 || dst.format() == QImage::Format_ARGB32);
     const std::int64_t srcWidth = src.width();
     const std::int64_t width = dstWidth;
-    for (int sy = 0; sy < src.height(); ++sy) {
-        const std::int64_t dy = static_cast<std::int64_t>(top) + sy;
-        if (dy < 0 || dy >= dst.height()) continue;
-        const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
-        QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(static_cast<int>(dy)));
-        std::int64_t column = -1;
-        QRgb merged = 0;
-        auto flush = [&] {
-            const std::int64_t dx = left + column;
-            if (column >= 0 && dx >= 0 && dx < dst.width()) out[dx] = merged;
-        };
-        for (std::int64_t sx = 0; sx < srcWidth; ++sx) {
-            const std::int64_t target = sx * width / srcWidth;
-            if (target != column) {
-                flush();
-                column = target;
-                merged = in[sx];
-            } else {
-                merged &= in[sx];
-            }
+    const std::int64_t dstImageWidth = dst.width();
+    // The column map, once: the destination column of every source column,
+    // relative to the picture, or -1 where it falls outside the picture.
+    std::vector<std::int32_t> columns(static_cast<std::size_t>(srcWidth));
+    for (std::int64_t sx = 0; sx < srcWidth; ++sx) {
+        const std::int64_t dx = left + sx * width / srcWidth;
+        columns[static_cast<std::size_t>(sx)] = dx >= 0 && dx < dstImageWidth ? static_cast<std::int32_t>(dx) : -1;
+    }
+    const std::int32_t* map = columns.data();
+    const std::int64_t firstRow = std::max<std::int64_t>(0, -std::int64_t{top});
+    const std::int64_t endRow = std::min<std::int64_t>(src.height(), std::int64_t{dst.height()} - top);
+    for (std::int64_t sy = firstRow; sy < endRow; ++sy) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(static_cast<int>(sy)));
+        QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(static_cast<int>(top + sy)));
+        // Columns that meet in one destination column are neighbours: a run
+        // of equal map entries ANDs into one pixel.
+        std::int64_t sx = 0;
+        while (sx < srcWidth) {
+            const std::int32_t dx = map[sx];
+            QRgb merged = in[sx];
+            for (++sx; sx < srcWidth && map[sx] == dx; ++sx) merged &= in[sx];
+            if (dx >= 0) out[dx] = merged;
         }
-        flush();
     }
 }
 
@@ -263,7 +284,7 @@ QImage BuildSavePicture(const QImage& plot, const AxisLabelCaptions& labels) {
             QPainter painter(&band);
             painter.translate(0, -top);
             painter.setFont(font);
-            PaintTexts(painter, metrics, places);
+            PaintTexts(painter, metrics, places, top, top + kBandRows);
         }
         for (int y = top; y < std::min(top + kBandRows, height); ++y)
             mapper.MapRow(reinterpret_cast<const QRgb*>(band.constScanLine(y - top)), result.scanLine(y), width);

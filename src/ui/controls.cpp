@@ -276,15 +276,20 @@ void ComboEntries::CaretToEnd(Entry box) {
     edit->setCursorPosition(static_cast<int>(edit->text().size()));
 }
 
+// A label whose text stays as it is keeps its width: nothing is measured.
 void LabelSink::SetVoltageLabel(int k, const std::string& text) {
     QLabel* label = voltage_.at(static_cast<std::size_t>(k - 1));
-    label->setText(ToQString(text));
+    const QString caption = ToQString(text);
+    if (label->text() == caption) return;
+    label->setText(caption);
     if (k == 10) fit_(label, Fit::KeepLeft);
 }
 
 void LabelSink::SetCurrentLabel(int k, const std::string& text) {
     QLabel* label = current_.at(static_cast<std::size_t>(k - 1));
-    label->setText(ToQString(text));
+    const QString caption = ToQString(text);
+    if (label->text() == caption) return;
+    label->setText(caption);
     fit_(label, Fit::KeepRight);
 }
 

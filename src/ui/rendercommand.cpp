@@ -192,7 +192,9 @@ QByteArray EncodePng(const QImage& plot) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!plot.save(&buffer, "PNG")) throw SaveError("Stream write error");
+    // Quality 80 is zlib's fastest level: the default spends most of a large
+    // plot's time compressing for files a few per cent smaller.
+    if (!plot.save(&buffer, "PNG", 80)) throw SaveError("Stream write error");
     return bytes;
 }
 
