@@ -117,7 +117,9 @@ void PaintTexts(QPainter& painter, const QFontMetrics& metrics, const std::array
 class HalftoneMapper {
 public:
     explicit HalftoneMapper(const QVector<QRgb>& palette) : palette_(palette) { cache_.fill(Slot{}); }
-    void MapRow(const QRgb* in, uchar* out, int width) {
+    // restrict: the byte stores may otherwise alias everything, and the loop
+    // reloads its state from memory after each.
+    void MapRow(const QRgb* __restrict in, uchar* __restrict out, int width) {
         if (width <= 0) return;
         QRgb last = in[0] | 0xff000000u;
         uchar index = Lookup(last);
@@ -137,8 +139,11 @@ private:
         uchar index = 0;
     };
     uchar Lookup(QRgb c) {
-        Slot& slot = cache_[(c * 2654435761u) >> 26];
-        if (slot.colour == c) return slot.index;
+        Slot& slot = cache_[(c * 2654435761u) >> 22];
+        return slot.colour == c ? slot.index : Miss(c, slot);
+    }
+    // Out of line: the row loop keeps its registers.
+    [[gnu::noinline]] uchar Miss(QRgb c, Slot& slot) {
         auto it = known_.constFind(c);
         if (it == known_.constEnd()) it = known_.insert(c, NearestIndex(palette_, c));
         slot = Slot{c, *it};
@@ -147,7 +152,7 @@ private:
 
     const QVector<QRgb>& palette_;
     QHash<QRgb, uchar> known_;
-    std::array<Slot, 64> cache_;
+    std::array<Slot, 1024> cache_;
 };
 
 }  // namespace
@@ -181,27 +186,39 @@ void SqueezeColumnsAnd(const QImage& src, QImage& dst, std::int32_t left, std::i
     const std::int64_t srcWidth = src.width();
     const std::int64_t width = dstWidth;
     const std::int64_t dstImageWidth = dst.width();
-    // The column map, once: the destination column of every source column,
-    // relative to the picture, or -1 where it falls outside the picture.
-    std::vector<std::int32_t> columns(static_cast<std::size_t>(srcWidth));
+    // The column map, once: for each destination column inside the picture,
+    // the run of source columns that meet in it (neighbours, since the map
+    // only grows). runs[i] = {destination column, first source, end source}.
+    struct Run {
+        std::int32_t dx, first, end;
+    };
+    std::vector<Run> runs;
+    runs.reserve(static_cast<std::size_t>(std::min<std::int64_t>(width, srcWidth)));
     for (std::int64_t sx = 0; sx < srcWidth; ++sx) {
         const std::int64_t dx = left + sx * width / srcWidth;
-        columns[static_cast<std::size_t>(sx)] = dx >= 0 && dx < dstImageWidth ? static_cast<std::int32_t>(dx) : -1;
+        if (dx < 0 || dx >= dstImageWidth) continue;
+        if (!runs.empty() && runs.back().dx == dx) {
+            runs.back().end = static_cast<std::int32_t>(sx + 1);
+        } else {
+            runs.push_back(Run{static_cast<std::int32_t>(dx), static_cast<std::int32_t>(sx),
+                               static_cast<std::int32_t>(sx + 1)});
+        }
     }
-    const std::int32_t* map = columns.data();
+    const bool pairsOnly = std::all_of(runs.begin(), runs.end(), [](const Run& run) { return run.end - run.first <= 2; });
     const std::int64_t firstRow = std::max<std::int64_t>(0, -std::int64_t{top});
     const std::int64_t endRow = std::min<std::int64_t>(src.height(), std::int64_t{dst.height()} - top);
     for (std::int64_t sy = firstRow; sy < endRow; ++sy) {
         const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(static_cast<int>(sy)));
         QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(static_cast<int>(top + sy)));
-        // Columns that meet in one destination column are neighbours: a run
-        // of equal map entries ANDs into one pixel.
-        std::int64_t sx = 0;
-        while (sx < srcWidth) {
-            const std::int32_t dx = map[sx];
-            QRgb merged = in[sx];
-            for (++sx; sx < srcWidth && map[sx] == dx; ++sx) merged &= in[sx];
-            if (dx >= 0) out[dx] = merged;
+        if (pairsOnly) {
+            // Runs of one or two columns: the first ANDed with the last, without branches.
+            for (const Run& run : runs) out[run.dx] = in[run.first] & in[run.end - 1];
+            continue;
+        }
+        for (const Run& run : runs) {
+            QRgb merged = in[run.first];
+            for (std::int32_t sx = run.first + 1; sx < run.end; ++sx) merged &= in[sx];
+            out[run.dx] = merged;
         }
     }
 }
