@@ -144,14 +144,21 @@ private:
     }
     // Out of line: the row loop keeps its registers.
     [[gnu::noinline]] uchar Miss(QRgb c, Slot& slot) {
-        auto it = known_.constFind(c);
-        if (it == known_.constEnd()) it = known_.insert(c, NearestIndex(palette_, c));
+        // The nearest colours found stay known for the next picture of this
+        // thread (a plot's few dozen colours, the label edges' shades among them).
+        thread_local QHash<QRgb, uchar> known;
+        thread_local const QVector<QRgb>* knownFor = nullptr;
+        if (knownFor != &palette_ || known.size() > 65536) {
+            known.clear();
+            knownFor = &palette_;
+        }
+        auto it = known.constFind(c);
+        if (it == known.constEnd()) it = known.insert(c, NearestIndex(palette_, c));
         slot = Slot{c, *it};
         return *it;
     }
 
     const QVector<QRgb>& palette_;
-    QHash<QRgb, uchar> known_;
     std::array<Slot, 1024> cache_;
 };
 
@@ -273,11 +280,13 @@ QImage BuildSavePicture(const QImage& plot, const AxisLabelCaptions& labels) {
     // ComposePicture and ReduceToHalftone a band of rows at a time, so that
     // the full-colour picture never exists whole: beyond the plot, the
     // picture costs its 8-bit pixels and one band.
-    constexpr int kBandRows = 64;
     const std::int32_t w = plot.width();
     const std::int32_t h = plot.height();
     const std::int32_t width = CheckedAdd(w, kPictureExtraWidth);
     const std::int32_t height = CheckedAdd(h, kPictureExtraHeight);
+    // At least 64 rows, or as many as fit in 1 MB: the design-size picture is
+    // one band, and its texts are laid out once.
+    const int kBandRows = std::max(64, static_cast<int>((std::int64_t{1} << 20) / (std::int64_t{width} * 4 + 1)));
     QImage result(width, height, QImage::Format_Indexed8);
     QImage band(width, std::min(kBandRows, height), QImage::Format_RGB32);
     if (result.isNull() || band.isNull()) throw SaveError("Out of system resources");
