@@ -238,14 +238,12 @@ void PlotBox::paintEvent(QPaintEvent* event) {
     const QImage& image = canvas_.Image();
     if (image.isNull()) return;
     QPainter p(this);
-    const double r = canvas_.Scale();
-    if (r == 1.0) {
-        p.drawImage(event->rect(), image, event->rect());
-        return;
-    }
-    // The same pixels, marked as r device pixels per logical one: shown 1:1.
+    p.setClipRect(event->rect());
+    // The same pixels without a share in the canvas's image, so that the next
+    // redraw need not copy it; marked as r device pixels per logical one, so
+    // that they show 1:1.
     QImage view(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
-    view.setDevicePixelRatio(r);
+    view.setDevicePixelRatio(canvas_.Scale());
     p.drawImage(QPointF(0, 0), view);
 }
 
