@@ -25,11 +25,12 @@ testing::FakeEntryBoxes HeaviestBoxes() {
 }
 constexpr Overlays kAllOverlays{true, true, true, true, true};
 
-void RunRedraw(benchmark::State& bench, testing::FakeEntryBoxes boxes, const Overlays& overlays) {
+void RunRedraw(benchmark::State& bench, testing::FakeEntryBoxes boxes, const Overlays& overlays, int width = 462,
+               int height = 224) {
     testing::EnsureGuiApplication();
     PlotState state;
     testing::NullAxisLabels labels;
-    RasterCanvas canvas(462, 224);
+    RasterCanvas canvas(width, height);
     for (auto _ : bench) {
         DrawGridLines(state, boxes, labels, canvas, overlays);
         benchmark::DoNotOptimize(canvas.Image().constBits());
@@ -70,8 +71,8 @@ double Floor(std::int32_t gridLines, double stepV, std::int32_t endI, std::int32
 }
 
 void RunFloor(benchmark::State& bench, std::int32_t gridLines, double stepV, std::int32_t endI, std::int32_t endV,
-              double rk, bool biasLine) {
-    QImage plot(462, 224, QImage::Format_RGB32);
+              double rk, bool biasLine, int width = 462, int height = 224) {
+    QImage plot(width, height, QImage::Format_RGB32);
     for (auto _ : bench) {
         benchmark::DoNotOptimize(Floor(gridLines, stepV, endI, endV, rk, biasLine, plot));
         benchmark::DoNotOptimize(plot.constBits());
@@ -84,7 +85,17 @@ void BM_Redraw_Heaviest(benchmark::State& bench) { RunRedraw(bench, HeaviestBoxe
 void BM_Floor_Default(benchmark::State& bench) { RunFloor(bench, 8, 2, 80, 300, 590, false); }
 void BM_Floor_Heaviest(benchmark::State& bench) { RunFloor(bench, 20, 1, 500, 2000, 4990, true); }
 
+// The default settings on a plot of 3840 x 2160 (a 4K screen) and 1920 x 1080.
+void BM_Redraw_4K(benchmark::State& bench) { RunRedraw(bench, testing::FakeEntryBoxes(), Overlays{}, 3840, 2160); }
+void BM_Floor_4K(benchmark::State& bench) { RunFloor(bench, 8, 2, 80, 300, 590, false, 3840, 2160); }
+void BM_Redraw_1080p(benchmark::State& bench) {
+    RunRedraw(bench, testing::FakeEntryBoxes(), Overlays{}, 1920, 1080);
+}
+
 BENCHMARK(BM_Redraw_Default)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redraw_4K)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor_4K)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redraw_1080p)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor_Default)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Redraw_Heaviest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor_Heaviest)->Unit(benchmark::kMicrosecond);

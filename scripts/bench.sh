@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Release build in build-release, runs every benchmark five times and prints
-# the medians and the three ratios of the redraw and readout to their floors
-# (the least work their results need, done the fastest way the program knows):
-#   Redraw_Default / Floor_Default   <= 2
-#   Redraw_Heaviest / Floor_Heaviest <= 1.5
-#   Readout / Floor_Readout          <= 1.5
-# The repetitions of all benchmarks are interleaved in random order, so that a
-# busy spell of the machine does not fall on one side of a ratio only.
+# the medians and every ratio of the table with its target:
+#   Redraw_Default / Floor_Default     <= 1.5  (462 x 224)
+#   Redraw_Heaviest / Floor_Heaviest   <= 1.3
+#   Redraw_4K / Floor_4K               <= 1.5  (defaults, 3840 x 2160)
+#   Keystroke_Default / Redraw_Default <= 1.5  (the real window, offscreen)
+#   Keystroke_1080p / Redraw_1080p     <= 1.5  (plot 1920 x 1080)
+#   SavePicture_Default / Redraw_Default <= 2  (picture and BMP bytes in memory)
+#   Readout / Floor_Readout            <= 1.3
+# A floor is the least work a result needs, done the fastest way the program
+# knows. The repetitions of all benchmarks are interleaved in random order, so
+# that a busy spell of the machine does not fall on one side of a ratio only.
 # Exits non-zero when a ratio misses its target.
 #
 #   bash scripts/bench.sh                      # everything
 #   FILTER='Redraw|Floor|Readout' bash scripts/bench.sh
+#   REPS=9 bash scripts/bench.sh               # more repetitions
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +30,7 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target platograph-bench
 OUT="$BUILD_DIR/bench.csv"
 export QT_QPA_PLATFORM=offscreen
 "$BUILD_DIR/bench/platograph-bench" --benchmark_filter="$FILTER" \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_repetitions="${REPS:-5}" --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true \
   --benchmark_out="$OUT" --benchmark_out_format=csv
 
@@ -39,15 +44,21 @@ awk -F, '
   END {
     printf "\n%-24s %14s\n", "benchmark (median)", "CPU time"
     for (n in median) printf "%-24s %11.1f us\n", n, median[n] / 1e3
-    split("BM_Redraw_Default BM_Floor_Default 2 BM_Redraw_Heaviest BM_Floor_Heaviest 1.5 BM_Readout BM_Floor_Readout 1.5", p, " ")
+    n = split("BM_Redraw_Default BM_Floor_Default 1.5 " \
+              "BM_Redraw_Heaviest BM_Floor_Heaviest 1.3 " \
+              "BM_Redraw_4K BM_Floor_4K 1.5 " \
+              "BM_Keystroke_Default BM_Redraw_Default 1.5 " \
+              "BM_Keystroke_1080p BM_Redraw_1080p 1.5 " \
+              "BM_SavePicture_Default BM_Redraw_Default 2 " \
+              "BM_Readout BM_Floor_Readout 1.3", p, " ")
     bad = 0
     printf "\n"
-    for (i = 1; i <= 9; i += 3) {
+    for (i = 1; i <= n; i += 3) {
       if (!(p[i] in median) || !(p[i + 1] in median)) { printf "%s / %s: not measured\n", p[i], p[i + 1]; bad = 1; continue }
       r = median[p[i]] / median[p[i + 1]]
       ok = r <= p[i + 2]
       if (!ok) bad = 1
-      printf "%-20s / %-20s = %5.2f  (target <= %s) %s\n", p[i], p[i + 1], r, p[i + 2], ok ? "ok" : "MISSED"
+      printf "%-22s / %-20s = %5.2f  (target <= %s) %s\n", p[i], p[i + 1], r, p[i + 2], ok ? "ok" : "MISSED"
     }
     exit bad
   }' "$OUT"

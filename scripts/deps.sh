@@ -21,8 +21,8 @@ RUN=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberati
 TEST=(libgtest-dev libgmock-dev xvfb xauth imagemagick x11-utils xdotool
       appstream desktop-file-utils groff-base
       ngspice python3 poppler-utils librsvg2-bin)
-# Google Benchmark for bench/.
-BENCH=(libbenchmark-dev)
+# Google Benchmark for bench/, and Xlib for the first-paint waiter (scripts/startup.sh).
+BENCH=(libbenchmark-dev libx11-dev)
 # clang and its libFuzzer runtime for fuzz/.
 FUZZ=(clang libclang-rt-14-dev)
 # scripts/window-picture.sh drives the real window on Xvfb.

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "model/arith.h"
 #include "plot/textcell.h"
@@ -92,9 +93,16 @@ QFont PictureFont() {
 }
 
 // Each text on a white cell of its advance and the font's height, in order.
-void PaintTexts(QPainter& painter, const QFontMetrics& metrics, const std::array<PlacedText, 16>& places) {
+// Only texts that can reach rows [firstRow, endRow) are laid out: the others
+// would be clipped whole (a margin of two text heights covers any glyph that
+// reaches out of its cell).
+void PaintTexts(QPainter& painter, const QFontMetrics& metrics, const std::array<PlacedText, 16>& places,
+                std::int64_t firstRow = std::numeric_limits<std::int32_t>::min(),
+                std::int64_t endRow = std::numeric_limits<std::int32_t>::max()) {
     painter.setPen(Qt::black);
+    const std::int64_t margin = 2 * std::int64_t{metrics.height()};
     for (const PlacedText& place : places) {
+        if (place.y + metrics.height() + margin <= firstRow || place.y - margin >= endRow) continue;
         const QString text = QString::fromStdString(place.text);
         TextOnWhiteCell(painter, place.x, place.y, text, metrics.horizontalAdvance(text), metrics.height(),
                         metrics.ascent());
@@ -102,30 +110,54 @@ void PaintTexts(QPainter& painter, const QFontMetrics& metrics, const std::array
 }
 
 // Maps rows of RGB32 pixels to palette indices; a plot holds few colours, so
-// each is looked up once.
+// each is looked up once, and then found again in a small table indexed by a
+// hash of the colour before the hash map is asked.
 class HalftoneMapper {
 public:
-    explicit HalftoneMapper(const QVector<QRgb>& palette) : palette_(palette) {}
-    void MapRow(const QRgb* in, uchar* out, int width) {
+    explicit HalftoneMapper(const QVector<QRgb>& palette) : palette_(palette) { cache_.fill(Slot{}); }
+    // restrict: the byte stores may otherwise alias everything, and the loop
+    // reloads its state from memory after each.
+    void MapRow(const QRgb* __restrict in, uchar* __restrict out, int width) {
+        if (width <= 0) return;
+        QRgb last = in[0] | 0xff000000u;
+        uchar index = Lookup(last);
         for (int x = 0; x < width; ++x) {
             const QRgb c = in[x] | 0xff000000u;
-            if (!haveLast_ || c != lastColour_) {
-                auto it = known_.constFind(c);
-                if (it == known_.constEnd()) it = known_.insert(c, NearestIndex(palette_, c));
-                lastColour_ = c;
-                lastIndex_ = *it;
-                haveLast_ = true;
+            if (c != last) {
+                last = c;
+                index = Lookup(c);
             }
-            out[x] = lastIndex_;
+            out[x] = index;
         }
     }
 
 private:
+    struct Slot {
+        QRgb colour = 0;  // 0: empty (every looked-up colour is opaque)
+        uchar index = 0;
+    };
+    uchar Lookup(QRgb c) {
+        Slot& slot = cache_[(c * 2654435761u) >> 22];
+        return slot.colour == c ? slot.index : Miss(c, slot);
+    }
+    // Out of line: the row loop keeps its registers.
+    [[gnu::noinline]] uchar Miss(QRgb c, Slot& slot) {
+        // The nearest colours found stay known for the next picture of this
+        // thread (a plot's few dozen colours, the label edges' shades among them).
+        thread_local QHash<QRgb, uchar> known;
+        thread_local const QVector<QRgb>* knownFor = nullptr;
+        if (knownFor != &palette_ || known.size() > 65536) {
+            known.clear();
+            knownFor = &palette_;
+        }
+        auto it = known.constFind(c);
+        if (it == known.constEnd()) it = known.insert(c, NearestIndex(palette_, c));
+        slot = Slot{c, *it};
+        return *it;
+    }
+
     const QVector<QRgb>& palette_;
-    QHash<QRgb, uchar> known_;
-    QRgb lastColour_ = 0;
-    uchar lastIndex_ = 0;
-    bool haveLast_ = false;
+    std::array<Slot, 1024> cache_;
 };
 
 }  // namespace
@@ -158,28 +190,41 @@ void SqueezeColumnsAnd(const QImage& src, QImage& dst, std::int32_t left, std::i
     Q_ASSERT(dst.format() == QImage::Format_RGB32 || dst.format() == QImage::Format_ARGB32);
     const std::int64_t srcWidth = src.width();
     const std::int64_t width = dstWidth;
-    for (int sy = 0; sy < src.height(); ++sy) {
-        const std::int64_t dy = static_cast<std::int64_t>(top) + sy;
-        if (dy < 0 || dy >= dst.height()) continue;
-        const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
-        QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(static_cast<int>(dy)));
-        std::int64_t column = -1;
-        QRgb merged = 0;
-        auto flush = [&] {
-            const std::int64_t dx = left + column;
-            if (column >= 0 && dx >= 0 && dx < dst.width()) out[dx] = merged;
-        };
-        for (std::int64_t sx = 0; sx < srcWidth; ++sx) {
-            const std::int64_t target = sx * width / srcWidth;
-            if (target != column) {
-                flush();
-                column = target;
-                merged = in[sx];
-            } else {
-                merged &= in[sx];
-            }
+    const std::int64_t dstImageWidth = dst.width();
+    // The column map, once: for each destination column inside the picture,
+    // the run of source columns that meet in it (neighbours, since the map
+    // only grows). runs[i] = {destination column, first source, end source}.
+    struct Run {
+        std::int32_t dx, first, end;
+    };
+    std::vector<Run> runs;
+    runs.reserve(static_cast<std::size_t>(std::min<std::int64_t>(width, srcWidth)));
+    for (std::int64_t sx = 0; sx < srcWidth; ++sx) {
+        const std::int64_t dx = left + sx * width / srcWidth;
+        if (dx < 0 || dx >= dstImageWidth) continue;
+        if (!runs.empty() && runs.back().dx == dx) {
+            runs.back().end = static_cast<std::int32_t>(sx + 1);
+        } else {
+            runs.push_back(Run{static_cast<std::int32_t>(dx), static_cast<std::int32_t>(sx),
+                               static_cast<std::int32_t>(sx + 1)});
         }
-        flush();
+    }
+    const bool pairsOnly = std::all_of(runs.begin(), runs.end(), [](const Run& run) { return run.end - run.first <= 2; });
+    const std::int64_t firstRow = std::max<std::int64_t>(0, -std::int64_t{top});
+    const std::int64_t endRow = std::min<std::int64_t>(src.height(), std::int64_t{dst.height()} - top);
+    for (std::int64_t sy = firstRow; sy < endRow; ++sy) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(static_cast<int>(sy)));
+        QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(static_cast<int>(top + sy)));
+        if (pairsOnly) {
+            // Runs of one or two columns: the first ANDed with the last, without branches.
+            for (const Run& run : runs) out[run.dx] = in[run.first] & in[run.end - 1];
+            continue;
+        }
+        for (const Run& run : runs) {
+            QRgb merged = in[run.first];
+            for (std::int32_t sx = run.first + 1; sx < run.end; ++sx) merged &= in[sx];
+            out[run.dx] = merged;
+        }
     }
 }
 
@@ -233,11 +278,13 @@ QImage BuildSavePicture(const QImage& plot, const AxisLabelCaptions& labels) {
     // ComposePicture and ReduceToHalftone a band of rows at a time, so that
     // the full-colour picture never exists whole: beyond the plot, the
     // picture costs its 8-bit pixels and one band.
-    constexpr int kBandRows = 64;
     const std::int32_t w = plot.width();
     const std::int32_t h = plot.height();
     const std::int32_t width = CheckedAdd(w, kPictureExtraWidth);
     const std::int32_t height = CheckedAdd(h, kPictureExtraHeight);
+    // At least 64 rows, or as many as fit in 1 MB: the design-size picture is
+    // one band, and its texts are laid out once.
+    const int kBandRows = std::max(64, static_cast<int>((std::int64_t{1} << 20) / (std::int64_t{width} * 4 + 1)));
     QImage result(width, height, QImage::Format_Indexed8);
     QImage band(width, std::min(kBandRows, height), QImage::Format_RGB32);
     if (result.isNull() || band.isNull()) throw SaveError("Out of system resources");
@@ -261,7 +308,7 @@ QImage BuildSavePicture(const QImage& plot, const AxisLabelCaptions& labels) {
             QPainter painter(&band);
             painter.translate(0, -top);
             painter.setFont(font);
-            PaintTexts(painter, metrics, places);
+            PaintTexts(painter, metrics, places, top, top + kBandRows);
         }
         for (int y = top; y < std::min(top + kBandRows, height); ++y)
             mapper.MapRow(reinterpret_cast<const QRgb*>(band.constScanLine(y - top)), result.scanLine(y), width);

@@ -1,6 +1,7 @@
 // The drawing surface of the plot, as the redraw sees it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,17 @@ public:
     virtual void SetFont(const std::string& name, int pointSize, Rgb color) = 0;
     // Text with its top-left corner at (x, y), on an opaque white cell.
     virtual void TextOut(std::int32_t x, std::int32_t y, const std::string& text) = 0;
+    // Device pixels per logical pixel of the surface (1 on the design screen, 2
+    // on a high-resolution one): pen widths and font sizes given to the canvas
+    // are logical and grow with it; offsets in the drawing go through Px().
+    virtual double Scale() const { return 1.0; }
 };
+
+// A distance of n logical pixels on canvas, in its device pixels, rounded (n at scale 1).
+// The canvas's scale lies in 1..8, so small distances cannot overflow.
+inline std::int32_t Px(const Canvas& canvas, int n) {
+    const double scale = canvas.Scale();
+    return scale == 1.0 ? n : static_cast<std::int32_t>(std::lround(n * scale));
+}
 
 }  // namespace platograph

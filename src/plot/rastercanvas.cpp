@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ struct RasterCanvas::Impl {
     std::int32_t width = 0;
     std::int32_t height = 0;
 
+    double scale = 1.0;  // device pixels per logical pixel
     std::uint32_t penPixel = ToPixel(kBlack);
     int penWidth = 1;
     std::int32_t penX = 0;
@@ -46,6 +48,16 @@ struct RasterCanvas::Impl {
     // before the next drawing or when the image is read, so the two clears at
     // the start of a redraw cost one.
     bool clearPending = false;
+    // Lines through the full height drawn while the clear is pending (the
+    // vertical grid lines): they go into the rows the clear copies, so that
+    // clear and lines are one pass of prebuilt rows instead of a fill and
+    // column walks. In drawing order, clipped to the image.
+    struct ColumnRun {
+        std::int32_t left, right;  // [left, right), pixels
+        std::uint32_t pixel;
+    };
+    std::vector<ColumnRun> pendingColumns;
+    std::vector<std::uint32_t> rowTemplate;
     // The pixels, written directly. Image() hands the image out, and a copy
     // taken from it then shares these pixels, so the next drawing detaches first.
     std::uint32_t* bits = nullptr;
@@ -68,15 +80,31 @@ struct RasterCanvas::Impl {
 };
 
 void RasterCanvas::Impl::ClearImage() {
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0) {
+        pendingColumns.clear();
+        return;
+    }
     const std::uint32_t white = ToPixel(kWhite);
     const std::uint32_t black = ToPixel(kBlack);
-    const PixelBuffer buffer = Buffer();
-    FillRect(buffer, 0, 0, width, height, white);
-    FillRect(buffer, 0, 0, width, 1, black);
-    FillRect(buffer, 0, height - 1, width, height, black);
-    FillRect(buffer, 0, 0, 1, height, black);
-    FillRect(buffer, width - 1, 0, width, height, black);
+    const std::int32_t t = scale == 1.0 ? 1 : static_cast<std::int32_t>(std::lround(scale));  // outline, pixels
+    // Two rows: the outline's rows (black) and the others (white with the
+    // outline's columns black), each with the pending lines drawn over it.
+    const auto w = static_cast<std::size_t>(width);
+    rowTemplate.assign(2 * w, white);
+    std::uint32_t* frameRow = rowTemplate.data();
+    std::uint32_t* innerRow = frameRow + w;
+    std::fill(frameRow, frameRow + w, black);
+    std::fill(innerRow, innerRow + std::min(t, width), black);
+    std::fill(innerRow + std::max(width - t, 0), innerRow + w, black);
+    for (const ColumnRun& run : pendingColumns) {
+        std::fill(frameRow + run.left, frameRow + run.right, run.pixel);
+        std::fill(innerRow + run.left, innerRow + run.right, run.pixel);
+    }
+    pendingColumns.clear();
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint32_t* source = y < t || y >= height - t ? frameRow : innerRow;
+        std::copy(source, source + w, bits + y * stride);
+    }
 }
 
 RasterCanvas::RasterCanvas(std::int32_t width, std::int32_t height) : impl_(std::make_unique<Impl>()) {
@@ -111,11 +139,25 @@ std::int32_t RasterCanvas::Width() const { return impl_->width; }
 
 std::int32_t RasterCanvas::Height() const { return impl_->height; }
 
-void RasterCanvas::Clear() { impl_->clearPending = true; }
+void RasterCanvas::Clear() {
+    impl_->clearPending = true;
+    impl_->pendingColumns.clear();
+}
+
+void RasterCanvas::SetScale(double scale) {
+    scale = std::clamp(scale, 1.0, 8.0);
+    if (scale == impl_->scale) return;
+    impl_->scale = scale;
+    impl_->font.reset();  // the next font is made at the new size
+    impl_->clearPending = true;
+}
+
+double RasterCanvas::Scale() const { return impl_->scale; }
 
 void RasterCanvas::SetPen(Rgb color, int width) {
     impl_->penPixel = ToPixel(color);
-    impl_->penWidth = std::max(width, 1);
+    width = std::max(width, 1);
+    impl_->penWidth = impl_->scale == 1.0 ? width : std::max(1, static_cast<int>(std::lround(width * impl_->scale)));
 }
 
 void RasterCanvas::MoveTo(std::int32_t x, std::int32_t y) {
@@ -134,6 +176,18 @@ void RasterCanvas::LineTo(std::int32_t x, std::int32_t y) {
     if (std::max(x0, x) < reach || std::min(x0, x) >= impl_->width || std::max(y0, y) < reach ||
         std::min(y0, y) >= impl_->height)
         return;
+    if (impl_->clearPending && x0 == x) {
+        // A vertical line over every row on an image still to be cleared: into the clear's rows.
+        const std::int32_t top = y > y0 ? y0 : y + 1, bottom = y > y0 ? y - 1 : y0;  // rows drawn
+        if (top <= 0 && bottom >= impl_->height - 1) {
+            const std::int64_t left = std::max<std::int64_t>(x, 0);
+            const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + impl_->penWidth, impl_->width);
+            if (left < right)
+                impl_->pendingColumns.push_back(
+                    {static_cast<std::int32_t>(left), static_cast<std::int32_t>(right), impl_->penPixel});
+            return;
+        }
+    }
     impl_->Flush();
     WalkLine(impl_->Buffer(), x0, y0, x, y, impl_->penPixel, impl_->penWidth);
 }
@@ -145,8 +199,10 @@ void RasterCanvas::SetFont(const std::string& name, int pointSize, Rgb color) {
     impl_->fontName = name;
     impl_->fontPoints = pointSize;
     QFont font(QString::fromStdString(name));
-    // Points on a 96-dpi surface: 9 pt is 12 pixels.
-    font.setPixelSize(std::max(1, (pointSize * 96 + 36) / 72));
+    // Points on a 96-dpi surface: 9 pt is 12 pixels, times the scale.
+    const double scale = impl_->scale;
+    font.setPixelSize(scale == 1.0 ? std::max(1, (pointSize * 96 + 36) / 72)
+                                   : std::max(1, static_cast<int>(std::lround(pointSize * 96 * scale / 72))));
     impl_->font = font;
     impl_->metrics.emplace(font, &impl_->image);
     ++impl_->fontGeneration;

@@ -29,6 +29,11 @@ public:
     void Resize(std::int32_t width, std::int32_t height);
     // The plot as drawn so far (RGB32). Valid until the next drawing call.
     const QImage& Image() const;
+    // Device pixels per logical pixel, 1..8 (see Canvas::Scale); the size is
+    // set in device pixels by Resize. Pen widths and font sizes set afterwards
+    // are drawn that much larger, and the outline of Clear() is Px(1) wide.
+    void SetScale(double scale);
+    double Scale() const override;
 
     std::int32_t Width() const override;
     std::int32_t Height() const override;

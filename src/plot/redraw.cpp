@@ -79,16 +79,16 @@ void DrawGrid(Canvas& canvas) {
 void DrawVmaxLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kRed, 2);
     const std::int32_t x = map.X(state.Vmax);
-    canvas.MoveTo(x, 2);
-    canvas.LineTo(x, CheckedSub(canvas.Height(), 2));
+    canvas.MoveTo(x, Px(canvas, 2));
+    canvas.LineTo(x, CheckedSub(canvas.Height(), Px(canvas, 2)));
     canvas.SetPen(kRed, 1);
 }
 
 void DrawImaxLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kRed, 2);
     const std::int32_t y = map.LevelY(state.Imax);
-    canvas.MoveTo(2, y);
-    canvas.LineTo(CheckedSub(canvas.Width(), 2), y);
+    canvas.MoveTo(Px(canvas, 2), y);
+    canvas.LineTo(CheckedSub(canvas.Width(), Px(canvas, 2)), y);
     canvas.SetPen(kRed, 1);
 }
 
@@ -101,17 +101,19 @@ void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) 
     canvas.MoveTo(x0, 0);
     const std::int32_t w = canvas.Width();
     std::int64_t first = std::int64_t{x0} + 1;
-    if (first < -2 && state.VoltsPerPixel > 0) {
+    // R = 3 at scale 1: the wide pen is Px(2) pixels.
+    const std::int32_t reach = Px(canvas, 2) + 1;
+    if (first < 1 - reach && state.VoltsPerPixel > 0) {
         // A negative End I starts the hyperbola far left of the plot. Columns left
-        // of -1 never show, even with the second pixel of the wide pen, and their
+        // of 2 - R never show, even with the last pixel of the wide pen, and their
         // y only falls towards the fault range as x nears 0: a column skipped here
-        // could fail only if column -3 fails the same way. So the walk starts at
-        // column -3 instead of millions of columns out.
-        first = -2;
-        canvas.MoveTo(-3, map.Y(CheckedDivide(state.Wp, map.Volts(-3))));
+        // could fail only if column -R fails the same way. So the walk starts at
+        // column -R instead of millions of columns out.
+        first = 1 - reach;
+        canvas.MoveTo(-reach, map.Y(CheckedDivide(state.Wp, map.Volts(-reach))));
     }
     for (std::int64_t x = first; x <= w; ++x) {
-        const auto column = static_cast<std::int32_t>(x);  // -2 .. W
+        const auto column = static_cast<std::int32_t>(x);  // 1 - R .. W
         canvas.LineTo(column, map.Y(CheckedDivide(state.Wp, map.Volts(column))));
     }
 }
@@ -132,10 +134,10 @@ void DrawCurveLabel(const PlotState& state, const PixelMap& map, Canvas& canvas,
     const std::string text = FormatNumber(eg);
     if (v < 0.95 * state.EndV) {
         // Ended at the current limit: on the top edge, just left of where it left the plot.
-        canvas.TextOut(CheckedSub(map.X(v), 3), 1, text);
+        canvas.TextOut(CheckedSub(map.X(v), Px(canvas, 3)), Px(canvas, 1), text);
     } else {
         // Ended at the voltage limit: near the right edge, just above the last point.
-        canvas.TextOut(CheckedSub(canvas.Width(), 25), CheckedSub(map.Y(ip), 10), text);
+        canvas.TextOut(CheckedSub(canvas.Width(), Px(canvas, 25)), CheckedSub(map.Y(ip), Px(canvas, 10)), text);
     }
 }
 

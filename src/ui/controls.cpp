@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -264,18 +265,50 @@ bool FitLabelWidth(QLabel* label, Fit fit) {
 PlotBox::PlotBox(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
+    // The plot image covers the whole box: Qt need not fill a background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+double PlotBox::Scale() const {
+    return std::clamp(scaleOverride_ > 0 ? scaleOverride_ : devicePixelRatioF(), 1.0, 8.0);
+}
+
+QSize PlotBox::DeviceSize() const {
+    const double r = Scale();
+    if (r == 1.0) return size();
+    return QSize(static_cast<int>(std::lround(r * width())), static_cast<int>(std::lround(r * height())));
+}
+
+bool PlotBox::CanvasFits() const {
+    const QSize device = DeviceSize();
+    return canvas_.Width() == device.width() && canvas_.Height() == device.height() && canvas_.Scale() == Scale();
+}
+
+void PlotBox::FitCanvas() {
+    if (CanvasFits()) return;
+    const QSize device = DeviceSize();
+    canvas_.Resize(device.width(), device.height());
+    canvas_.SetScale(Scale());
 }
 
 void PlotBox::paintEvent(QPaintEvent* event) {
     const QImage& image = canvas_.Image();
     if (image.isNull()) return;
     QPainter p(this);
-    p.drawImage(event->rect(), image, event->rect());
+    p.setClipRect(event->rect());
+    // The same pixels without a share in the canvas's image, so that the next
+    // redraw need not copy it; marked as r device pixels per logical one, so
+    // that they show 1:1.
+    QImage view(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    view.setDevicePixelRatio(canvas_.Scale());
+    p.drawImage(QPointF(0, 0), view);
 }
 
 void PlotBox::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    if (onMove_) onMove_(pos.x(), pos.y());
+    const QPointF pos = event->position();
+    const double r = canvas_.Scale();
+    if (onMove_)
+        onMove_(static_cast<int>(std::lround(pos.x() * r)), static_cast<int>(std::lround(pos.y() * r)));
 }
 
 std::string ComboEntries::Text(Entry box) const {
@@ -298,15 +331,20 @@ void ComboEntries::CaretToEnd(Entry box) {
     edit->setCursorPosition(static_cast<int>(edit->text().size()));
 }
 
+// A label whose text stays as it is keeps its width: nothing is measured.
 void LabelSink::SetVoltageLabel(int k, const std::string& text) {
     QLabel* label = voltage_.at(static_cast<std::size_t>(k - 1));
-    label->setText(ToQString(text));
+    const QString caption = ToQString(text);
+    if (label->text() == caption) return;
+    label->setText(caption);
     if (k == 10) fit_(label, Fit::KeepLeft);
 }
 
 void LabelSink::SetCurrentLabel(int k, const std::string& text) {
     QLabel* label = current_.at(static_cast<std::size_t>(k - 1));
-    label->setText(ToQString(text));
+    const QString caption = ToQString(text);
+    if (label->text() == caption) return;
+    label->setText(caption);
     fit_(label, Fit::KeepRight);
 }
 

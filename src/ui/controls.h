@@ -78,13 +78,26 @@ QWidget* MakeControl(const ControlRow& row, QWidget* parent);
 bool FitLabelWidth(QLabel* label, Fit fit);
 
 // PaintBox1: owns the plot's raster canvas, shows it and reports the pointer.
+// The canvas has the box's size in device pixels, so that the plot is drawn
+// crisp on a high-resolution screen and shown pixel for pixel.
 class PlotBox : public QWidget {
 public:
     explicit PlotBox(QWidget* parent);
     RasterCanvas& Canvas() { return canvas_; }
     const RasterCanvas& Canvas() const { return canvas_; }
-    // Called with the pointer's position in plot pixels whenever it moves.
+    // Called with the pointer's position in device pixels of the canvas whenever it moves.
     void OnPointerMove(std::function<void(int x, int y)> handler) { onMove_ = std::move(handler); }
+
+    // Device pixels per logical pixel: the screen's ratio, or the one set here
+    // (0 follows the screen again); 1..8.
+    double Scale() const;
+    void SetScale(double scale) { scaleOverride_ = scale; }
+    // The box's size in device pixels: round(r W) x round(r H).
+    QSize DeviceSize() const;
+    // Gives the canvas the box's device size and scale; true when it has them
+    // (an image that cannot be made leaves the canvas as it was and raises).
+    bool CanvasFits() const;
+    void FitCanvas();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,6 +106,7 @@ protected:
 private:
     RasterCanvas canvas_;
     std::function<void(int, int)> onMove_;
+    double scaleOverride_ = 0;
 };
 
 // The seven entry boxes as the redraw sees them. Writing a text emits no

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -29,7 +30,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: platograph-render [--end-i N] [--step-v V] [--grid-lines N] [--end-v N] [--ra OHMS]"
     " [--bplus V] [--rk OHMS] [--imax] [--vmax] [--wp] [--rk-line] [--load-line] [--size WxH]"
-    " [-o FILE.bmp] [--plot FILE.png] [--readout X,Y]..."
+    " [--scale R] [-o FILE.bmp] [--plot FILE.png] [--readout X,Y]..."
     " [--stage [--rl OHMS|none] [--unbypassed] [--drive VPK]]";
 
 // The largest plot side in pixels: a 600 dpi print 13 inches wide, drawn in
@@ -63,6 +64,7 @@ struct Options {
     std::vector<BoxText> boxes;
     std::vector<QString> toggles;  // toolbar buttons to switch on
     QSize size{462, 224};
+    double scale = 1;  // device pixels per plot pixel of the bare plot, 1..8
     QString bmp;
     QString png;
     std::vector<QPoint> readouts;
@@ -153,6 +155,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
                 throw BadOption{"bad plot size '" + text + "' (WxH, 1 to " + std::to_string(kLargestSide) +
                                 " pixels each)"};
             options.size = QSize(wh->first, wh->second);
+        } else if (name == "--scale") {
+            const std::string text = value();
+            double scale = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), scale);
+            if (ec != std::errc() || end != text.data() + text.size() || !(scale >= 1 && scale <= 8))
+                throw BadOption{"bad scale '" + text + "' (a number from 1 to 8)"};
+            options.scale = scale;
         } else if (name == "-o") {
             options.bmp = FileName(name, value());
         } else if (name == "--plot") {
@@ -176,6 +185,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (!options.stage && !options.stageOnly.empty())
         throw BadOption{"option " + options.stageOnly.front() + " needs --stage"};
+    const auto scaled = [&](int side) { return std::lround(side * options.scale); };
+    if (scaled(options.size.width()) > kLargestSide || scaled(options.size.height()) > kLargestSide)
+        throw BadOption{"the plot size times the scale exceeds " + std::to_string(kLargestSide) + " pixels"};
     if (!options.bmp.isEmpty() && !options.png.isEmpty()) {
         const QFileInfo bmp(options.bmp), png(options.png);
         if (bmp.absoluteFilePath() == png.absoluteFilePath() ||
@@ -200,7 +212,9 @@ QByteArray EncodePng(const QImage& plot) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!plot.save(&buffer, "PNG")) throw SaveError("Stream write error");
+    // Quality 80 is zlib's fastest level: the default spends most of a large
+    // plot's time compressing for files a few per cent smaller.
+    if (!plot.save(&buffer, "PNG", 80)) throw SaveError("Stream write error");
     return bytes;
 }
 
@@ -272,13 +286,18 @@ private:
             if (button != nullptr && !button->isChecked()) button->click();
         }
         errors_.clear();
+        if (options.scale != 1) form.SetPlotScale(options.scale);
+        errors_.clear();
         if (!form.Guarded([&] { form.DrawGridLines(); })) return FailWithErrors();
         if (options.stage) {
             if (const int status = Stage(options, form); status != 0) return status;
         }
 
         for (const QPoint& p : options.readouts) {
-            if (!form.Guarded([&] { form.PaintBox1MouseMove(p.x(), p.y()); })) return FailWithErrors();
+            // Plot points, like the pointer's, become device pixels of the plot image.
+            const auto device = [&](int v) { return static_cast<int>(std::lround(v * options.scale)); };
+            if (!form.Guarded([&] { form.PaintBox1MouseMove(device(p.x()), device(p.y())); }))
+                return FailWithErrors();
             const QByteArray line = form.StatusText().toUtf8() + '\n';
             std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), out_);
         }
@@ -291,7 +310,7 @@ private:
                 // What Save BMP writes: the picture of the current plot.
                 form.DrawGridLines();
                 files.emplace_back(options.bmp,
-                                   EncodeBmp8(BuildSavePicture(form.PlotImage(), form.LabelCaptions())));
+                                   EncodeBmp8(BuildSavePicture(form.LogicalPlotImage(), form.LabelCaptions())));
                 if (files.back().second.isEmpty()) throw SaveError("Stream write error");
             }
             if (!options.png.isEmpty()) files.emplace_back(options.png, EncodePng(form.PlotImage()));

@@ -277,9 +277,7 @@ void TSchematicForm::resizeEvent(QResizeEvent* event) {
     d_->anchors.Apply(event->size());
     Guarded([this] { FormResize(); });
     // No plot image could be made for the new size: back to the size that had one.
-    const QSize plot = d_->paintBox1->size();
-    const RasterCanvas& canvas = d_->paintBox1->Canvas();
-    if (event->oldSize().isValid() && (canvas.Width() != plot.width() || canvas.Height() != plot.height()))
+    if (event->oldSize().isValid() && !d_->paintBox1->CanvasFits())
         QMetaObject::invokeMethod(this, [this, old = event->oldSize()] { resize(old); }, Qt::QueuedConnection);
 }
 
@@ -299,7 +297,7 @@ void TSchematicForm::FormResize() {
         label->move(placement.voltageLefts[i], label->y());
         d.anchors.Moved(label);
     }
-    d.paintBox1->Canvas().Resize(plot.width(), plot.height());
+    d.paintBox1->FitCanvas();
     DrawGridLines();
 }
 
@@ -310,9 +308,8 @@ void TSchematicForm::DrawGridLines() {
         QWidget* plot;
         ~Repaint() { plot->update(); }
     } repaint{d.paintBox1};
+    d.paintBox1->FitCanvas();
     RasterCanvas& canvas = d.paintBox1->Canvas();
-    const QSize size = d.paintBox1->size();
-    if (canvas.Width() != size.width() || canvas.Height() != size.height()) canvas.Resize(size.width(), size.height());
     if (!d.layer) {
         platograph::DrawGridLines(d.state, d.entries, d.labels, canvas, d.OverlayStates());
         return;
@@ -337,6 +334,27 @@ void TSchematicForm::DrawGridLines() {
         throw;
     }
     layer(outcome, canvas);
+}
+
+QImage TSchematicForm::LogicalPlotImage() {
+    Impl& d = *d_;
+    if (d.paintBox1->Canvas().Scale() == 1.0) return PlotImage();
+    // The same settings drawn once more at scale 1, PaintBox1's logical size;
+    // the window's scale factors stay those of its own plot.
+    RasterCanvas canvas(d.paintBox1->width(), d.paintBox1->height());
+    PlotState state = d.state;
+    platograph::DrawGridLines(state, d.entries, d.labels, canvas, d.OverlayStates());
+    if (d.layer) {
+        RedrawOutcome outcome;
+        outcome.state = &state;
+        d.layer(outcome, canvas);
+    }
+    return canvas.Image();
+}
+
+void TSchematicForm::SetPlotScale(double scale) {
+    d_->paintBox1->SetScale(scale);
+    Guarded([this] { DrawGridLines(); });
 }
 
 void TSchematicForm::SetPlotLayer(PlotLayer layer) { d_->layer = std::move(layer); }
@@ -378,7 +396,7 @@ StagePanel* TSchematicForm::StagePanelWindow() const { return d_->stagePanel.dat
 
 void TSchematicForm::PaintBox1MouseMove(int x, int y) {
     Impl& d = *d_;
-    const QString hint = ToQString(CursorReadout(d.state, x, y, d.paintBox1->height()));
+    const QString hint = ToQString(CursorReadout(d.state, x, y, d.paintBox1->Canvas().Height()));
     SetHint(d.paintBox1, hint, false);
     d.lastReadout = LongHint(hint);
     d.hints->SetCurrentHint(LongHint(hint));
@@ -397,7 +415,7 @@ void TSchematicForm::SpeedButton1Click() {
 // after saving or cancelling the plot is redrawn.
 void TSchematicForm::SpeedButton2Click() {
     DrawGridLines();
-    SaveBmpPicture(this, PlotImage(), LabelCaptions());
+    SaveBmpPicture(this, LogicalPlotImage(), LabelCaptions());
     DrawGridLines();
 }
 

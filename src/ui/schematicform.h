@@ -25,10 +25,16 @@ public:
     // The handlers raise their errors; only where an event enters the program
     // (a signal, show, resize, a pointer move) does Guarded() catch them.
     void DrawGridLines();                   // the full redraw
-    void PaintBox1MouseMove(int x, int y);  // the cursor readout into PaintBox1's hint and the status bar
+    // The cursor readout at device pixel (x, y) of the plot image into PaintBox1's hint and the status bar.
+    void PaintBox1MouseMove(int x, int y);
     void SpeedButton1Click();               // About box, then redraw
     void SpeedButton2Click();               // Save BMP
-    const QImage& PlotImage() const;        // the retained plot surface, PaintBox1's size
+    const QImage& PlotImage() const;        // the retained plot surface, PaintBox1's size in device pixels
+    // The plot at scale 1, PaintBox1's size in logical pixels: what Save BMP
+    // pictures, the same on every screen. Raises what the redraw raises.
+    QImage LogicalPlotImage();
+    // Device pixels per logical pixel of the plot, 1..8; 0 follows the screen. Redraws.
+    void SetPlotScale(double scale);
     QString StatusText() const;             // the status bar's simple text
     // Copies the latest cursor readout (the one under the pointer while it is
     // over the plot) to the clipboard as one line of text; nothing before the

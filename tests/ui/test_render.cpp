@@ -102,6 +102,24 @@ TEST_F(RenderTest, SizeAndSettingsShapeThePicture) {
     EXPECT_GT(red, 100);
 }
 
+// --scale draws the bare plot larger, with the same readouts and the same Save BMP picture.
+TEST_F(RenderTest, ScaleEnlargesOnlyTheBarePlot) {
+    const QStringList readouts{"--readout", "230,140", "--readout", "308,84", "--readout", "0,222"};
+    const Outcome plain = Start(QStringList{"-o", "one.bmp", "--plot", "one.png"} + readouts);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    struct Case { const char* scale; QSize size; };
+    for (const Case c : {Case{"2", QSize(924, 448)}, Case{"1.5", QSize(693, 336)}, Case{"3", QSize(1386, 672)}}) {
+        const QString bmp = QStringLiteral("s%1.bmp").arg(c.scale), png = QStringLiteral("s%1.png").arg(c.scale);
+        const Outcome run = Start(QStringList{"--scale", c.scale, "-o", bmp, "--plot", png} + readouts);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, plain.out) << c.scale;
+        EXPECT_EQ(QImage(Path(png)).size(), c.size) << c.scale;
+        QFile a(Path("one.bmp")), b(Path(bmp));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll()) << c.scale;
+    }
+}
+
 TEST_F(RenderTest, OnlyTheNamedFilesAreWritten) {
     const Outcome run = Start({"--plot", "only.png", "--readout", "10,10"});
     EXPECT_EQ(run.exitCode, 0);
@@ -210,7 +228,9 @@ TEST_F(RenderTest, StageErrorsExit1AndMalformedOptions2) {
 
 TEST_F(RenderTest, BadOptionsPrintUsageAndExit2) {
     const QStringList cases[] = {{"--bogus"}, {"--size", "12"}, {"--size", "0x10"}, {"--readout", "1;2"},
-                                 {"-o"},      {"--imax=1"},     {"--end-v"},        {"--size", "10x99999"}};
+                                 {"-o"},      {"--imax=1"},     {"--end-v"},        {"--size", "10x99999"},
+                                 {"--scale", "0.5"}, {"--scale", "8.5"}, {"--scale", "2x"}, {"--scale", "nan"},
+                                 {"--size", "4000x100", "--scale", "3"}};
     for (const QStringList& args : cases) {
         const Outcome run = Start(args);
         EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();

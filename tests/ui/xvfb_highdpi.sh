@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The real program on a virtual X server at QT_SCALE_FACTOR 1.5 and 2: the
+# window is r times its design size, and along a row of the plot the silver
+# and blue grid lines are all round(r) pixels wide (a plot drawn at scale 1
+# and enlarged would alternate 1 and 2 at 1.5). Usage: xvfb_highdpi.sh <platograph>
+set -euo pipefail
+
+program=${1:?usage: xvfb_highdpi.sh <platograph>}
+for tool in xvfb-run xwininfo import convert; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (bash scripts/deps.sh installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat >"$work/inside.sh" <<'INSIDE'
+set -euo pipefail
+program=$1; work=$2
+caption=" Platograph for the 6H30            HalvoRex"
+"$program" >"$work/program.log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+wid=""
+for _ in $(seq 100); do
+  wid=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$caption\"" | head -1 | awk '{print $1}') || true
+  [ -n "$wid" ] && break
+  if ! kill -0 $pid 2>/dev/null; then echo "the program ended early:"; cat "$work/program.log"; exit 1; fi
+  sleep 0.1
+done
+if [ -z "$wid" ]; then echo "no window captioned '$caption' appeared"; exit 1; fi
+sleep 1  # let the first paint land
+xwininfo -id "$wid" >"$work/info.txt"
+import -window root "$work/screen.png"
+INSIDE
+
+fail=0
+for scale in 1.5 2; do
+  QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$work"
+  x=$(awk '/Absolute upper-left X/ {print $4}' "$work/info.txt")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' "$work/info.txt")
+  w=$(awk '/^ *Width:/ {print $2}' "$work/info.txt")
+  h=$(awk '/^ *Height:/ {print $2}' "$work/info.txt")
+  ew=$(awk -v r="$scale" 'BEGIN { printf "%d", 510 * r + 0.5 }')
+  eh=$(awk -v r="$scale" 'BEGIN { printf "%d", 367 * r + 0.5 }')
+  echo "scale $scale: window ${w}x$h at $x,$y"
+  if [ "$w" != "$ew" ] || [ "$h" != "$eh" ]; then echo "  not ${ew}x$eh"; fail=1; continue; fi
+  pen=$(awk -v r="$scale" 'BEGIN { printf "%d", r + 0.5 }')
+  # Two rows between horizontal grid lines, below the curve labels.
+  for logical in 31 76; do
+    row=$(awk -v r="$scale" -v l="$logical" -v y="$y" 'BEGIN { printf "%d", y + (32 + l) * r + 0.5 }')
+    for colour in C0C0C0 0000FF; do
+      widths=$(convert "$work/screen.png" -crop "${w}x1+$x+$row" +repage txt:- |
+        awk -v c="#$colour" 'NR > 1 { if (index($0, c)) run++; else if (run) { print run; run = 0 } }')
+      right=$(grep -cx "$pen" <<<"$widths" || true)
+      other=$(grep -cvx "$pen" <<<"$widths" || true)
+      expected=$([ $colour = C0C0C0 ] && echo 35 || echo 8)
+      echo "  row $row #$colour: $right lines $pen wide, $other of another width"
+      # A curve crossing a line may cut it; never more than a few.
+      if [ "$right" -lt "$expected" ] || [ "$other" -gt 3 ]; then echo "  grid lines of unequal width"; fail=1; fi
+    done
+  done
+done
+exit $fail
