@@ -12,9 +12,15 @@
 #include <string_view>
 #include <utility>
 
+#include "export/curvedata.h"
+#include "export/spicemodel.h"
 #include "plot/bitmapexport.h"
+#include "plot/curvedatasettings.h"
 #include "plot/entries.h"
 #include "plot/filesave.h"
+#include "plot/picture.h"
+#include "ui/exportmenu.h"
+#include "ui/identity.h"
 #include "ui/savebmp.h"
 #include "ui/schematicform.h"
 
@@ -25,7 +31,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: platograph-render [--end-i N] [--step-v V] [--grid-lines N] [--end-v N] [--ra OHMS]"
     " [--bplus V] [--rk OHMS] [--imax] [--vmax] [--wp] [--rk-line] [--load-line] [--size WxH]"
-    " [-o FILE.bmp] [--plot FILE.png] [--readout X,Y]...";
+    " [-o FILE.bmp] [--plot FILE.png] [--png FILE] [--scale R] [--svg FILE] [--pdf FILE] [--no-caption]"
+    " [--csv FILE] [--spice FILE] [--spice-dialect ngspice|ltspice] [--readout X,Y]...";
 
 // The largest plot side in pixels: a 600 dpi print 13 inches wide, drawn in
 // about 6 s.
@@ -59,8 +66,27 @@ struct Options {
     std::vector<QString> toggles;  // toolbar buttons to switch on
     QSize size{462, 224};
     QString bmp;
-    QString png;
+    QString png;  // --plot: the bare plot area
+    QString picturePng;  // --png: the picture with axis texts and caption
+    int scale = 1;       // --scale: pixels per picture pixel each way, 1 to kLargestPngScale
+    QString svg;
+    QString pdf;
+    bool caption = true;  // --no-caption switches the pictures' caption line off
+    QString csv;
+    QString spice;
+    SpiceDialect dialect = SpiceDialect::Ngspice;
     std::vector<QPoint> readouts;
+
+    // Every file to write, with the option that named it.
+    std::vector<std::pair<const char*, QString>> Targets() const {
+        const std::pair<const char*, const QString*> named[] = {
+            {"-o", &bmp},   {"--plot", &png}, {"--png", &picturePng}, {"--svg", &svg},
+            {"--pdf", &pdf}, {"--csv", &csv}, {"--spice", &spice}};
+        std::vector<std::pair<const char*, QString>> targets;
+        for (const auto& [option, name] : named)
+            if (!name->isEmpty()) targets.emplace_back(option, *name);
+        return targets;
+    }
 };
 
 struct BadOption {
@@ -146,6 +172,31 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.bmp = FileName(name, value());
         } else if (name == "--plot") {
             options.png = FileName(name, value());
+        } else if (name == "--png") {
+            options.picturePng = FileName(name, value());
+        } else if (name == "--scale") {
+            const std::string text = value();
+            const auto scale = ParseInt(text);
+            if (!scale || *scale < 1 || *scale > kLargestPngScale)
+                throw BadOption{"bad scale '" + text + "' (a whole number from 1 to " +
+                                std::to_string(kLargestPngScale) + ")"};
+            options.scale = *scale;
+        } else if (name == "--svg") {
+            options.svg = FileName(name, value());
+        } else if (name == "--pdf") {
+            options.pdf = FileName(name, value());
+        } else if (name == "--no-caption") {
+            if (inlineValue) throw BadOption{"option " + name + " takes no value"};
+            options.caption = false;
+        } else if (name == "--csv") {
+            options.csv = FileName(name, value());
+        } else if (name == "--spice") {
+            options.spice = FileName(name, value());
+        } else if (name == "--spice-dialect") {
+            const std::string text = value();
+            const auto dialect = ParseSpiceDialect(text);
+            if (!dialect) throw BadOption{"unknown SPICE dialect '" + text + "' (ngspice or ltspice)"};
+            options.dialect = *dialect;
         } else if (name == "--readout") {
             const std::string text = value();
             const auto xy = ParsePair(text, ',');
@@ -156,12 +207,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
             throw BadOption{"unknown option '" + args[i] + "'"};
         }
     }
-    if (!options.bmp.isEmpty() && !options.png.isEmpty()) {
-        const QFileInfo bmp(options.bmp), png(options.png);
-        if (bmp.absoluteFilePath() == png.absoluteFilePath() ||
-            (bmp.exists() && png.exists() && bmp.canonicalFilePath() == png.canonicalFilePath()))
-            throw BadOption{"-o and --plot name the same file"};
-    }
+    const auto targets = options.Targets();
+    for (std::size_t a = 0; a < targets.size(); ++a)
+        for (std::size_t b = a + 1; b < targets.size(); ++b) {
+            const QFileInfo first(targets[a].second), second(targets[b].second);
+            if (first.absoluteFilePath() == second.absoluteFilePath() ||
+                (first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath()))
+                throw BadOption{std::string(targets[a].first) + " and " + targets[b].first + " name the same file"};
+        }
     return options;
 }
 
@@ -210,12 +263,9 @@ private:
 
     int Render(const Options& options) {
         // Every target is checked before anything is drawn or written.
-        QStringList targets;
-        if (!options.bmp.isEmpty()) targets << options.bmp;
-        if (!options.png.isEmpty()) targets << options.png;
-        for (const QString& target : targets) {
+        for (const auto& target : options.Targets()) {
             try {
-                CheckSaveTarget(target);
+                CheckSaveTarget(target.second);
             } catch (const SaveError& error) {
                 return Fail(QString::fromUtf8(error.what()));
             }
@@ -272,6 +322,20 @@ private:
                 if (files.back().second.isEmpty()) throw SaveError("Stream write error");
             }
             if (!options.png.isEmpty()) files.emplace_back(options.png, EncodePng(form.PlotImage()));
+            // The pictures and the curve data of the plot as it stands after the redraw.
+            PictureSettings picture = WindowPictureSettings(form);
+            picture.caption = options.caption;
+            if (!options.picturePng.isEmpty())
+                files.emplace_back(options.picturePng, PicturePng(picture, options.scale));
+            if (!options.svg.isEmpty()) files.emplace_back(options.svg, PictureSvg(picture));
+            if (!options.pdf.isEmpty()) files.emplace_back(options.pdf, PicturePdf(picture));
+            if (!options.csv.isEmpty())
+                files.emplace_back(options.csv, QByteArray::fromStdString(CurveDataCsv(
+                                                    CurveDataSettingsOf(form.State(), form.OverlayStates()))));
+            if (!options.spice.isEmpty())
+                files.emplace_back(options.spice, QByteArray::fromStdString(SpiceModelText(
+                                                      form.State().Model, options.dialect,
+                                                      ProgramVersion().toStdString())));
         });
         if (!encoded) return FailWithErrors();
         if (!files.empty() && !form.Guarded([&] { SaveFilesWhole(files); })) return FailWithErrors();

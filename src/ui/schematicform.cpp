@@ -1,6 +1,8 @@
 #include "ui/schematicform.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -21,6 +23,7 @@
 #include "ui/anchors.h"
 #include "ui/controls.h"
 #include "ui/errorbox.h"
+#include "ui/exportmenu.h"
 #include "ui/hints.h"
 #include "ui/look.h"
 #include "ui/savebmp.h"
@@ -150,6 +153,8 @@ struct TSchematicForm::Impl {
     std::array<QComboBox*, 7> boxes{};       // indexed by Entry
     std::array<QLabel*, 7> captions{};       // indexed by the Entry they name
     QStatusBar* statusBar1 = nullptr;
+    QMenu* plotMenu = nullptr;  // the plot's context menu
+    QString lastReadout;        // the readout hint last shown for the plot
 
     ComboEntries entries;
     LabelSink labels;
@@ -222,6 +227,7 @@ void TSchematicForm::Wire() {
     connect(d.presses[static_cast<std::size_t>(Press::SaveBmp)], &QToolButton::clicked, this,
             [this] { Guarded([this] { SpeedButton2Click(); }); });
     d.paintBox1->OnPointerMove([this](int x, int y) { Guarded([&] { PaintBox1MouseMove(x, y); }); });
+    d.plotMenu = BuildPlotMenu(*this, d.paintBox1);
 }
 
 void TSchematicForm::showEvent(QShowEvent* event) {
@@ -277,6 +283,7 @@ void TSchematicForm::PaintBox1MouseMove(int x, int y) {
     Impl& d = *d_;
     const QString hint = ToQString(CursorReadout(d.state, x, y, d.paintBox1->height()));
     SetHint(d.paintBox1, hint, false);
+    d.lastReadout = hint;
     d.hints->SetCurrentHint(LongHint(hint));
     ShowHint();
 }
@@ -314,6 +321,21 @@ const QImage& TSchematicForm::PlotImage() const { return d_->paintBox1->Canvas()
 QString TSchematicForm::StatusText() const { return d_->statusBar1->currentMessage(); }
 
 PlotState& TSchematicForm::State() { return d_->state; }
+
+std::array<std::string, 7> TSchematicForm::EntryTexts() const {
+    std::array<std::string, 7> texts;
+    for (Entry box : kAllEntries) texts[static_cast<std::size_t>(box)] = d_->entries.Text(box);
+    return texts;
+}
+
+Overlays TSchematicForm::OverlayStates() const { return d_->OverlayStates(); }
+
+QMenu* TSchematicForm::PlotMenu() const { return d_->plotMenu; }
+
+void TSchematicForm::CopyReadout() {
+    const QString line = LongHint(d_->lastReadout).trimmed();
+    if (!line.isEmpty()) QGuiApplication::clipboard()->setText(line);
+}
 
 void TSchematicForm::ShowHint() { d_->statusBar1->showMessage(d_->hints->CurrentHint()); }
 

@@ -5,11 +5,16 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "plot/bitmapexport.h"
 #include "plot/plotstate.h"
+#include "plot/redraw.h"
+
+class QMenu;
 
 namespace platograph {
 
@@ -31,6 +36,14 @@ public:
     // The sixteen axis labels as the window shows them: captions, and the left
     // edges of the current-axis labels in window coordinates.
     AxisLabelCaptions LabelCaptions() const;
+    // The seven entry boxes' texts, indexed by Entry, and the overlay toggles.
+    std::array<std::string, 7> EntryTexts() const;
+    Overlays OverlayStates() const;
+    // The plot's context menu (exports, print, copy readout); others may add to it.
+    QMenu* PlotMenu() const;
+    // The readout line last shown for the pointer over the plot, to the
+    // clipboard as text; nothing before the pointer has been over the plot.
+    void CopyReadout();
 
     // Where events enter: runs body and returns true, or shows the error box
     // for what it threw and returns false.
