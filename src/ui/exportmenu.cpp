@@ -1,8 +1,11 @@
 #include "ui/exportmenu.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -64,6 +67,27 @@ const QString kPlotFileName = QStringLiteral("Plate curves for 6H30");
 enum class PictureType { Png1, Png2, Png4, Svg, Pdf };
 
 QByteArray ToBytes(const std::string& text) { return QByteArray::fromStdString(text); }
+
+// An entry box takes Ctrl+E for itself (the caret to the end of the line, in
+// the X11 key bindings) before a window shortcut sees it; the window's export shortcuts come
+// first instead, so that they work wherever the focus is.
+class ShortcutsFirst : public QObject {
+public:
+    ShortcutsFirst(QList<QKeySequence> keys, QObject* parent) : QObject(parent), keys_(std::move(keys)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+            // Not taken by the box: the shortcut map goes on to the window's action.
+            if (keys_.contains(pressed)) return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<QKeySequence> keys_;
+};
 
 }  // namespace
 
@@ -168,6 +192,11 @@ QMenu* BuildPlotMenu(TSchematicForm& form, QWidget* plot) {
     add("ActExportSpice", QStringLiteral("Export SPICE model…"), ExportSpiceModel);
     menu->addSeparator();
     add("ActCopyReadout", QStringLiteral("Copy readout"), [](TSchematicForm& f) { f.CopyReadout(); });
+
+    auto* first = new ShortcutsFirst({QKeySequence(Qt::CTRL | Qt::Key_E), QKeySequence(Qt::CTRL | Qt::Key_P)}, menu);
+    // An editable combo box hands the shortcut query to its line edit directly.
+    for (QComboBox* box : form.findChildren<QComboBox*>()) box->installEventFilter(first);
+    for (QLineEdit* box : form.findChildren<QLineEdit*>()) box->installEventFilter(first);
 
     plot->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(plot, &QWidget::customContextMenuRequested, menu,

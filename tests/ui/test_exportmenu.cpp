@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -99,17 +101,20 @@ TEST_F(ExportMenuTest, TheMenuHoldsTheExportsAndPopsUpOnTheRightButton) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(ExportMenuTest, ShortcutsOpenTheirDialogs) {
+// With the focus in an entry box. (Where an entry box takes Ctrl+E as "caret
+// to the end", on X11, xvfb_context_menu.sh checks the shortcut.)
+TEST_F(ExportMenuTest, ShortcutsOpenTheirDialogsFromAnEntryBox) {
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.findChild<QWidget*>("PaintBox1")->setFocus();
+    QLineEdit* endV = form.findChild<QComboBox*>("CmbBxEndV")->lineEdit();
+    endV->setFocus();
     Answer(std::nullopt);
-    QTest::keyClick(&form, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(endV, Qt::Key_E, Qt::ControlModifier);
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0].title, "Export picture");
     int printAsked = 0;
     SetPrintDialogProvider([&](QWidget*, QPrinter&) { return ++printAsked, false; });
-    QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(endV, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(printAsked, 1);
     EXPECT_TRUE(Entries().isEmpty()) << "cancelled: nothing written";
     EXPECT_TRUE(errors.isEmpty());
