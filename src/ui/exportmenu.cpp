@@ -37,6 +37,12 @@ std::optional<ExportChoice> AskWithFileDialog(QWidget* owner, const ExportDialog
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(settings.filters);
+    // A name typed without an extension gets the chosen type's before the
+    // dialog asks about replacing a file of that name.
+    const auto suffixOf = [](const QString& filter) { return WithFilterExtension(QString(), filter).mid(1); };
+    if (!settings.filters.isEmpty()) dialog.setDefaultSuffix(suffixOf(settings.filters.front()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixOf](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
     dialog.selectFile(settings.fileName);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog.setSizeGripEnabled(true);
