@@ -207,6 +207,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
             throw BadOption{"unknown option '" + args[i] + "'"};
         }
     }
+    // The PNG picture's plot, scale times the plot area, stays within the
+    // largest plot side: 8192 x 8192 at scale 8 would take 17 GB and minutes.
+    if (!options.picturePng.isEmpty() && std::max(options.size.width(), options.size.height()) *
+                                                 options.scale > kLargestSide)
+        throw BadOption{"bad scale '" + std::to_string(options.scale) + "' for a plot of " +
+                        std::to_string(options.size.width()) + "x" + std::to_string(options.size.height()) +
+                        " pixels (the plot side times the scale is at most " + std::to_string(kLargestSide) + ")"};
     const auto targets = options.Targets();
     for (std::size_t a = 0; a < targets.size(); ++a)
         for (std::size_t b = a + 1; b < targets.size(); ++b) {

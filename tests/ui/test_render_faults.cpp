@@ -96,6 +96,8 @@ const FaultCase kCases[] = {
      "platograph-render: bad scale '2x' (a whole number from 1 to 8)"},
     {"scale_fraction", {"--png", "new.png", "--scale", "1.5"}, "", "", 2,
      "platograph-render: bad scale '1.5' (a whole number from 1 to 8)"},
+    {"scale_too_large_for_size", {"--size", "3000x100", "--scale", "3", "--png", "new.png"}, "", "", 2,
+     "platograph-render: bad scale '3' for a plot of 3000x100 pixels (the plot side times the scale is at most 8192)"},
     {"unknown_dialect", {"--spice", "new.cir", "--spice-dialect", "pspice"}, "", "", 2,
      "platograph-render: unknown SPICE dialect 'pspice' (ngspice or ltspice)"},
     {"no_caption_with_value", {"--no-caption=yes", "--svg", "new.svg"}, "", "", 2,
