@@ -17,7 +17,8 @@ RUN=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberati
 # The GoogleTest suites, the real window on Xvfb, and the installed-tree check
 # (metainfo, desktop entry and man pages), and ngspice with python3 to check
 # the exported model and curve data outside the program; poppler's and
-# librsvg's tools read the exported PDF and SVG pictures back.
+# librsvg's tools read the exported PDF and SVG pictures back; xdotool drives
+# the window on Xvfb like a user (context menu, shortcuts, the stage panel).
 TEST=(libgtest-dev libgmock-dev xvfb xauth imagemagick x11-utils xdotool
       appstream desktop-file-utils groff-base
       ngspice python3 poppler-utils librsvg2-bin)

@@ -61,7 +61,7 @@ struct SmallSignal {
 };
 
 // A point in the frame of the plate curves.
-struct CurvePoint {
+struct StagePoint {
     double Vpk = 0;  // plate to cathode, V
     double Ip = 0;   // plate current, A
 };
@@ -69,8 +69,8 @@ struct CurvePoint {
 // The AC load line through Q, slope -1/(Rac + Rku), and its ends on the axes.
 struct AcLoadLine {
     double Slope = 0;        // A/V
-    CurvePoint ZeroCurrent;  // where it meets Ip = 0
-    CurvePoint ZeroVoltage;  // where it meets Vpk = 0
+    StagePoint ZeroCurrent;  // where it meets Ip = 0
+    StagePoint ZeroVoltage;  // where it meets Vpk = 0
 };
 
 struct Headroom {
@@ -102,7 +102,7 @@ struct StageDesign {
     Headroom Room;
     Harmonics Distortion;  // at Drive, 1024 samples of one period
     FivePointEstimate FivePoint;
-    CurvePoint SwingLow, SwingHigh;  // the instantaneous point at -Drive and at +Drive
+    StagePoint SwingLow, SwingHigh;  // the instantaneous point at -Drive and at +Drive
     bool BeyondHeadroom = false;     // Drive > Room.Peak: the figures include clipping
 };
 

@@ -1,7 +1,7 @@
 // The points of the plot as numbers: every point of every plate curve as the
 // redraw samples it, the end points of the drawn load-line segment and the Rk
 // bias line at each whole volt, worked out from the settings of the last
-// redraw without any pixel mapping.
+// redraw by the redraw's own walks (model/plotwalks.h), without pixels.
 #pragma once
 
 #include <cstdint>
@@ -26,29 +26,12 @@ struct CurveDataSettings {
     bool BiasLine = false;           // the Rk bias-line overlay is on
 };
 
-// The current of the Rk bias line at rising whole volts from 0: for each volt
-// the current walks up in 0.01 mA steps from where it stood at the previous
-// volt until the plate-to-cathode voltage at which the tube draws it, plus its
-// drop across Rk, reaches that volt, or until it reaches End I. The same walk
-// as the plot's bias line.
-class BiasLineWalk {
-public:
-    BiasLineWalk(const TubeModel& model, double rk, std::int32_t endIMilliamps);
-    // Current in amperes at the plate-supply voltage `volts`.
-    double CurrentAt(double volts);
-
-private:
-    TubeModel model_;
-    double rk_;     // ohm
-    double limit_;  // A, End I
-    double ip_ = 0; // A
-};
-
 // The points in the order of the table: every curve from the 0 V curve down,
 // each from 0 V volt by volt until it passes 95 % of End I or of End V (or End V
 // itself); then, when on, the two load-line end points (where the line enters
 // the plot, then B+ at 0 mA); then, when on, the bias line at 0, 1, ... End V
 // volts with grid_v = -Rk·Ip. Raises ArithmeticError where the redraw would.
+// The walks are those of model/plotwalks.h, which the redraw draws.
 std::vector<CurvePoint> CurveDataPoints(const CurveDataSettings& settings);
 
 // CurvePointsCsv(CurveDataPoints(settings)): the text of the CSV export.

@@ -241,15 +241,16 @@ QByteArray PicturePdf(const PictureSettings& settings) {
     return buffer.data();
 }
 
-QByteArray PicturePng(const PictureSettings& settings, int scale) {
-    if (scale < 1 || scale > kLargestPngScale)
+QByteArray PicturePng(const PictureSettings& settings, double scale) {
+    if (!(scale >= 1 && scale <= kLargestPngScale))
         throw PictureError("The scale must lie between 1 and " + std::to_string(kLargestPngScale));
     const Picture picture(settings);
-    QImage image(picture.Size() * scale, QImage::Format_RGB32);
+    QImage image(RoundPixel(picture.Size().width() * scale), RoundPixel(picture.Size().height() * scale),
+                 QImage::Format_RGB32);
     if (image.isNull()) throw PictureError("The picture is too large to be made");
     // 96 dots per inch times the scale: printed, it keeps the size of the plot.
-    image.setDotsPerMeterX(3780 * scale);
-    image.setDotsPerMeterY(3780 * scale);
+    image.setDotsPerMeterX(RoundPixel(3780 * scale));
+    image.setDotsPerMeterY(RoundPixel(3780 * scale));
     image.fill(Qt::white);
     {
         QPainter painter(&image);

@@ -113,8 +113,9 @@ QByteArray PictureSvg(const PictureSettings& settings);
 // One-page vector PDF; the page is the picture's size (0.75 points a pixel,
 // rounded up to whole points).
 QByteArray PicturePdf(const PictureSettings& settings);
-// Full-colour PNG at `scale` (1 to kLargestPngScale) times the pixels.
-QByteArray PicturePng(const PictureSettings& settings, int scale);
+// Full-colour PNG at `scale` (1 to kLargestPngScale) times the pixels, each
+// side rounded to whole pixels.
+QByteArray PicturePng(const PictureSettings& settings, double scale);
 // The picture fitted to the first page of a printer (a QPrinter) or any other
 // paged device: as large as the printable area allows, centred across it.
 void PrintPicture(const PictureSettings& settings, QPagedPaintDevice& printer);

@@ -5,7 +5,7 @@
 #include "format/axislabels.h"
 #include "format/formats.h"
 #include "model/arith.h"
-#include "model/curvecurrent.h"
+#include "model/plotwalks.h"
 #include "model/tubemath.h"
 #include "plot/pixelmap.h"
 
@@ -120,12 +120,8 @@ void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) 
 
 void DrawBiasLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kMaroon, 2);
-    BiasLineSearch search(state);
-    for (std::int64_t v = 0; v <= state.EndV; ++v) {
-        const double volts = static_cast<double>(v);
-        const double ip = search.CurrentAt(volts);
-        canvas.LineTo(map.X(volts), map.Y(ip));
-    }
+    WalkBiasLine(state.Model, state.Rk, state.EndV, state.EndI,
+                 [&](double volts, double ip) { canvas.LineTo(map.X(volts), map.Y(ip)); });
 }
 
 void DrawCurveLabel(const PlotState& state, const PixelMap& map, Canvas& canvas, double eg, std::int32_t v,
@@ -144,53 +140,23 @@ void DrawCurveLabel(const PlotState& state, const PixelMap& map, Canvas& canvas,
 void DrawCurves(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kBlack, 1);
     const std::int32_t h = canvas.Height();
-    const double currentStop = 0.95 * state.EndI;  // mA
-    const double voltageStop = 0.95 * state.EndV;  // V
-    for (std::int64_t m = 0; m >= -std::int64_t{state.GridLineCount}; --m) {
-        canvas.MoveTo(0, h);
-        const double eg = CheckFinite(static_cast<double>(m) * state.StepV);
-        // The terms of the model that depend only on the grid voltage, once per curve.
-        const CurveCurrent current(eg, state.Model);
-        double ip = 0;
-        std::int32_t v = 0;
-        while (v <= state.EndV) {
-            ip = current(v);
-            if (ip < 0) ip = 0;
-            canvas.LineTo(map.X(v), map.Y(ip));
-            if (ip * 1000 > currentStop) break;
-            if (v > voltageStop) break;
-            v = CheckedAdd(v, 1);
-        }
-        DrawCurveLabel(state, map, canvas, eg, v, ip);
-    }
+    WalkPlateCurves(
+        state.Model, state.GridLineCount, state.StepV, state.EndV, state.EndI, [&] { canvas.MoveTo(0, h); },
+        [&](double, std::int32_t v, double ip) { canvas.LineTo(map.X(v), map.Y(ip)); },
+        [&](double eg, CurveEnd end) { DrawCurveLabel(state, map, canvas, eg, end.v, end.ip); });
 }
 
 void DrawLoadLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kBlue, 2);
-    const double shortCircuit = CheckedDivide(state.Bplus, state.Ra);  // A
-    if (state.EndI / 1000.0 > shortCircuit) {
-        canvas.MoveTo(0, map.Y(shortCircuit));
-    } else {
-        // Enters through the top edge, where the current equals EndI.
-        const double drop = CheckFinite(CheckFinite(state.EndI * state.Ra) / 1000);
-        canvas.MoveTo(map.X(CheckFinite(state.Bplus - drop)), 0);
-    }
-    canvas.LineTo(map.X(state.Bplus), canvas.Height());
+    const LoadLineEnds ends = LoadLineSegment(state.Bplus, state.Ra, state.EndI);
+    if (ends.throughTop)
+        canvas.MoveTo(map.X(ends.enterV), 0);
+    else
+        canvas.MoveTo(0, map.Y(ends.enterA));
+    canvas.LineTo(map.X(ends.endV), canvas.Height());
 }
 
 }  // namespace
-
-BiasLineSearch::BiasLineSearch(const PlotState& state) : state_(state), limit_(state.EndI / 1000.0) {}
-
-double BiasLineSearch::CurrentAt(double volts) {
-    const double rk = state_.Rk;
-    for (;;) {
-        const double drop = CheckFinite(rk * ip_);
-        const double total = CheckFinite(PlateVoltage(-drop, ip_, state_.Model) + drop);
-        if (!(volts > total && ip_ < limit_)) return ip_;
-        ip_ += 1e-5;
-    }
-}
 
 void EndVpChange(EntryBoxes& boxes, AxisLabelSink& labels) {
     const std::string text = boxes.Text(Entry::EndV);

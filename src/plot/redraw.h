@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/plotwalks.h"  // BiasLineSearch
 #include "plot/canvas.h"
 #include "plot/entries.h"
 #include "plot/plotstate.h"
@@ -26,22 +27,6 @@ public:
     virtual ~AxisLabelSink() = default;
     virtual void SetVoltageLabel(int k, const std::string& text) = 0;  // k = 1..10: Lbl{k}V
     virtual void SetCurrentLabel(int k, const std::string& text) = 0;  // k = 1..5: Lbl{k}I
-};
-
-// The current of the Rk bias line, asked for volt by volt in rising order from
-// 0 V: for each volt the current walks up in 0.01 mA steps from where it stood
-// at the previous volt until the plate-to-cathode voltage at which the tube
-// draws it, plus its drop across Rk, reaches that volt, or until it reaches End I.
-class BiasLineSearch {
-public:
-    explicit BiasLineSearch(const PlotState& state);
-    // Current in amperes at the plate-supply voltage `volts`.
-    double CurrentAt(double volts);
-
-private:
-    const PlotState& state_;
-    double limit_;  // End I in amperes
-    double ip_ = 0;
 };
 
 // Errors leave the redraw as exceptions derived from std::exception

@@ -25,12 +25,12 @@ Frame PlotFrame(const PlotState& state) {
             std::max(0.0, endI) + padI};
 }
 
-bool Inside(const Frame& f, const CurvePoint& p) {
+bool Inside(const Frame& f, const StagePoint& p) {
     return p.Vpk >= f.v0 && p.Vpk <= f.v1 && p.Ip >= f.i0 && p.Ip <= f.i1;
 }
 
 // The part of the segment a-b inside the frame (Liang-Barsky), or none.
-std::optional<std::pair<CurvePoint, CurvePoint>> Clip(const Frame& f, CurvePoint a, CurvePoint b) {
+std::optional<std::pair<StagePoint, StagePoint>> Clip(const Frame& f, StagePoint a, StagePoint b) {
     for (double c : {a.Vpk, a.Ip, b.Vpk, b.Ip})
         if (!std::isfinite(c)) return std::nullopt;
     const double dv = b.Vpk - a.Vpk, di = b.Ip - a.Ip;
@@ -50,14 +50,14 @@ std::optional<std::pair<CurvePoint, CurvePoint>> Clip(const Frame& f, CurvePoint
     };
     if (!(edge(-dv, a.Vpk - f.v0) && edge(dv, f.v1 - a.Vpk) && edge(-di, a.Ip - f.i0) && edge(di, f.i1 - a.Ip)))
         return std::nullopt;
-    return std::pair{CurvePoint{a.Vpk + t0 * dv, a.Ip + t0 * di}, CurvePoint{a.Vpk + t1 * dv, a.Ip + t1 * di}};
+    return std::pair{StagePoint{a.Vpk + t0 * dv, a.Ip + t0 * di}, StagePoint{a.Vpk + t1 * dv, a.Ip + t1 * di}};
 }
 
 // The part of a-b inside the frame, its end pixel included. A pen `width`
 // pixels wide thickens a line down (a flat one) or to the right (a steep one):
 // moved up or left by half of that, it lies centred on the line.
-void Segment(const Frame& f, const PixelMap& map, Canvas& canvas, int width, const CurvePoint& a,
-             const CurvePoint& b) {
+void Segment(const Frame& f, const PixelMap& map, Canvas& canvas, int width, const StagePoint& a,
+             const StagePoint& b) {
     const auto part = Clip(f, a, b);
     if (!part) return;
     std::int32_t x0 = map.X(part->first.Vpk), y0 = map.Y(part->first.Ip);
@@ -76,7 +76,7 @@ void Segment(const Frame& f, const PixelMap& map, Canvas& canvas, int width, con
 void DrawStageOverlay(const PlotState& state, const StageDesign& design, Canvas& canvas) {
     const PixelMap map(state, canvas.Height());
     const Frame frame = PlotFrame(state);
-    const CurvePoint q{design.Q.Vpk, design.Q.Iq};
+    const StagePoint q{design.Q.Vpk, design.Q.Iq};
 
     // The AC load line across the whole frame, from its left edge to its right.
     canvas.SetPen(kAcLineColour, 1);

@@ -16,10 +16,16 @@
 #include "design/inputs.h"
 #include "design/stage.h"
 #include "design/summary.h"
+#include "export/curvedata.h"
+#include "export/spicemodel.h"
 #include "plot/bitmapexport.h"
+#include "plot/curvedatasettings.h"
 #include "plot/entries.h"
 #include "plot/filesave.h"
 #include "plot/stageoverlay.h"
+#include "plot/picture.h"
+#include "ui/exportmenu.h"
+#include "ui/identity.h"
 #include "ui/savebmp.h"
 #include "ui/schematicform.h"
 
@@ -30,7 +36,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: platograph-render [--end-i N] [--step-v V] [--grid-lines N] [--end-v N] [--ra OHMS]"
     " [--bplus V] [--rk OHMS] [--imax] [--vmax] [--wp] [--rk-line] [--load-line] [--size WxH]"
-    " [--scale R] [-o FILE.bmp] [--plot FILE.png] [--readout X,Y]..."
+    " [-o FILE.bmp] [--plot FILE.png] [--png FILE] [--scale R] [--svg FILE] [--pdf FILE] [--no-caption]"
+    " [--csv FILE] [--spice FILE] [--spice-dialect ngspice|ltspice] [--readout X,Y]..."
     " [--stage [--rl OHMS|none] [--unbypassed] [--drive VPK]]";
 
 // The largest plot side in pixels: a 600 dpi print 13 inches wide, drawn in
@@ -64,9 +71,16 @@ struct Options {
     std::vector<BoxText> boxes;
     std::vector<QString> toggles;  // toolbar buttons to switch on
     QSize size{462, 224};
-    double scale = 1;  // device pixels per plot pixel of the bare plot, 1..8
+    double scale = 1;  // --scale: device pixels per plot pixel of --plot and --png, 1 to 8
     QString bmp;
-    QString png;
+    QString png;  // --plot: the bare plot area
+    QString picturePng;  // --png: the picture with axis texts and caption
+    QString svg;
+    QString pdf;
+    bool caption = true;  // --no-caption switches the pictures' caption line off
+    QString csv;
+    QString spice;
+    SpiceDialect dialect = SpiceDialect::Ngspice;
     std::vector<QPoint> readouts;
     // The stage designer: its summary printed, its marks on the pictures.
     bool stage = false;
@@ -74,6 +88,17 @@ struct Options {
     bool unbypassed = false;
     std::string drive = "1";  // V peak, as typed
     std::vector<std::string> stageOnly;  // designer options given, for the check that --stage is too
+
+    // Every file to write, with the option that named it.
+    std::vector<std::pair<const char*, QString>> Targets() const {
+        const std::pair<const char*, const QString*> named[] = {
+            {"-o", &bmp},   {"--plot", &png}, {"--png", &picturePng}, {"--svg", &svg},
+            {"--pdf", &pdf}, {"--csv", &csv}, {"--spice", &spice}};
+        std::vector<std::pair<const char*, QString>> targets;
+        for (const auto& [option, name] : named)
+            if (!name->isEmpty()) targets.emplace_back(option, *name);
+        return targets;
+    }
 };
 
 struct BadOption {
@@ -173,6 +198,24 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (name == "--rl" || name == "--drive") {
             (name == "--rl" ? options.rl : options.drive) = value();
             options.stageOnly.push_back(name);
+        } else if (name == "--png") {
+            options.picturePng = FileName(name, value());
+        } else if (name == "--svg") {
+            options.svg = FileName(name, value());
+        } else if (name == "--pdf") {
+            options.pdf = FileName(name, value());
+        } else if (name == "--no-caption") {
+            if (inlineValue) throw BadOption{"option " + name + " takes no value"};
+            options.caption = false;
+        } else if (name == "--csv") {
+            options.csv = FileName(name, value());
+        } else if (name == "--spice") {
+            options.spice = FileName(name, value());
+        } else if (name == "--spice-dialect") {
+            const std::string text = value();
+            const auto dialect = ParseSpiceDialect(text);
+            if (!dialect) throw BadOption{"unknown SPICE dialect '" + text + "' (ngspice or ltspice)"};
+            options.dialect = *dialect;
         } else if (name == "--readout") {
             const std::string text = value();
             const auto xy = ParsePair(text, ',');
@@ -188,12 +231,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
     const auto scaled = [&](int side) { return std::lround(side * options.scale); };
     if (scaled(options.size.width()) > kLargestSide || scaled(options.size.height()) > kLargestSide)
         throw BadOption{"the plot size times the scale exceeds " + std::to_string(kLargestSide) + " pixels"};
-    if (!options.bmp.isEmpty() && !options.png.isEmpty()) {
-        const QFileInfo bmp(options.bmp), png(options.png);
-        if (bmp.absoluteFilePath() == png.absoluteFilePath() ||
-            (bmp.exists() && png.exists() && bmp.canonicalFilePath() == png.canonicalFilePath()))
-            throw BadOption{"-o and --plot name the same file"};
-    }
+    const auto targets = options.Targets();
+    for (std::size_t a = 0; a < targets.size(); ++a)
+        for (std::size_t b = a + 1; b < targets.size(); ++b) {
+            const QFileInfo first(targets[a].second), second(targets[b].second);
+            if (first.absoluteFilePath() == second.absoluteFilePath() ||
+                (first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath()))
+                throw BadOption{std::string(targets[a].first) + " and " + targets[b].first + " name the same file"};
+        }
     return options;
 }
 
@@ -244,12 +289,9 @@ private:
 
     int Render(const Options& options) {
         // Every target is checked before anything is drawn or written.
-        QStringList targets;
-        if (!options.bmp.isEmpty()) targets << options.bmp;
-        if (!options.png.isEmpty()) targets << options.png;
-        for (const QString& target : targets) {
+        for (const auto& target : options.Targets()) {
             try {
-                CheckSaveTarget(target);
+                CheckSaveTarget(target.second);
             } catch (const SaveError& error) {
                 return Fail(QString::fromUtf8(error.what()));
             }
@@ -314,6 +356,21 @@ private:
                 if (files.back().second.isEmpty()) throw SaveError("Stream write error");
             }
             if (!options.png.isEmpty()) files.emplace_back(options.png, EncodePng(form.PlotImage()));
+            // The pictures and the curve data of the plot as it stands after the redraw.
+            PictureSettings picture = WindowPictureSettings(form);
+            picture.caption = options.caption;
+            if (design_) picture.stage = design_;
+            if (!options.picturePng.isEmpty())
+                files.emplace_back(options.picturePng, PicturePng(picture, options.scale));
+            if (!options.svg.isEmpty()) files.emplace_back(options.svg, PictureSvg(picture));
+            if (!options.pdf.isEmpty()) files.emplace_back(options.pdf, PicturePdf(picture));
+            if (!options.csv.isEmpty())
+                files.emplace_back(options.csv, QByteArray::fromStdString(CurveDataCsv(
+                                                    CurveDataSettingsOf(form.State(), form.OverlayStates()))));
+            if (!options.spice.isEmpty())
+                files.emplace_back(options.spice, QByteArray::fromStdString(SpiceModelText(
+                                                      form.State().Model, options.dialect,
+                                                      ProgramVersion().toStdString())));
         });
         if (!encoded) return FailWithErrors();
         if (!files.empty() && !form.Guarded([&] { SaveFilesWhole(files); })) return FailWithErrors();
@@ -338,7 +395,7 @@ private:
             return Fail(QString::fromUtf8(error.what()));
         }
         std::fwrite(summary.data(), 1, summary.size(), out_);
-        if (options.bmp.isEmpty() && options.png.isEmpty()) return 0;
+        if (options.Targets().empty()) return 0;
         std::string overlayError;
         form.SetPlotLayer([this, &overlayError](const RedrawOutcome& outcome, Canvas& canvas) {
             try {

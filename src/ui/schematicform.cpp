@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QResizeEvent>
@@ -28,6 +29,7 @@
 #include "ui/anchors.h"
 #include "ui/controls.h"
 #include "ui/errorbox.h"
+#include "ui/exportmenu.h"
 #include "ui/hints.h"
 #include "ui/look.h"
 #include "ui/savebmp.h"
@@ -159,6 +161,7 @@ struct TSchematicForm::Impl {
     std::array<QComboBox*, 7> boxes{};       // indexed by Entry
     std::array<QLabel*, 7> captions{};       // indexed by the Entry they name
     QStatusBar* statusBar1 = nullptr;
+    QMenu* plotMenu = nullptr;  // the plot's context menu
     QString lastReadout;  // the long part of PaintBox1's latest hint
 
     ComboEntries entries;
@@ -192,9 +195,10 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
     setMinimumSize(kDesignWidth - kPlotWidth + 1, kDesignHeight - kPlotHeight + 1);
 
     BuildControls();
+    // The shortcuts before the wiring: the plot's menu shares their actions.
+    AddShortcuts(*this);
     Wire();
     d_->hints = std::make_unique<HintTracker>([this] { ShowHint(); });
-    AddShortcuts(*this);
 }
 
 TSchematicForm::~TSchematicForm() {
@@ -263,8 +267,9 @@ void TSchematicForm::Wire() {
     d.stageAction->setShortcutContext(Qt::WindowShortcut);
     connect(d.stageAction, &QAction::triggered, this, [this] { Guarded([this] { ShowStagePanel(); }); });
     addAction(d.stageAction);
-    d.paintBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    d.paintBox1->addAction(d.stageAction);
+    d.plotMenu = BuildPlotMenu(*this, d.paintBox1);
+    d.plotMenu->addSeparator();
+    d.plotMenu->addAction(d.stageAction);
 }
 
 void TSchematicForm::showEvent(QShowEvent* event) {
@@ -335,6 +340,8 @@ void TSchematicForm::DrawGridLines() {
     }
     layer(outcome, canvas);
 }
+
+QSize TSchematicForm::LogicalPlotSize() const { return d_->paintBox1->size(); }
 
 QImage TSchematicForm::LogicalPlotImage() {
     Impl& d = *d_;
@@ -445,6 +452,16 @@ void TSchematicForm::CopyReadout() {
 QString TSchematicForm::StatusText() const { return d_->statusBar1->currentMessage(); }
 
 PlotState& TSchematicForm::State() { return d_->state; }
+
+std::array<std::string, 7> TSchematicForm::EntryTexts() const {
+    std::array<std::string, 7> texts;
+    for (Entry box : kAllEntries) texts[static_cast<std::size_t>(box)] = d_->entries.Text(box);
+    return texts;
+}
+
+Overlays TSchematicForm::OverlayStates() const { return d_->OverlayStates(); }
+
+QMenu* TSchematicForm::PlotMenu() const { return d_->plotMenu; }
 
 void TSchematicForm::ShowHint() { d_->statusBar1->showMessage(d_->hints->CurrentHint()); }
 

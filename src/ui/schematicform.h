@@ -5,12 +5,17 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "plot/bitmapexport.h"
 #include "plot/plotstate.h"
+#include "plot/redraw.h"
 #include "ui/plotlayer.h"
+
+class QMenu;
 
 namespace platograph {
 
@@ -33,6 +38,8 @@ public:
     // The plot at scale 1, PaintBox1's size in logical pixels: what Save BMP
     // pictures, the same on every screen. Raises what the redraw raises.
     QImage LogicalPlotImage();
+    // PaintBox1's size in logical pixels, whatever the scale of its image.
+    QSize LogicalPlotSize() const;
     // Device pixels per logical pixel of the plot, 1..8; 0 follows the screen. Redraws.
     void SetPlotScale(double scale);
     QString StatusText() const;             // the status bar's simple text
@@ -44,6 +51,11 @@ public:
     // The sixteen axis labels as the window shows them: captions, and the left
     // edges of the current-axis labels in window coordinates.
     AxisLabelCaptions LabelCaptions() const;
+    // The seven entry boxes' texts, indexed by Entry, and the overlay toggles.
+    std::array<std::string, 7> EntryTexts() const;
+    Overlays OverlayStates() const;
+    // The plot's context menu (exports, print, copy readout); others may add to it.
+    QMenu* PlotMenu() const;
 
     // Where events enter: runs body and returns true, or shows the error box
     // for what it threw and returns false.

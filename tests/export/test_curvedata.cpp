@@ -20,6 +20,7 @@
 #include "model/arith.h"
 #include "model/tubemath.h"
 #include "support/recordingcanvas.h"
+#include "plot/curvedatasettings.h"
 #include "plot/redraw.h"
 
 namespace platograph {
@@ -32,20 +33,7 @@ using Point = RecordingCanvas::Point;
 constexpr std::int32_t kWidth = 462, kHeight = 224;
 
 // The settings of a completed redraw, as the window hands them to the export.
-CurveDataSettings SettingsOf(const PlotState& s, const Overlays& o) {
-    CurveDataSettings c;
-    c.Model = s.Model;
-    c.GridLineCount = s.GridLineCount;
-    c.StepV = s.StepV;
-    c.EndV = s.EndV;
-    c.EndI = s.EndI;
-    c.Ra = s.Ra;
-    c.Rk = s.Rk;
-    c.Bplus = s.Bplus;
-    c.LoadLine = o.LoadLine;
-    c.BiasLine = o.RkLine;
-    return c;
-}
+CurveDataSettings SettingsOf(const PlotState& s, const Overlays& o) { return CurveDataSettingsOf(s, o); }
 
 struct PlotCase {
     const char* name;
@@ -142,7 +130,7 @@ TEST_P(CurveDataTest, PointsLandWhereTheRedrawDrewThem) {
     const auto maroon = SegmentsOf(kMaroon, 2);
     ASSERT_EQ(bias.size(), static_cast<std::size_t>(state.EndV) + 1);
     ASSERT_EQ(maroon.size(), bias.size());
-    BiasLineSearch search(state);
+    BiasLineSearch search(state.Model, state.Rk, state.EndI);
     for (std::size_t v = 0; v < bias.size(); ++v) {
         EXPECT_EQ(bias[v].PlateV, static_cast<double>(v));
         const double ip = search.CurrentAt(static_cast<double>(v));

@@ -459,7 +459,7 @@ TEST_F(RedrawTest, NegativeEndIFailsWhereTheHyperbolaPassesZeroVolts) {
 
 TEST_F(RedrawTest, BiasLineCurrents) {
     const PlotState s = DefaultState();
-    BiasLineSearch search(s);
+    BiasLineSearch search(s.Model, s.Rk, s.EndI);
     std::vector<double> ip(301);
     for (int v = 0; v <= 300; ++v) ip[static_cast<std::size_t>(v)] = search.CurrentAt(v);
     EXPECT_EQ(ip[0], 0.0);
@@ -484,7 +484,7 @@ TEST_F(RedrawTest, BiasLineStopsAtTheTopOfTheCurrentAxis) {
     PlotState s = DefaultState();
     s.EndI = 5;
     s.Rk = -100;  // the tested sum then stays below the volt
-    BiasLineSearch search(s);
+    BiasLineSearch search(s.Model, s.Rk, s.EndI);
     double ip = 0;
     for (int v = 0; v <= 300; ++v) ip = search.CurrentAt(v);
     EXPECT_NEAR(ip, 5e-3, 1e-5);

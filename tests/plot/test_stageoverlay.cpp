@@ -91,7 +91,7 @@ TEST(StageOverlay, MarksLieOnTheSolvedStage) {
         EXPECT_GT(checked, 3);
 
         // The swing's ends, on the line at the instantaneous points of ±drive.
-        for (const CurvePoint& end : {d.design.SwingLow, d.design.SwingHigh}) {
+        for (const StagePoint& end : {d.design.SwingLow, d.design.SwingHigh}) {
             EXPECT_NEAR(end.Ip, acCurrent(end.Vpk), 1e-12);
             EXPECT_EQ(pixel(map.X(end.Vpk), map.Y(end.Ip)), Of(kSwingColour));
         }

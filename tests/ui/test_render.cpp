@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 namespace {
 
@@ -238,6 +240,64 @@ TEST_F(RenderTest, BadOptionsPrintUsageAndExit2) {
         EXPECT_TRUE(run.out.isEmpty());
     }
     EXPECT_TRUE(Entries().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a program and returns its exit status and everything it printed.
+std::pair<int, QString> Reader(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000)) return {-1, "did not finish"};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+TEST_F(RenderTest, EveryExportIsWrittenAndReadBackByItsReader) {
+    const Outcome run = Start({"--load-line", "--rk-line", "--wp", "--png", "p.png", "--svg", "p.svg", "--pdf",
+                               "p.pdf", "--csv", "p.csv", "--spice", "p.cir", "--readout", "231,140"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Entries(), (QStringList{"p.cir", "p.csv", "p.pdf", "p.png", "p.svg"}));
+    EXPECT_EQ(run.out.count('\n'), 1);
+
+    const QImage png(Path("p.png"));
+    ASSERT_FALSE(png.isNull());
+    const auto [svgStatus, svgText] = Reader("rsvg-convert", {"-o", Path("svg.png"), Path("p.svg")});
+    EXPECT_EQ(svgStatus, 0) << svgText.toStdString();
+    // rsvg-convert rounds the SVG's size in millimetres up to whole pixels.
+    const QSize rendered = QImage(Path("svg.png")).size();
+    EXPECT_LE(std::abs(rendered.width() - png.width()) + std::abs(rendered.height() - png.height()), 2)
+        << "the SVG has the picture's size";
+    const auto [pdfStatus, pdfText] = Reader("pdfinfo", {Path("p.pdf")});
+    EXPECT_EQ(pdfStatus, 0);
+    EXPECT_TRUE(pdfText.contains(QRegularExpression("Pages:\\s+1\\n"))) << pdfText.toStdString();
+    const auto [csvStatus, csvText] =
+        Reader("python3", {"-c",
+                           "import csv, sys\n"
+                           "rows = list(csv.reader(open(sys.argv[1], newline='')))\n"
+                           "print(rows[0], {r[0] for r in rows[1:]} == {'curve', 'load', 'bias'})",
+                           Path("p.csv")});
+    EXPECT_EQ(csvText.trimmed(), "['kind', 'grid_v', 'plate_v', 'plate_ma'] True") << csvStatus;
+    QFile model(Path("p.cir"));
+    ASSERT_TRUE(model.open(QIODevice::ReadOnly));
+    const QString spice = QString::fromUtf8(model.readAll());
+    EXPECT_TRUE(spice.contains("\n.subckt 6H30 P G K\n")) << spice.toStdString();
+    EXPECT_TRUE(spice.contains(" ? ")) << "the ngspice dialect by default";
+
+    // A scale multiplies the pixels; without the caption the picture is lower.
+    const Outcome scaled = Start({"--png", "p2.png", "--scale", "2", "--no-caption", "--png=p3.png", "--spice",
+                                  "p.lib", "--spice-dialect", "ltspice"});
+    ASSERT_EQ(scaled.exitCode, 0) << scaled.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("p2.png"))) << "the last --png counts";
+    ASSERT_EQ(Start({"--png", "p1.png", "--no-caption"}).exitCode, 0);
+    const QImage bare(Path("p1.png")), bareScaled(Path("p3.png"));
+    EXPECT_EQ(bareScaled.size(), 2 * bare.size());
+    EXPECT_LT(bare.height(), png.height());
+    QFile lib(Path("p.lib"));
+    ASSERT_TRUE(lib.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(lib.readAll().contains("pwrs(")) << "the LTspice dialect's signed power";
 }
 
 }  // namespace

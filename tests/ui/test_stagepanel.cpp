@@ -4,6 +4,7 @@
 // show on the plot only while it is open.
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -93,10 +94,9 @@ TEST_F(StagePanelTest, OpensWithCtrlDAndFromThePlotsMenu) {
     form->StagePanelWindow()->close();
 
     // The plot's context menu holds the same action.
-    auto* plot = form->findChild<QWidget*>(QStringLiteral("PaintBox1"));
-    EXPECT_EQ(plot->contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_NE(form->PlotMenu(), nullptr);
     QAction* stage = nullptr;
-    for (QAction* a : plot->actions())
+    for (QAction* a : form->PlotMenu()->actions())
         if (a->text() == QString::fromUtf8("Stage designer\u2026")) stage = a;
     ASSERT_NE(stage, nullptr);
     EXPECT_EQ(stage->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));

@@ -1,0 +1,221 @@
+#include "ui/exportmenu.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+
+#include "export/curvedata.h"
+#include "export/spicemodel.h"
+#include "plot/curvedatasettings.h"
+#include "plot/filesave.h"
+#include "ui/identity.h"
+#include "ui/schematicform.h"
+#include "ui/stagepanel.h"
+
+namespace platograph {
+
+namespace {
+
+ExportFileNameProvider& FileNameHook() {
+    static ExportFileNameProvider provider;
+    return provider;
+}
+
+PrintDialogProvider& PrintHook() {
+    static PrintDialogProvider provider;
+    return provider;
+}
+
+std::optional<ExportChoice> AskWithFileDialog(QWidget* owner, const ExportDialogSettings& settings) {
+    QFileDialog dialog(owner, settings.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(settings.filters);
+    // A name typed without an extension gets the chosen type's before the
+    // dialog asks about replacing a file of that name.
+    const auto suffixOf = [](const QString& filter) { return WithFilterExtension(QString(), filter).mid(1); };
+    if (!settings.filters.isEmpty()) dialog.setDefaultSuffix(suffixOf(settings.filters.front()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixOf](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    dialog.selectFile(settings.fileName);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+    const auto filter = static_cast<int>(settings.filters.indexOf(dialog.selectedNameFilter()));
+    return ExportChoice{chosen.front(), filter < 0 ? 0 : filter};
+}
+
+bool AskWithPrintDialog(QWidget* owner, QPrinter& printer) {
+    QPrintDialog dialog(&printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// The chosen file, with the chosen type's extension; nothing when cancelled.
+std::optional<std::pair<QString, int>> AskFileName(TSchematicForm& form, const ExportDialogSettings& settings) {
+    const std::optional<ExportChoice> choice =
+        FileNameHook() ? FileNameHook()(&form, settings) : AskWithFileDialog(&form, settings);
+    if (!choice) return std::nullopt;
+    const int filter = choice->filter >= 0 && choice->filter < settings.filters.size() ? choice->filter : 0;
+    return std::pair{WithFilterExtension(choice->fileName, settings.filters[filter]), filter};
+}
+
+const QString kPlotFileName = QStringLiteral("Plate curves for 6H30");
+
+// The picture's file types, in the order of the dialog's list.
+enum class PictureType { Png1, Png2, Png4, Svg, Pdf };
+
+QByteArray ToBytes(const std::string& text) { return QByteArray::fromStdString(text); }
+
+// An entry box takes Ctrl+E for itself (the caret to the end of the line, in
+// the X11 key bindings) before a window shortcut sees it; the window's export shortcuts come
+// first instead, so that they work wherever the focus is.
+class ShortcutsFirst : public QObject {
+public:
+    ShortcutsFirst(QList<QKeySequence> keys, QObject* parent) : QObject(parent), keys_(std::move(keys)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+            // Not taken by the box: the shortcut map goes on to the window's action.
+            if (keys_.contains(pressed)) return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<QKeySequence> keys_;
+};
+
+}  // namespace
+
+void SetExportFileNameProvider(ExportFileNameProvider provider) { FileNameHook() = std::move(provider); }
+
+void SetPrintDialogProvider(PrintDialogProvider provider) { PrintHook() = std::move(provider); }
+
+QString WithFilterExtension(const QString& fileName, const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    QString first;
+    for (auto it = pattern.globalMatch(filter); it.hasNext();) {
+        const QString extension = it.next().captured(1);
+        if (first.isEmpty()) first = extension;
+        if (fileName.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive)) return fileName;
+    }
+    return first.isEmpty() ? fileName : fileName + QLatin1Char('.') + first;
+}
+
+PictureSettings WindowPictureSettings(const TSchematicForm& form) {
+    PictureSettings settings;
+    settings.texts = form.EntryTexts();
+    settings.overlays = form.OverlayStates();
+    settings.plotWidth = form.LogicalPlotSize().width();
+    settings.plotHeight = form.LogicalPlotSize().height();
+    settings.caption = true;
+    // The stage designer's marks go with the picture while its panel shows them.
+    if (const StagePanel* panel = form.StagePanelWindow(); panel != nullptr && panel->isVisible())
+        settings.stage = panel->Design();
+    return settings;
+}
+
+void ExportPicture(TSchematicForm& form) {
+    form.DrawGridLines();
+    const ExportDialogSettings dialog{QStringLiteral("Export picture"),
+                                      {QStringLiteral("PNG picture (*.png)"),
+                                       QStringLiteral("PNG picture, twice the pixels (*.png)"),
+                                       QStringLiteral("PNG picture, four times the pixels (*.png)"),
+                                       QStringLiteral("SVG picture (*.svg)"), QStringLiteral("PDF document (*.pdf)")},
+                                      kPlotFileName};
+    const auto chosen = AskFileName(form, dialog);
+    if (!chosen) return;
+    const PictureSettings picture = WindowPictureSettings(form);
+    QByteArray bytes;
+    switch (static_cast<PictureType>(chosen->second)) {
+        case PictureType::Png1: bytes = PicturePng(picture, 1); break;
+        case PictureType::Png2: bytes = PicturePng(picture, 2); break;
+        case PictureType::Png4: bytes = PicturePng(picture, 4); break;
+        case PictureType::Svg: bytes = PictureSvg(picture); break;
+        case PictureType::Pdf: bytes = PicturePdf(picture); break;
+    }
+    SaveBytesWhole(chosen->first, bytes);
+}
+
+void PrintPlot(TSchematicForm& form) {
+    form.DrawGridLines();
+    const PictureSettings picture = WindowPictureSettings(form);
+    // Raises the faults of the entries before the dialog opens.
+    const Picture check(picture);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(kPlotFileName);
+    const bool print = PrintHook() ? PrintHook()(&form, printer) : AskWithPrintDialog(&form, printer);
+    if (print) PrintPicture(picture, printer);
+}
+
+void ExportCurveData(TSchematicForm& form) {
+    form.DrawGridLines();
+    const ExportDialogSettings dialog{QStringLiteral("Export curves as CSV"),
+                                      {QStringLiteral("CSV curve data (*.csv)")}, kPlotFileName};
+    const auto chosen = AskFileName(form, dialog);
+    if (!chosen) return;
+    SaveBytesWhole(chosen->first, ToBytes(CurveDataCsv(CurveDataSettingsOf(form.State(), form.OverlayStates()))));
+}
+
+void ExportSpiceModel(TSchematicForm& form) {
+    const ExportDialogSettings dialog{QStringLiteral("Export SPICE model"),
+                                      {QStringLiteral("ngspice model (*.cir *.lib)"),
+                                       QStringLiteral("LTspice model (*.lib)")},
+                                      QStringLiteral("6H30")};
+    const auto chosen = AskFileName(form, dialog);
+    if (!chosen) return;
+    const SpiceDialect dialect = chosen->second == 1 ? SpiceDialect::LTspice : SpiceDialect::Ngspice;
+    SaveBytesWhole(chosen->first,
+                   ToBytes(SpiceModelText(form.State().Model, dialect, ProgramVersion().toStdString())));
+}
+
+QMenu* BuildPlotMenu(TSchematicForm& form, QWidget* plot) {
+    auto* menu = new QMenu(&form);
+    menu->setObjectName(QStringLiteral("PlotMenu"));
+    const auto add = [&](const char* name, const QString& text, void (*handler)(TSchematicForm&),
+                         const QKeySequence& shortcut = {}) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        QObject::connect(action, &QAction::triggered, &form, [&form, handler] { form.Guarded([&] { handler(form); }); });
+        if (!shortcut.isEmpty()) {
+            action->setShortcut(shortcut);
+            action->setShortcutContext(Qt::WindowShortcut);
+            form.addAction(action);
+        }
+        return action;
+    };
+    add("ActExportPicture", QStringLiteral("Export picture…"), ExportPicture, QKeySequence(Qt::CTRL | Qt::Key_E));
+    add("ActPrint", QStringLiteral("Print…"), PrintPlot, QKeySequence(Qt::CTRL | Qt::Key_P));
+    menu->addSeparator();
+    add("ActExportCsv", QStringLiteral("Export curves as CSV…"), ExportCurveData);
+    add("ActExportSpice", QStringLiteral("Export SPICE model…"), ExportSpiceModel);
+    menu->addSeparator();
+    // Copy readout is the window's own Ctrl+C action where it has one.
+    if (auto* copy = form.findChild<QAction*>(QStringLiteral("ActCopyReadout"), Qt::FindDirectChildrenOnly))
+        menu->addAction(copy);
+    else
+        add("ActCopyReadout", QStringLiteral("Copy readout"), [](TSchematicForm& f) { f.CopyReadout(); });
+
+    auto* first = new ShortcutsFirst({QKeySequence(Qt::CTRL | Qt::Key_E), QKeySequence(Qt::CTRL | Qt::Key_P)}, menu);
+    // An editable combo box hands the shortcut query to its line edit directly.
+    for (QComboBox* box : form.findChildren<QComboBox*>()) box->installEventFilter(first);
+    for (QLineEdit* box : form.findChildren<QLineEdit*>()) box->installEventFilter(first);
+
+    plot->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(plot, &QWidget::customContextMenuRequested, menu,
+                     [menu, plot](const QPoint& at) { menu->popup(plot->mapToGlobal(at)); });
+    return menu;
+}
+
+}  // namespace platograph

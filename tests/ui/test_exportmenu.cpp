@@ -1,0 +1,262 @@
+// The plot's context menu: its items and shortcuts, each export from the window
+// read back by a reader of its format, the print path on a PDF printer, the
+// extension rule of the file types, copying the readout, and a failed export.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "export/curvedata.h"
+#include "export/spicemodel.h"
+#include "plot/curvedatasettings.h"
+#include "plot/picture.h"
+#include "ui/exportmenu.h"
+#include "ui/identity.h"
+#include "ui/schematicform.h"
+
+namespace platograph {
+namespace {
+
+QString RunProgram(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+    QProcess process;
+    process.start(program, args);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    if (exitCode != nullptr) *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ExportMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        TSchematicForm::SetErrorBoxForTests([this](const QString& m) { errors.push_back(m); });
+        form.show();
+        QCoreApplication::processEvents();
+        // Overlays on, so that the curve data holds every kind of row.
+        for (const char* name : {"SpdBtnRk", "SpdBtnLoadLine", "SpdBtnWp"}) 
+            form.findChild<QAbstractButton*>(name)->click();
+    }
+    void TearDown() override {
+        SetExportFileNameProvider({});
+        SetPrintDialogProvider({});
+        TSchematicForm::SetErrorBoxForTests({});
+    }
+    // The dialog answers with name and file type `filter`, remembering what it offered.
+    void Answer(std::optional<QString> name, int filter = 0) {
+        SetExportFileNameProvider([this, name, filter](QWidget* owner, const ExportDialogSettings& s) {
+            EXPECT_EQ(owner, &form);
+            offered.push_back(s);
+            return name ? std::optional<ExportChoice>(ExportChoice{*name, filter}) : std::nullopt;
+        });
+    }
+    // The menu's item of that name (its own, or the window's action it shows).
+    QAction* Action(const char* name) const {
+        for (QAction* a : form.PlotMenu()->actions())
+            if (a->objectName() == QLatin1String(name)) return a;
+        return nullptr;
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QStringList Entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    TSchematicForm form;
+    QTemporaryDir dir;
+    QStringList errors;
+    std::vector<ExportDialogSettings> offered;
+};
+
+TEST_F(ExportMenuTest, TheMenuHoldsTheExportsAndPopsUpOnTheRightButton) {
+    QMenu* menu = form.PlotMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"Export picture…", "Print…", "Export curves as CSV…", "Export SPICE model…",
+                                  "Copy readout", "Stage designer…"}));
+    EXPECT_EQ(Action("ActExportPicture")->shortcut(), QKeySequence("Ctrl+E"));
+    EXPECT_EQ(Action("ActPrint")->shortcut(), QKeySequence("Ctrl+P"));
+    // The shortcuts work in the whole window, not only while the menu is open.
+    EXPECT_TRUE(form.actions().contains(Action("ActExportPicture")));
+    EXPECT_TRUE(form.actions().contains(Action("ActPrint")));
+
+    QWidget* plot = form.findChild<QWidget*>("PaintBox1");
+    EXPECT_FALSE(menu->isVisible());
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(100, 50), plot->mapToGlobal(QPoint(100, 50)));
+    QCoreApplication::sendEvent(plot, &click);
+    EXPECT_TRUE(menu->isVisible());
+    menu->close();
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// With the focus in an entry box. (Where an entry box takes Ctrl+E as "caret
+// to the end", on X11, xvfb_context_menu.sh checks the shortcut.)
+TEST_F(ExportMenuTest, ShortcutsOpenTheirDialogsFromAnEntryBox) {
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QLineEdit* endV = form.findChild<QComboBox*>("CmbBxEndV")->lineEdit();
+    endV->setFocus();
+    Answer(std::nullopt);
+    QTest::keyClick(endV, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].title, "Export picture");
+    int printAsked = 0;
+    SetPrintDialogProvider([&](QWidget*, QPrinter&) { return ++printAsked, false; });
+    QTest::keyClick(endV, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printAsked, 1);
+    EXPECT_TRUE(Entries().isEmpty()) << "cancelled: nothing written";
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST(ExportFileNameTest, ANameWithoutTheChosenTypesExtensionGetsIt) {
+    struct Case {
+        const char* name;
+        const char* filter;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"/t/plot", "PNG picture (*.png)", "/t/plot.png"},
+        {"/t/plot.PNG", "PNG picture (*.png)", "/t/plot.PNG"},
+        {"/t/plot.svg", "PDF document (*.pdf)", "/t/plot.svg.pdf"},
+        {"/t/6H30", "ngspice model (*.cir *.lib)", "/t/6H30.cir"},
+        {"/t/6H30.lib", "ngspice model (*.cir *.lib)", "/t/6H30.lib"},
+        {"/t/6H30.cir", "LTspice model (*.lib)", "/t/6H30.cir.lib"},
+        {"/t/v1.2", "CSV curve data (*.csv)", "/t/v1.2.csv"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithFilterExtension(c.name, c.filter), QString(c.written)) << c.name << " as " << c.filter;
+}
+
+// Each file type of each export, written from the window and read by a reader of its format.
+struct ExportCase {
+    const char* action;
+    int filter;
+    const char* written;  // file name in the folder, after the extension rule
+};
+
+class ExportFileTest : public ExportMenuTest, public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ExportFileTest, WritesAFileItsReaderAccepts) {
+    const ExportCase& c = GetParam();
+    Answer(Path("out"), c.filter);
+    Action(c.action)->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(Entries(), QStringList{c.written});
+    const QString file = Path(c.written);
+    const QByteArray bytes = Read(file);
+    const PictureSettings picture = WindowPictureSettings(form);
+    const QSize size = Picture(picture).Size();
+    const QString type = QString(c.written).section('.', -1);
+
+    if (type == "png") {
+        const QImage image(file);
+        const int scale = c.filter == 0 ? 1 : c.filter == 1 ? 2 : 4;
+        EXPECT_EQ(image.size(), size * scale);
+        EXPECT_TRUE(bytes == PicturePng(picture, scale));
+    } else if (type == "svg") {
+        QSvgRenderer svg(file);
+        ASSERT_TRUE(svg.isValid());
+        EXPECT_EQ(svg.viewBox(), QRect(QPoint(0, 0), size));
+    } else if (type == "pdf") {
+        const QString info = RunProgram("pdfinfo", {file});
+        EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+    } else if (type == "csv") {
+        EXPECT_EQ(bytes.toStdString(), CurveDataCsv(CurveDataSettingsOf(form.State(), form.OverlayStates())));
+        int exitCode = -1;
+        const QString counted = RunProgram("python3", {"-c",
+                                                "import csv, sys, collections\n"
+                                                "rows = list(csv.DictReader(open(sys.argv[1], newline='')))\n"
+                                                "print(sorted(collections.Counter(r['kind'] for r in rows).items()))",
+                                                file},
+                                    &exitCode);
+        EXPECT_EQ(exitCode, 0) << counted.toStdString();
+        // The window's defaults: End V 300, so 301 bias rows and the two load-line ends.
+        EXPECT_TRUE(counted.startsWith("[('bias', 301), ('curve', ")) << counted.toStdString();
+        EXPECT_TRUE(counted.trimmed().endsWith("('load', 2)]")) << counted.toStdString();
+    } else {
+        const SpiceDialect dialect = c.filter == 1 ? SpiceDialect::LTspice : SpiceDialect::Ngspice;
+        EXPECT_EQ(bytes.toStdString(),
+                  SpiceModelText(form.State().Model, dialect, ProgramVersion().toStdString()));
+        if (dialect == SpiceDialect::Ngspice) {
+            // ngspice reads it: the plate current at Eg = -4 V, Ep = 150 V.
+            QFile netlist(Path("check.net"));
+            ASSERT_TRUE(netlist.open(QIODevice::WriteOnly));
+            netlist.write("check the exported model\n.include " + QFile::encodeName(file) +
+                          "\nvp p 0 150\nvg g 0 -4\nx1 p g 0 6H30\n"
+                          ".control\nset numdgt=15\nop\nprint -i(vp)\n.endc\n.end\n");
+            netlist.close();
+            // (With a .control block and no .print line, ngspice -b exits 1 after "no simulations run".)
+            const QString out = RunProgram("ngspice", {"-n", "-b", Path("check.net")});
+            EXPECT_FALSE(out.contains("rror")) << out.toStdString();
+            const QRegularExpressionMatch m = QRegularExpression("-i\\(vp\\) = ([-+0-9.e]+)").match(out);
+            ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+            const double expected = PlateCurrent(-4, 150, form.State().Model);
+            EXPECT_NEAR(m.captured(1).toDouble(), expected, 1e-12 * expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ExportFileTest,
+                         ::testing::Values(ExportCase{"ActExportPicture", 0, "out.png"},
+                                           ExportCase{"ActExportPicture", 1, "out.png"},
+                                           ExportCase{"ActExportPicture", 3, "out.svg"},
+                                           ExportCase{"ActExportPicture", 4, "out.pdf"},
+                                           ExportCase{"ActExportCsv", 0, "out.csv"},
+                                           ExportCase{"ActExportSpice", 0, "out.cir"},
+                                           ExportCase{"ActExportSpice", 1, "out.lib"}),
+                         [](const ::testing::TestParamInfo<ExportCase>& info) {
+                             return QString("%1_%2").arg(info.param.action).arg(info.param.filter).toStdString();
+                         });
+
+TEST_F(ExportMenuTest, PrintsOnePageOnAPdfPrinter) {
+    SetPrintDialogProvider([this](QWidget* owner, QPrinter& printer) {
+        EXPECT_EQ(owner, &form);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Path("printed.pdf"));
+        return true;
+    });
+    Action("ActPrint")->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QString info = RunProgram("pdfinfo", {Path("printed.pdf")});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+}
+
+TEST_F(ExportMenuTest, AFailedExportShowsOneErrorAndWritesNothing) {
+    Answer(Path("missing/out"), 3);
+    Action("ActExportPicture")->trigger();
+    EXPECT_EQ(errors, QStringList{"Cannot create file " + Path("missing/out.svg") + "."});
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(ExportMenuTest, CopyReadoutPutsTheLastReadoutLineOnTheClipboard) {
+    QGuiApplication::clipboard()->setText("before");
+    form.CopyReadout();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before") << "no readout shown yet";
+    form.PaintBox1MouseMove(231, 140);
+    const QString shown = form.StatusText();
+    form.PaintBox1MouseMove(-5, -5);  // the pointer leaves; the last line shown stays
+    form.PaintBox1MouseMove(231, 140);
+    Action("ActCopyReadout")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), shown.trimmed());
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Vp=  150. v"));
+}
+
+}  // namespace
+}  // namespace platograph
