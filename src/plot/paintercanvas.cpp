@@ -6,21 +6,14 @@
 #include <QPen>
 #include <QString>
 #include <algorithm>
-#include <mutex>
+
+#include "plot/textcell.h"
 
 namespace platograph {
 
 namespace {
 
 QColor ToColor(Rgb c) { return QColor(c.r, c.g, c.b); }
-
-void InstallFontSubstitutions() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QFont::insertSubstitution(QStringLiteral("ariel"), QStringLiteral("Liberation Sans"));
-        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    });
-}
 
 // The part of the segment (x0, y0)-(x1, y1) inside [left, right] x [top, bottom]
 // (Liang and Barsky): false when none of it is; otherwise t0 <= t1 are the
@@ -176,11 +169,9 @@ void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& t
     if (x >= width_ || y >= height_ || std::int64_t{x} + advance <= 0 || std::int64_t{y} + height <= 0) return;
     PaintPendingClear();
     UseTransform(base_);
-    // The cell, advance width x font height, white; then the characters.
-    painter_.fillRect(QRectF(x, y, static_cast<double>(advance), static_cast<double>(height)), Qt::white);
     painter_.setFont(*font_);
     painter_.setPen(fontColor_);
-    painter_.drawText(QPointF(x, static_cast<double>(y) + metrics.ascent()), s);
+    TextOnWhiteCell(painter_, x, y, s, static_cast<int>(advance), static_cast<int>(height), metrics.ascent());
 }
 
 }  // namespace platograph
