@@ -5,6 +5,7 @@
 // run that changed or added anything in the folder, or a successful run that
 // touched anything but the files it names, is a failure.
 #include <QApplication>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -69,8 +70,11 @@ std::map<std::string, std::string> Snapshot() {
     return out;
 }
 
-// Nothing may be written outside the scratch folder, and huge plots are skipped.
+// Nothing may be written outside the scratch folder, and huge plots (their
+// size times the square of the scale) are skipped.
 bool Allowed(const std::vector<std::string>& args) {
+    std::int64_t pixels = 462 * 224;
+    double scale = 1;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.empty()) continue;
@@ -82,10 +86,19 @@ bool Allowed(const std::vector<std::string>& args) {
             std::int64_t w = 0, h = 0;
             std::from_chars(size.data(), size.data() + x, w);
             std::from_chars(size.data() + x + 1, size.data() + size.size(), h);
-            if (w * h > kLargestPixels) return false;
+            if (w > kLargestPixels || h > kLargestPixels || w * h > kLargestPixels) return false;
+            pixels = std::max<std::int64_t>(w * h, 1);
+        }
+        std::string_view factor;
+        if (a == "--scale" && i + 1 < args.size()) factor = args[i + 1];
+        if (a.rfind("--scale=", 0) == 0) factor = std::string_view(a).substr(8);
+        if (!factor.empty()) {
+            double value = 1;
+            std::from_chars(factor.data(), factor.data() + factor.size(), value);
+            if (value > 1 && value <= 8) scale = value;
         }
     }
-    return true;
+    return static_cast<double>(pixels) * scale * scale <= kLargestPixels;
 }
 
 }  // namespace
