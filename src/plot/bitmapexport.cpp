@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -109,6 +110,84 @@ void PaintTexts(QPainter& painter, const QFontMetrics& metrics, const std::array
     }
 }
 
+// A text's cell as PaintTexts puts it down, drawn once into a transparent
+// image with room for glyphs that reach out of the cell: the texts have no
+// smoothing, so each pixel is either left alone or set to opaque white or
+// black, and stamping the image puts down the very pixels painting would.
+struct TextStamp {
+    QImage image;             // ARGB32 premultiplied; alpha 0: pixel left alone
+    std::int32_t margin = 0;  // pixels of room on every side of the cell
+    QRect used;               // the pixels that are not left alone, within image
+};
+
+const TextStamp& StampFor(const QString& text, const QFont& font, const QFontMetrics& metrics) {
+    // The label texts of this thread's pictures; a picture has sixteen, and
+    // they change with the settings, so the store is emptied when it grows.
+    thread_local QHash<QString, TextStamp> stamps;
+    thread_local QFont stampFont;
+    if (!(stampFont == font) || stamps.size() > 256) {
+        stamps.clear();
+        stampFont = font;
+    }
+    auto it = stamps.constFind(text);
+    if (it != stamps.constEnd()) return *it;
+    TextStamp stamp;
+    const std::int32_t height = metrics.height();
+    const std::int32_t advance = metrics.horizontalAdvance(text);
+    stamp.margin = 2 * height;
+    stamp.image = QImage(CheckedAdd(advance, 2 * stamp.margin), 5 * height, QImage::Format_ARGB32_Premultiplied);
+    if (stamp.image.isNull()) throw SaveError("Out of system resources");
+    stamp.image.setDotsPerMeterX(kDotsPerMeter96);
+    stamp.image.setDotsPerMeterY(kDotsPerMeter96);
+    stamp.image.fill(Qt::transparent);
+    {
+        QPainter painter(&stamp.image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        TextOnWhiteCell(painter, stamp.margin, stamp.margin, text, advance, height, metrics.ascent());
+    }
+    // Only the pixels put down are walked when stamping.
+    std::int32_t x0 = stamp.image.width(), y0 = stamp.image.height(), x1 = -1, y1 = -1;
+    for (std::int32_t y = 0; y < stamp.image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(stamp.image.constScanLine(y));
+        for (std::int32_t x = 0; x < stamp.image.width(); ++x) {
+            if (qAlpha(row[x]) == 0) continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    }
+    stamp.used = x1 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1));
+    return *stamps.insert(text, std::move(stamp));
+}
+
+// The stamp of a text whose cell has its top-left corner at (x, y) of the
+// picture, into dst, whose first row is the picture's row top.
+void Stamp(const TextStamp& stamp, QImage& dst, std::int64_t x, std::int64_t y, std::int64_t top) {
+    const std::int64_t left = x - stamp.margin;
+    const std::int64_t upper = y - stamp.margin - top;
+    if (stamp.used.isEmpty()) return;
+    const std::int64_t firstRow = std::max<std::int64_t>(stamp.used.top(), -upper);
+    const std::int64_t endRow = std::min<std::int64_t>(stamp.used.bottom() + 1, dst.height() - upper);
+    const std::int64_t firstCol = std::max<std::int64_t>(stamp.used.left(), -left);
+    const std::int64_t endCol = std::min<std::int64_t>(stamp.used.right() + 1, dst.width() - left);
+    for (std::int64_t sy = firstRow; sy < endRow; ++sy) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(stamp.image.constScanLine(static_cast<int>(sy)));
+        QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(static_cast<int>(upper + sy)));
+        for (std::int64_t sx = firstCol; sx < endCol; ++sx)
+            if (qAlpha(in[sx]) != 0) out[left + sx] = in[sx];
+    }
+}
+
+// PaintTexts's pixels by stamps, into dst whose first row is the picture's row top.
+void StampTexts(QImage& dst, std::int64_t top, const QFont& font, const QFontMetrics& metrics,
+                const std::array<PlacedText, 16>& places) {
+    const std::int64_t margin = 2 * std::int64_t{metrics.height()};
+    const std::int64_t endRow = top + dst.height();
+    for (const PlacedText& place : places) {
+        if (place.y + metrics.height() + margin <= top || place.y - margin >= endRow) continue;
+        Stamp(StampFor(QString::fromStdString(place.text), font, metrics), dst, place.x, place.y, top);
+    }
+}
+
 // Maps rows of RGB32 pixels to palette indices; a plot holds few colours, so
 // each is looked up once, and then found again in a small table indexed by a
 // hash of the colour before the hash map is asked.
@@ -117,18 +196,37 @@ public:
     explicit HalftoneMapper(const QVector<QRgb>& palette) : palette_(palette) { cache_.fill(Slot{}); }
     // restrict: the byte stores may otherwise alias everything, and the loop
     // reloads its state from memory after each.
-    void MapRow(const QRgb* __restrict in, uchar* __restrict out, int width) {
-        if (width <= 0) return;
-        QRgb last = in[0] | 0xff000000u;
-        uchar index = Lookup(last);
-        for (int x = 0; x < width; ++x) {
+    // A plot's rows repeat the row above but where a curve or a line
+    // crosses: eight pixels as the row above (aboveIn, mapped to aboveOut;
+    // null for none) are tested as four pairs and their indices copied. The
+    // other pixels go one by one through the small table, with no branch on
+    // the colour changing (the minor grid changes it every few pixels): only
+    // a colour not in the table, a few per picture, branches away.
+    void MapRow(const QRgb* __restrict in, uchar* __restrict out, int width, const QRgb* __restrict aboveIn,
+                const uchar* __restrict aboveOut) {
+        Slot* const cache = cache_.data();
+        auto one = [&](int x) {
             const QRgb c = in[x] | 0xff000000u;
-            if (c != last) {
-                last = c;
-                index = Lookup(c);
+            Slot& slot = cache[(c * 2654435761u) >> 22];
+            out[x] = slot.colour == c ? slot.index : Miss(c, slot);
+        };
+        int x = 0;
+        if (aboveIn != nullptr) {
+            for (; x + 8 <= width; x += 8) {
+                std::uint64_t pairs[4], above[4];
+                std::memcpy(pairs, in + x, sizeof pairs);
+                std::memcpy(above, aboveIn + x, sizeof above);
+                constexpr std::uint64_t kColour = 0x00ffffff00ffffffu;
+                const std::uint64_t differ = ((pairs[0] ^ above[0]) | (pairs[1] ^ above[1]) |
+                                              (pairs[2] ^ above[2]) | (pairs[3] ^ above[3])) & kColour;
+                if (differ == 0) {
+                    std::memcpy(out + x, aboveOut + x, 8);
+                } else {
+                    for (int k = 0; k < 8; ++k) one(x + k);
+                }
             }
-            out[x] = index;
         }
+        for (; x < width; ++x) one(x);
     }
 
 private:
@@ -209,21 +307,40 @@ void SqueezeColumnsAnd(const QImage& src, QImage& dst, std::int32_t left, std::i
                                static_cast<std::int32_t>(sx + 1)});
         }
     }
-    const bool pairsOnly = std::all_of(runs.begin(), runs.end(), [](const Run& run) { return run.end - run.first <= 2; });
+    // Neighbouring runs of one column each that keep their offset are one
+    // copy: a picture squeezed by a few columns is a few copies and merges a row.
+    struct Piece {
+        std::int32_t dx, first, count;  // a copy of count columns, or (count 0) the run first..dx's end
+        std::int32_t end;
+    };
+    std::vector<Piece> pieces;
+    pieces.reserve(runs.size());
+    for (const Run& run : runs) {
+        if (run.end - run.first == 1) {
+            if (!pieces.empty() && pieces.back().count > 0 &&
+                pieces.back().dx + pieces.back().count == run.dx &&
+                pieces.back().first + pieces.back().count == run.first) {
+                ++pieces.back().count;
+            } else {
+                pieces.push_back(Piece{run.dx, run.first, 1, run.end});
+            }
+        } else {
+            pieces.push_back(Piece{run.dx, run.first, 0, run.end});
+        }
+    }
     const std::int64_t firstRow = std::max<std::int64_t>(0, -std::int64_t{top});
     const std::int64_t endRow = std::min<std::int64_t>(src.height(), std::int64_t{dst.height()} - top);
     for (std::int64_t sy = firstRow; sy < endRow; ++sy) {
         const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(static_cast<int>(sy)));
         QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(static_cast<int>(top + sy)));
-        if (pairsOnly) {
-            // Runs of one or two columns: the first ANDed with the last, without branches.
-            for (const Run& run : runs) out[run.dx] = in[run.first] & in[run.end - 1];
-            continue;
-        }
-        for (const Run& run : runs) {
-            QRgb merged = in[run.first];
-            for (std::int32_t sx = run.first + 1; sx < run.end; ++sx) merged &= in[sx];
-            out[run.dx] = merged;
+        for (const Piece& piece : pieces) {
+            if (piece.count > 0) {
+                std::memcpy(out + piece.dx, in + piece.first, static_cast<std::size_t>(piece.count) * sizeof(QRgb));
+                continue;
+            }
+            QRgb merged = in[piece.first];
+            for (std::int32_t sx = piece.first + 1; sx < piece.end; ++sx) merged &= in[sx];
+            out[piece.dx] = merged;
         }
     }
 }
@@ -270,7 +387,9 @@ QImage ReduceToHalftone(const QImage& picture) {
     result.setDotsPerMeterY(source.dotsPerMeterY());
     HalftoneMapper mapper(palette);
     for (int y = 0; y < source.height(); ++y)
-        mapper.MapRow(reinterpret_cast<const QRgb*>(source.constScanLine(y)), result.scanLine(y), source.width());
+        mapper.MapRow(reinterpret_cast<const QRgb*>(source.constScanLine(y)), result.scanLine(y), source.width(),
+                      y > 0 ? reinterpret_cast<const QRgb*>(source.constScanLine(y - 1)) : nullptr,
+                      y > 0 ? result.constScanLine(y - 1) : nullptr);
     return result;
 }
 
@@ -304,14 +423,11 @@ QImage BuildSavePicture(const QImage& plot, const AxisLabelCaptions& labels) {
     for (int top = 0; top < height; top += kBandRows) {
         band.fill(Qt::white);
         if (!source.isNull()) SqueezeColumnsAnd(source, band, kPictureLeft, kPictureTop - top, w - kSqueezeColumns);
-        {
-            QPainter painter(&band);
-            painter.translate(0, -top);
-            painter.setFont(font);
-            PaintTexts(painter, metrics, places, top, top + kBandRows);
-        }
+        StampTexts(band, top, font, metrics, places);
         for (int y = top; y < std::min(top + kBandRows, height); ++y)
-            mapper.MapRow(reinterpret_cast<const QRgb*>(band.constScanLine(y - top)), result.scanLine(y), width);
+            mapper.MapRow(reinterpret_cast<const QRgb*>(band.constScanLine(y - top)), result.scanLine(y), width,
+                          y > top ? reinterpret_cast<const QRgb*>(band.constScanLine(y - top - 1)) : nullptr,
+                          y > top ? result.constScanLine(y - 1) : nullptr);
     }
     return result;
 }
