@@ -1,6 +1,8 @@
 #include "plot/redraw.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "format/axislabels.h"
 #include "format/formats.h"
@@ -137,12 +139,26 @@ void DrawCurveLabel(const PlotState& state, const PixelMap& map, Canvas& canvas,
     }
 }
 
+// The most volts whose columns DrawCurves keeps (End V's bound).
+constexpr std::int32_t kMaxEndVColumns = 5000;
+
 void DrawCurves(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kBlack, 1);
     const std::int32_t h = canvas.Height();
+    // Every curve walks the same volts from 0 up: the column of each volt is
+    // worked out (a division) by the first curve that reaches it and then
+    // read by the others.
+    std::vector<std::int32_t> columns;
+    columns.reserve(static_cast<std::size_t>(std::clamp(state.EndV, 0, kMaxEndVColumns) + 1));
+    auto column = [&](std::int32_t v) {
+        if (v >= 0 && static_cast<std::size_t>(v) < columns.size()) return columns[static_cast<std::size_t>(v)];
+        const std::int32_t x = map.X(v);
+        if (v >= 0 && static_cast<std::size_t>(v) == columns.size() && v <= kMaxEndVColumns) columns.push_back(x);
+        return x;
+    };
     WalkPlateCurves(
         state.Model, state.GridLineCount, state.StepV, state.EndV, state.EndI, [&] { canvas.MoveTo(0, h); },
-        [&](double, std::int32_t v, double ip) { canvas.LineTo(map.X(v), map.Y(ip)); },
+        [&](double, std::int32_t v, double ip) { canvas.LineTo(column(v), map.Y(ip)); },
         [&](double eg, CurveEnd end) { DrawCurveLabel(state, map, canvas, eg, end.v, end.ip); });
 }
 
