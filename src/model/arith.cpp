@@ -12,7 +12,7 @@ void RaiseZeroDivisor(double dividend) {
     throw ArithmeticError(dividend == 0.0 || std::isnan(dividend) ? kInvalidOperation : kDivisionByZero);
 }
 
-std::int32_t RoundPixel(double v) {
+std::int32_t RoundPixelChecked(double v) {
     if (!std::isfinite(v)) throw ArithmeticError(kCoordinateOutOfRange);
     const double r = std::nearbyint(v);  // default rounding mode: halves to even
     if (r < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||

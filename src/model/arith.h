@@ -59,7 +59,18 @@ inline double OddPowerFromMagnitude(double magnitudePower, double x, double expo
 
 // Rounds to the nearest integer, halves to the even neighbour; a value that is
 // not finite or does not fit a signed 32-bit integer raises ArithmeticError.
-std::int32_t RoundPixel(double v);
+std::int32_t RoundPixelChecked(double v);
+// Inline for the redraw's points: well inside the range (NaN is not), adding
+// and taking away 1.5 * 2^52 rounds as the default rounding mode does, halves
+// to even; anything else takes the full check.
+inline std::int32_t RoundPixel(double v) {
+    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
+    if (v > -1e9 && v < 1e9) {
+        const double shifted = v + kShift;  // IEEE arithmetic: not reassociated away (no -ffast-math)
+        return static_cast<std::int32_t>(shifted - kShift);
+    }
+    return RoundPixelChecked(v);
+}
 
 // 32-bit integer arithmetic that raises "Integer overflow" instead of wrapping.
 std::int32_t CheckedAdd(std::int32_t a, std::int32_t b);
