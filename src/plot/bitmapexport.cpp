@@ -124,10 +124,13 @@ const TextStamp& StampFor(const QString& text, const QFont& font, const QFontMet
     // The label texts of this thread's pictures; a picture has sixteen, and
     // they change with the settings, so the store is emptied when it grows.
     thread_local QHash<QString, TextStamp> stamps;
-    thread_local QFont stampFont;
-    if (!(stampFont == font) || stamps.size() > 256) {
+    // The font by its key: a QFont kept to the thread's end would outlive the
+    // application's font caches.
+    thread_local QString stampFontKey;
+    const QString fontKey = font.key();
+    if (fontKey != stampFontKey || stamps.size() > 256) {
         stamps.clear();
-        stampFont = font;
+        stampFontKey = fontKey;
     }
     auto it = stamps.constFind(text);
     if (it != stamps.constEnd()) return *it;
