@@ -6,12 +6,8 @@
 set -euo pipefail
 
 program=${1:?usage: xvfb_context_menu.sh <platograph>}
-for tool in xvfb-run xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (bash scripts/deps.sh installs it)"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/xvfb_common.sh"
+require_tools xvfb-run xdotool
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -6,31 +6,20 @@
 set -euo pipefail
 
 program=${1:?usage: xvfb_highdpi.sh <platograph>}
-for tool in xvfb-run xwininfo import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (bash scripts/deps.sh installs it)"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/xvfb_common.sh"
+require_tools xvfb-run xwininfo import convert
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cat >"$work/inside.sh" <<'INSIDE'
 set -euo pipefail
-program=$1; work=$2
+program=$1; work=$2; source "$3"
 caption=" Platograph for the 6H30            HalvoRex"
 "$program" >"$work/program.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-wid=""
-for _ in $(seq 100); do
-  wid=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$caption\"" | head -1 | awk '{print $1}') || true
-  [ -n "$wid" ] && break
-  if ! kill -0 $pid 2>/dev/null; then echo "the program ended early:"; cat "$work/program.log"; exit 1; fi
-  sleep 0.1
-done
-if [ -z "$wid" ]; then echo "no window captioned '$caption' appeared"; exit 1; fi
+wid=$(wait_for_caption $pid "$caption" "$work/program.log")
 sleep 1  # let the first paint land
 xwininfo -id "$wid" >"$work/info.txt"
 import -window root "$work/screen.png"
@@ -38,7 +27,7 @@ INSIDE
 
 fail=0
 for scale in 1.5 2; do
-  QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$work"
+  QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$work" "$(dirname "$0")/xvfb_common.sh"
   x=$(awk '/Absolute upper-left X/ {print $4}' "$work/info.txt")
   y=$(awk '/Absolute upper-left Y/ {print $4}' "$work/info.txt")
   w=$(awk '/^ *Width:/ {print $2}' "$work/info.txt")

@@ -5,38 +5,27 @@
 set -euo pipefail
 
 program=${1:?usage: xvfb_screenshot.sh <platograph>}
-for tool in xvfb-run xwininfo xprop import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (bash scripts/deps.sh installs it)"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/xvfb_common.sh"
+require_tools xvfb-run xwininfo xprop import convert
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cat >"$work/inside.sh" <<'INSIDE'
 set -euo pipefail
-program=$1; work=$2
+program=$1; work=$2; source "$3"
 caption=" Platograph for the 6H30            HalvoRex"
 "$program" >"$work/program.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-wid=""
-for _ in $(seq 100); do
-  wid=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$caption\"" | head -1 | awk '{print $1}') || true
-  [ -n "$wid" ] && break
-  if ! kill -0 $pid 2>/dev/null; then echo "the program ended early:"; cat "$work/program.log"; exit 1; fi
-  sleep 0.1
-done
-if [ -z "$wid" ]; then echo "no window captioned '$caption' appeared"; exit 1; fi
+wid=$(wait_for_caption $pid "$caption" "$work/program.log")
 sleep 1  # let the first paint land
 xprop -id "$wid" WM_NAME >"$work/name.txt"
 xwininfo -id "$wid" >"$work/info.txt"
 import -window root "$work/screen.png"
 INSIDE
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh" "$program" "$work"
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh" "$program" "$work" "$(dirname "$0")/xvfb_common.sh"
 
 expected='WM_NAME(STRING) = " Platograph for the 6H30            HalvoRex"'
 if [ "$(cat "$work/name.txt")" != "$expected" ]; then

@@ -5,12 +5,8 @@
 set -euo pipefail
 
 program=${1:?usage: xvfb_stage_panel.sh <platograph> [folder]}
-for tool in xvfb-run xwininfo xdotool import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (bash scripts/deps.sh installs it)"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/xvfb_common.sh"
+require_tools xvfb-run xwininfo xdotool import convert
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,0 +1,28 @@
+# What the real-window checks on a virtual X server share; sourced by the
+# xvfb_*.sh scripts of this folder, outside and inside the X server.
+
+# Exits with 77 (ctest's skip) when one of the tools is not installed.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is not installed (bash scripts/deps.sh installs it)"
+      exit 77
+    fi
+  done
+}
+
+# Prints the id of the top-level window named CAPTION once it appears, within
+# ten seconds; fails with the program's log when the program PID ends first.
+# Usage: wait_for_caption PID CAPTION LOG
+wait_for_caption() {
+  local pid=$1 caption=$2 log=$3 wid _
+  for _ in $(seq 100); do
+    wid=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$caption\"" | head -1 | awk '{print $1}') || true
+    if [ -n "$wid" ]; then echo "$wid"; return 0; fi
+    if ! kill -0 "$pid" 2>/dev/null; then echo "the program ended early:" >&2; cat "$log" >&2; return 1; fi
+    sleep 0.1
+  done
+  echo "no window captioned '$caption' appeared" >&2
+  return 1
+}
