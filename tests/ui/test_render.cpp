@@ -12,16 +12,11 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "renderprogram.h"
+
 namespace {
 
-QString RenderProgram() {
-#ifdef PLATOGRAPH_RENDER_EXE
-    return QStringLiteral(PLATOGRAPH_RENDER_EXE);
-#else
-    // The build tree keeps the program next to the other executables of src/ui.
-    return QDir(QCoreApplication::applicationDirPath()).filePath("../../src/ui/platograph-render");
-#endif
-}
+using platograph::testing::RenderProgram;
 
 struct Outcome {
     int exitCode = -1;

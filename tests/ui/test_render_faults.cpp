@@ -20,15 +20,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "renderprogram.h"
+
 namespace {
 
-QString RenderProgram() {
-#ifdef PLATOGRAPH_RENDER_EXE
-    return QStringLiteral(PLATOGRAPH_RENDER_EXE);
-#else
-    return QDir(QCoreApplication::applicationDirPath()).filePath("../../src/ui/platograph-render");
-#endif
-}
+using platograph::testing::RenderProgram;
 
 struct FaultCase {
     const char* name;
