@@ -7,6 +7,7 @@
 #include <QString>
 #include <algorithm>
 
+#include "plot/clip.h"
 #include "plot/textcell.h"
 
 namespace platograph {
@@ -14,34 +15,6 @@ namespace platograph {
 namespace {
 
 QColor ToColor(Rgb c) { return QColor(c.r, c.g, c.b); }
-
-// The part of the segment (x0, y0)-(x1, y1) inside [left, right] x [top, bottom]
-// (Liang and Barsky): false when none of it is; otherwise t0 <= t1 are the
-// parameters of the part's ends along the segment.
-bool ClipParameters(double x0, double y0, double x1, double y1, double left, double top, double right,
-                    double bottom, double& t0, double& t1) {
-    t0 = 0;
-    t1 = 1;
-    const double dx = x1 - x0;
-    const double dy = y1 - y0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 - left, right - x0, y0 - top, bottom - y0};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return false;  // parallel to this edge and outside it
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0) {
-            if (t > t1) return false;
-            t0 = std::max(t0, t);
-        } else {
-            if (t < t0) return false;
-            t1 = std::min(t1, t);
-        }
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "plot/clip.h"
 #include "plot/pixelmap.h"
 
 namespace platograph {
@@ -36,20 +37,7 @@ std::optional<std::pair<StagePoint, StagePoint>> Clip(const Frame& f, StagePoint
     const double dv = b.Vpk - a.Vpk, di = b.Ip - a.Ip;
     if (!std::isfinite(dv) || !std::isfinite(di)) return std::nullopt;
     double t0 = 0, t1 = 1;
-    const auto edge = [&](double p, double q) {
-        if (p == 0) return q >= 0;
-        const double t = q / p;
-        if (p < 0) {
-            if (t > t1) return false;
-            t0 = std::max(t0, t);
-        } else {
-            if (t < t0) return false;
-            t1 = std::min(t1, t);
-        }
-        return true;
-    };
-    if (!(edge(-dv, a.Vpk - f.v0) && edge(dv, f.v1 - a.Vpk) && edge(-di, a.Ip - f.i0) && edge(di, f.i1 - a.Ip)))
-        return std::nullopt;
+    if (!ClipParameters(a.Vpk, a.Ip, b.Vpk, b.Ip, f.v0, f.i0, f.v1, f.i1, t0, t1)) return std::nullopt;
     return std::pair{StagePoint{a.Vpk + t0 * dv, a.Ip + t0 * di}, StagePoint{a.Vpk + t1 * dv, a.Ip + t1 * di}};
 }
 
