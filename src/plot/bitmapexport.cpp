@@ -445,10 +445,14 @@ QByteArray EncodeBmp8(const QImage& indexed8) {
 }
 
 void SaveBmpFile(const QImage& indexed8, const QString& fileName) {
-    CheckSaveTarget(fileName);
-    const QByteArray bytes = EncodeBmp8(indexed8);
-    if (bytes.isEmpty()) throw SaveError("Stream write error");
-    SaveBytesWhole(fileName, bytes);
+    try {
+        CheckSaveTarget(fileName);
+        const QByteArray bytes = EncodeBmp8(indexed8);
+        if (bytes.isEmpty()) throw SaveError("Stream write error");
+        SaveBytesWhole(fileName, bytes);
+    } catch (const SaveError& error) {
+        throw SaveError(error.Brief());
+    }
 }
 
 }  // namespace platograph

@@ -64,17 +64,27 @@ QImage BuildSavePicture(const QImage& plot, const AxisLabelCaptions& labels);
 // bottom first, each padded to four bytes.
 QByteArray EncodeBmp8(const QImage& indexed8);
 
-// Errors of saving; what() is the message the user sees.
+// Errors of saving. what() is the message the command and the exports show:
+// the brief message followed by what the system says, as in "Stream write
+// error: /home/me/plot.csv: No space left on device". Brief() is the message
+// alone ("Stream write error"), as the window's Save BMP box shows it.
 class SaveError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SaveError(const std::string& brief) : std::runtime_error(brief), brief_(brief) {}
+    SaveError(const std::string& brief, const std::string& detail)
+        : std::runtime_error(brief + ": " + detail), brief_(brief) {}
+    const std::string& Brief() const { return brief_; }
+
+private:
+    std::string brief_;
 };
 
 // Writes the picture to fileName through a temporary file that replaces the
 // target only when complete: a failure leaves an existing file as it was and
 // no partial file behind (SaveBytesWhole). Raises SaveError "Cannot create file <full name>"
 // when the file cannot be created or is no regular file, and "Stream write
-// error" when writing fails.
+// error" when writing fails, each with its brief message alone (the Save BMP
+// box says no more).
 void SaveBmpFile(const QImage& indexed8, const QString& fileName);
 
 }  // namespace platograph

@@ -24,6 +24,7 @@
 #include "plot/filesave.h"
 #include "plot/stageoverlay.h"
 #include "plot/picture.h"
+#include "plot/usermessage.h"
 #include "ui/exportmenu.h"
 #include "ui/identity.h"
 #include "ui/savebmp.h"
@@ -279,8 +280,8 @@ public:
 private:
     // The message as the window's error box shows it: a full stop appended
     // when its last character sorts after ".".
-    int Fail(QString message) {
-        if (!message.isEmpty() && message.back() > QLatin1Char('.')) message += QLatin1Char('.');
+    int Fail(const QString& brief) {
+        const QString message = WithFullStop(brief);
         std::fprintf(err_, "%s\n", message.toLocal8Bit().constData());
         std::fflush(err_);
         return 1;

@@ -25,6 +25,7 @@
 #include "plot/readout.h"
 #include "plot/redraw.h"
 #include "plot/textcell.h"
+#include "plot/usermessage.h"
 #include "ui/aboutbox.h"
 #include "ui/anchors.h"
 #include "ui/controls.h"
@@ -470,14 +471,9 @@ bool TSchematicForm::Guarded(const std::function<void()>& body) {
     try {
         body();
         return true;
-    } catch (const std::bad_alloc&) {
-        message = QStringLiteral("Out of system resources");
-    } catch (const std::exception& error) {
-        message = QString::fromUtf8(error.what());
     } catch (...) {
-        message = QStringLiteral("Unexpected error");
+        message = WithFullStop(MessageOf(std::current_exception()));
     }
-    if (!message.isEmpty() && message.back() > QLatin1Char('.')) message += QLatin1Char('.');
     ShowErrorBoxOnce([&] {
         if (ErrorBoxHook())
             ErrorBoxHook()(message);

@@ -18,6 +18,7 @@
 #include "design/inputs.h"
 #include "design/summary.h"
 #include "plot/stageoverlay.h"
+#include "plot/usermessage.h"
 #include "ui/distortionplot.h"
 
 namespace platograph {
@@ -29,19 +30,6 @@ constexpr int kRows = 10;    // of the figures table: 19 figures in two halves
 constexpr int kColumns = 3;  // name, value, unit
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-// The message of whatever a stage raised.
-QString MessageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc&) {
-        return QStringLiteral("Out of system resources");
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unexpected error");
-    }
-}
 
 }  // namespace
 
@@ -228,9 +216,7 @@ void StagePanel::ShowFigures(const StageDesign& design) {
 
 void StagePanel::ShowProblem(const QString& message) {
     sweepTimer_.stop();
-    QString text = message;
-    if (!text.isEmpty() && text.back() > QLatin1Char('.')) text += QLatin1Char('.');
-    message_->setText(text);
+    message_->setText(WithFullStop(message));
     message_->show();
     figures_->setRowCount(0);
     plot_->Clear(QStringLiteral("No stage"));

@@ -1,15 +1,19 @@
 // Files written whole or not at all: short writes at sizes below and above
-// Qt's 16 KiB write buffer, targets that are no regular files, permission
-// bits of a replaced file, and several files written together.
+// Qt's 16 KiB write buffer, targets that are no regular files, read-only
+// targets, names too long, sticky folders, permission bits of a replaced file,
+// and several files written together, also when a rename fails after the
+// checks.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -69,7 +73,7 @@ TEST_P(FullDiskTest, AShortWriteIsReportedAndTheOldFileStays) {
         ErrorOf([&] { SaveBytesWhole(Path("a.bin"), QByteArray(GetParam().bytes, 'n')); });
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(message, "Stream write error: " + Path("a.bin").toStdString() + ": File too large");
     EXPECT_EQ(Read(Path("a.bin")), old);
     EXPECT_EQ(Entries(), QStringList{"a.bin"});
 }
@@ -137,6 +141,143 @@ TEST_F(FileSaveTest, SeveralFilesAreAllWrittenOrNone) {
     SaveFilesWhole({{Path("one"), "new one"}, {Path("two"), "new two"}});
     EXPECT_EQ(Read(Path("one")), "new one");
     EXPECT_EQ(Read(Path("two")), "new two");
+}
+
+// The mode bits of path, or -1.
+int ModeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+void ChangeMode(const QString& path, int mode) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0); }
+
+// Replaced files keep their mode bits exactly, set-id and sticky bits too.
+TEST_F(FileSaveTest, AReplacedFileKeepsItsModeExactly) {
+    for (const int mode : {0640, 0600, 0200, 0666, 0755, 02750, 0604}) {
+        const QString path = Path(QString("m%1").arg(mode, 0, 8));
+        Write(path, "old");
+        ChangeMode(path, mode);
+        SaveBytesWhole(path, "new");
+        EXPECT_EQ(Read(path), "new");
+        EXPECT_EQ(ModeOf(path), mode) << std::oct << mode;
+    }
+}
+
+// A file without its owner's write bit is refused whoever runs the program,
+// root included; it stays as it was.
+TEST_F(FileSaveTest, AFileItsOwnerMayNotWriteIsRefused) {
+    for (const int mode : {0444, 0400, 0555, 0464, 0000}) {
+        const QString path = Path(QString("r%1").arg(mode, 0, 8));
+        Write(path, "old");
+        ChangeMode(path, mode);
+        const std::string expected = "Cannot create file " + path.toStdString();
+        EXPECT_EQ(ErrorOf([&] { CheckSaveTarget(path); }), expected) << std::oct << mode;
+        EXPECT_EQ(ErrorOf([&] { SaveFilesWhole({{Path("first"), "x"}, {path, "new"}}); }), expected);
+        ChangeMode(path, 0600);
+        EXPECT_EQ(Read(path), "old");
+        EXPECT_EQ(ModeOf(path), 0600);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("first")));
+}
+
+// A name longer than the file system allows is refused before anything is
+// written, with the system's reason.
+TEST_F(FileSaveTest, ANameTooLongIsRefusedBeforeAnythingIsWritten) {
+    Write(Path("keep"), "old");
+    const QString longName = Path(QString(300, QLatin1Char('a')) + ".csv");
+    const std::string expected = "Cannot create file " + longName.toStdString() + ": File name too long";
+    EXPECT_EQ(ErrorOf([&] { CheckSaveTarget(longName); }), expected);
+    EXPECT_EQ(ErrorOf([&] { SaveFilesWhole({{Path("keep"), "new"}, {longName, "x"}}); }), expected);
+    EXPECT_EQ(Read(Path("keep")), "old");
+    EXPECT_EQ(Entries(), QStringList{"keep"});
+    // A name that just fits is written, its temporary names shortened to fit.
+    const QString longest = Path(QString(255, QLatin1Char('b')));
+    SaveFilesWhole({{Path("keep"), "new"}, {longest, "long"}});
+    EXPECT_EQ(Read(longest), "long");
+    EXPECT_EQ(Read(Path("keep")), "new");
+}
+
+// A rename refused after every check (here: a folder put in the place of the
+// third target just before the renames) undoes the renames already done: the
+// old files are back (the same files, not copies), new files are gone, and no
+// temporary file is left.
+TEST_F(FileSaveTest, ARenameThatFailsAfterTheChecksPutsEveryFileBack) {
+    Write(Path("one"), "old one");
+    Write(Path("three"), "old three");
+    ChangeMode(Path("one"), 0640);
+    const ino_t inode = InodeOf(Path("one"));
+    SetBeforeRenameHookForTests([&] {
+        ASSERT_TRUE(QFile::remove(Path("three")));
+        ASSERT_TRUE(QDir(dir.path()).mkdir("three"));
+    });
+    const std::string message = ErrorOf([&] {
+        SaveFilesWhole({{Path("one"), "new one"}, {Path("two"), "new two"}, {Path("three"), "new three"}});
+    });
+    SetBeforeRenameHookForTests({});
+    EXPECT_EQ(message, "Stream write error: " + Path("three").toStdString() + ": Is a directory");
+    EXPECT_EQ(Read(Path("one")), "old one");
+    EXPECT_EQ(InodeOf(Path("one")), inode);
+    EXPECT_EQ(ModeOf(Path("one")), 0640);
+    EXPECT_EQ(Entries(), (QStringList{"one", "three"}));
+}
+
+// Changes the effective user for a scope (root only).
+class AsUser {
+public:
+    explicit AsUser(uid_t user) { ok_ = ::setegid(user) == 0 && ::seteuid(user) == 0; }
+    ~AsUser() {
+        (void)::seteuid(0);
+        (void)::setegid(0);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+// In a sticky folder a user replaces only the files the user owns: another
+// user's file, writable as it may be, is refused before the user's own file
+// is touched.
+TEST_F(FileSaveTest, AStickyFoldersRulesAreCheckedBeforeAnythingIsWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    constexpr uid_t kUser = 65534;
+    ChangeMode(dir.path(), 0755);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("shared"));
+    const QString folder = Path("shared");
+    ChangeMode(folder, 01777);
+    const QString mine = folder + "/mine.png", theirs = folder + "/shared.csv";
+    Write(mine, "mine");
+    Write(theirs, "theirs");
+    ChangeMode(theirs, 0666);
+    ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), kUser, kUser), 0);
+    std::string refused, own;
+    {
+        AsUser user(kUser);
+        ASSERT_TRUE(user.Ok());
+        refused = ErrorOf([&] { SaveFilesWhole({{mine, "new mine"}, {theirs, "new theirs"}}); });
+        own = ErrorOf([&] { SaveFilesWhole({{mine, "new mine"}, {folder + "/fresh", "fresh"}}); });
+    }
+    EXPECT_EQ(refused, "Cannot create file " + theirs.toStdString());
+    EXPECT_EQ(own, "");
+    EXPECT_EQ(Read(theirs), "theirs");
+    EXPECT_EQ(Read(mine), "new mine");
+}
+
+// As root, a replaced file keeps its owner too.
+TEST_F(FileSaveTest, RootKeepsTheOwnerOfAReplacedFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+    Write(Path("theirs"), "old");
+    ASSERT_EQ(::chown(QFile::encodeName(Path("theirs")).constData(), 65534, 65534), 0);
+    SaveBytesWhole(Path("theirs"), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(Path("theirs")).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
 }
 
 TEST(RasterCanvasMemoryTest, AnImageThatCannotBeAllocatedLeavesTheCanvasAsItWas) {

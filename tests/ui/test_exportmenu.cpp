@@ -19,6 +19,8 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "export/curvedata.h"
 #include "export/spicemodel.h"
@@ -243,6 +245,49 @@ TEST_F(ExportMenuTest, AFailedExportShowsOneErrorAndWritesNothing) {
     Action("ActExportPicture")->trigger();
     EXPECT_EQ(errors, QStringList{"Cannot create file " + Path("missing/out.svg") + "."});
     EXPECT_TRUE(Entries().isEmpty());
+}
+
+// The exports' error boxes name the file and give the system's reason; a
+// file that was there stays as it was.
+TEST_F(ExportMenuTest, AFailedExportSaysWhichFileAndWhy) {
+    QFile old(Path("old.csv"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(100, 'o'));
+    old.close();
+    QFile readOnly(Path("read-only.csv"));
+    ASSERT_TRUE(readOnly.open(QIODevice::WriteOnly));
+    readOnly.close();
+    ASSERT_TRUE(readOnly.setPermissions(QFile::ReadOwner | QFile::ReadGroup));
+    const QString longName = Path(QString(300, QLatin1Char('a')) + ".svg");
+    struct Case {
+        const char* action;
+        QString name;
+        int filter;
+        rlim_t sizeLimit;  // bytes; 0 for none
+        QString message;
+    };
+    const Case cases[] = {
+        {"ActExportCsv", Path("old.csv"), 0, 4096, "Stream write error: " + Path("old.csv") + ": File too large."},
+        {"ActExportPicture", Path("new"), 0, 4096, "Stream write error: " + Path("new.png") + ": File too large."},
+        {"ActExportCsv", Path("read-only.csv"), 0, 0, "Cannot create file " + Path("read-only.csv") + "."},
+        {"ActExportPicture", longName, 3, 0, "Cannot create file " + longName + ": File name too long."},
+    };
+    for (const Case& c : cases) {
+        errors.clear();
+        Answer(c.name, c.filter);
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        if (c.sizeLimit != 0) small.rlim_cur = c.sizeLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        Action(c.action)->trigger();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(errors, QStringList{c.message}) << c.action << " " << c.name.toStdString();
+    }
+    EXPECT_EQ(Read(Path("old.csv")), QByteArray(100, 'o'));
+    EXPECT_EQ(Entries(), (QStringList{"old.csv", "read-only.csv"}));
 }
 
 TEST_F(ExportMenuTest, CopyReadoutPutsTheLastReadoutLineOnTheClipboard) {

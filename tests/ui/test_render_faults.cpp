@@ -38,6 +38,7 @@ struct FaultCase {
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 const QString kLongText = QString(32766, QLatin1Char('0')) + QStringLiteral("12");
+const QString kLongName = QString(300, QLatin1Char('a'));  // longer than a file system's 255 bytes
 
 const FaultCase kCases[] = {
     {"fifo", {"-o", "pipe"}, "", "", 1, "Cannot create file %1/pipe."},
@@ -45,9 +46,11 @@ const FaultCase kCases[] = {
     {"link_to_device", {"-o", "to-device"}, "", "", 1, "Cannot create file %1/to-device."},
     {"device", {"-o", "device", "--plot", "new.png"}, "", "", 1, "Cannot create file %1/device."},
     {"folder", {"--plot", "folder"}, "", "", 1, "Cannot create file %1/folder."},
-    {"full_small_bmp", {"--size", "100x70", "-o", "old.bmp"}, "ulimit -f 8;", "", 1, "Stream write error."},
-    {"full_small_png", {"--plot", "old.png"}, "ulimit -f 4;", "", 1, "Stream write error."},
-    {"full_large_bmp", {"-o", "old.bmp", "--plot", "new.png"}, "ulimit -f 64;", "", 1, "Stream write error."},
+    {"full_small_bmp", {"--size", "100x70", "-o", "old.bmp"}, "ulimit -f 8;", "", 1,
+     "Stream write error: %1/old.bmp: File too large."},
+    {"full_small_png", {"--plot", "old.png"}, "ulimit -f 4;", "", 1, "Stream write error: %1/old.png: File too large."},
+    {"full_large_bmp", {"-o", "old.bmp", "--plot", "new.png"}, "ulimit -f 64;", "", 1,
+     "Stream write error: %1/old.bmp: File too large."},
     {"same_file", {"-o", "x.bmp", "--plot", "x.bmp"}, "", "", 2, "platograph-render: -o and --plot name the same file"},
     {"same_file_other_spelling", {"-o", "old.bmp", "--plot", "./folder/../old.bmp"}, "", "", 2,
      "platograph-render: -o and --plot name the same file"},
@@ -72,9 +75,10 @@ const FaultCase kCases[] = {
     {"csv_to_folder", {"--csv", "folder"}, "", "", 1, "Cannot create file %1/folder."},
     {"last_export_fails", {"--png", "new.png", "--svg", "new.svg", "--pdf", "new.pdf", "--csv", "new.csv", "--spice",
                            "nodir/6H30.cir"}, "", "", 1, "Cannot create file %1/nodir/6H30.cir."},
-    {"full_csv", {"--csv", "old.png", "--spice", "new.cir"}, "ulimit -f 16;", "", 1, "Stream write error."},
+    {"full_csv", {"--csv", "old.png", "--spice", "new.cir"}, "ulimit -f 16;", "", 1,
+     "Stream write error: %1/old.png: File too large."},
     {"full_large_png", {"--size", "1000x800", "--scale", "4", "--png", "old.png", "--svg", "new.svg"},
-     "ulimit -f 64;", "", 1, "Stream write error."},
+     "ulimit -f 64;", "", 1, "Stream write error: %1/old.png: File too large."},
     {"refused_entry_before_exports", {"--ra", "1e999", "--csv", "new.csv", "--pdf", "new.pdf"}, "", "", 1,
      "'1e999' is not a valid floating point value."},
     {"svg_same_as_png", {"--png", "x.png", "--svg", "./x.png"}, "", "", 2,
@@ -99,6 +103,15 @@ const FaultCase kCases[] = {
     {"no_caption_with_value", {"--no-caption=yes", "--svg", "new.svg"}, "", "", 2,
      "platograph-render: option --no-caption takes no value"},
     {"spice_without_name", {"--spice"}, "", "", 2, "platograph-render: option --spice needs a value"},
+    // A name too long for the file system is refused before any file is
+    // replaced; so is a file its owner may not write, whoever runs the command.
+    {"name_too_long_after_png", {"--png", "old.png", "--csv", kLongName + ".csv"}, "", "", 1,
+     "Cannot create file %1/" + kLongName + ".csv: File name too long."},
+    {"name_too_long_after_bmp", {"-o", "old.bmp", "--spice", kLongName + ".cir"}, "", "", 1,
+     "Cannot create file %1/" + kLongName + ".cir: File name too long."},
+    {"read_only_csv", {"--csv", "read-only.csv"}, "", "", 1, "Cannot create file %1/read-only.csv."},
+    {"read_only_after_bmp", {"-o", "old.bmp", "--svg", "read-only.csv"}, "", "", 1,
+     "Cannot create file %1/read-only.csv."},
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -141,6 +154,8 @@ protected:
         else
             ASSERT_TRUE(QFile::link("/dev/null", Path("device")));
         ASSERT_TRUE(QFile::link(Path("device"), Path("to-device")));
+        Write("read-only.csv", "read only");
+        ASSERT_TRUE(QFile::setPermissions(Path("read-only.csv"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     }
     QString Path(const QString& name) const { return dir.filePath(name); }
     void Write(const QString& name, const QByteArray& bytes) {
@@ -148,7 +163,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(bytes), bytes.size());
     }
-    // Every entry of the folder: its kind and, for regular files, its bytes.
+    // Every entry of the folder: its kind and, for regular files, their permissions and bytes.
     QMap<QString, QByteArray> Snapshot() const {
         QMap<QString, QByteArray> out;
         QDirIterator it(dir.path(), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -161,6 +176,7 @@ protected:
                                                : QByteArray("special");
             if (!info.isSymLink() && info.isFile()) {
                 QFile f(info.filePath());
+                what += "mode " + QByteArray::number(static_cast<int>(info.permissions()), 16) + " ";
                 what += f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
             }
             out.insert(QDir(dir.path()).relativeFilePath(info.filePath()), what);
