@@ -1,9 +1,14 @@
-// Cutting a straight segment to an axis-aligned rectangle (Liang and Barsky),
-// shared by the painter canvas (pixels) and the stage designer's marks (volts
-// and amperes).
+// Cutting straight segments to rectangles (Liang and Barsky), shared by the
+// painter canvas (pixels) and the plot's items (volts and amperes): the plot's
+// frame in the curves' units and the part of a segment inside it.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "plot/plotstate.h"
 
 namespace platograph {
 
@@ -34,5 +39,40 @@ inline bool ClipParameters(double x0, double y0, double x1, double y1, double le
     }
     return true;
 }
+
+// A point of the curves' frame: plate-to-cathode volts across, plate current up.
+struct PlotPoint {
+    double V = 0;  // volts
+    double I = 0;  // amperes
+};
+
+// The plot's window onto the curves' frame, a little larger than the plot so
+// that clipped lines still leave it at its edge.
+struct PlotFrame {
+    double v0 = 0, v1 = 0;  // volts, left and right
+    double i0 = 0, i1 = 0;  // amperes, bottom and top
+
+    // The frame of the redraw's settings (End V, End I), padded by 1 % each way.
+    static PlotFrame Of(const PlotState& state) {
+        const double endV = state.EndV, endI = state.EndI / 1000.0;
+        const double padV = std::fabs(endV) * 0.01, padI = std::fabs(endI) * 0.01;
+        return {std::min(0.0, endV) - padV, std::max(0.0, endV) + padV, std::min(0.0, endI) - padI,
+                std::max(0.0, endI) + padI};
+    }
+
+    bool Contains(const PlotPoint& p) const { return p.V >= v0 && p.V <= v1 && p.I >= i0 && p.I <= i1; }
+
+    // The part of the segment a-b inside the frame, or none (also for a
+    // segment whose ends are no finite numbers).
+    std::optional<std::pair<PlotPoint, PlotPoint>> Clip(const PlotPoint& a, const PlotPoint& b) const {
+        for (double c : {a.V, a.I, b.V, b.I})
+            if (!std::isfinite(c)) return std::nullopt;
+        const double dv = b.V - a.V, di = b.I - a.I;
+        if (!std::isfinite(dv) || !std::isfinite(di)) return std::nullopt;
+        double t0 = 0, t1 = 1;
+        if (!ClipParameters(a.V, a.I, b.V, b.I, v0, i0, v1, i1, t0, t1)) return std::nullopt;
+        return std::pair{PlotPoint{a.V + t0 * dv, a.I + t0 * di}, PlotPoint{a.V + t1 * dv, a.I + t1 * di}};
+    }
+};
 
 }  // namespace platograph

@@ -17,7 +17,6 @@
 
 #include "model/arith.h"
 #include "plot/paintercanvas.h"
-#include "plot/stageoverlay.h"
 #include "plot/plotstate.h"
 
 namespace platograph {
@@ -178,8 +177,8 @@ void Picture::Paint(QPainter& painter) const {
         TextEntryBoxes boxes(settings_.texts);
         DiscardingLabels labels;
         PainterCanvas canvas(painter, w, h);
-        DrawGridLines(state, boxes, labels, canvas, settings_.overlays);
-        if (settings_.stage) DrawStageOverlay(state, *settings_.stage, canvas);
+        if (DrawGridLines(state, boxes, labels, canvas, settings_.overlays))
+            DrawPlotItems(settings_.items, state, canvas);
         canvas.Finish();
     }
     painter.restore();

@@ -13,13 +13,12 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "design/stage.h"
 #include "plot/entries.h"
+#include "plot/plotitem.h"
 #include "plot/redraw.h"
 
 class QPainter;
@@ -49,9 +48,9 @@ struct PictureSettings {
     std::int32_t plotWidth = 462;   // pixels, 1 to kLargestPlotSide
     std::int32_t plotHeight = 224;  // pixels, 1 to kLargestPlotSide
     bool caption = true;            // the line beneath that says what is drawn
-    // The stage designer's marks over the plot (as the window shows them while
-    // its stage panel is open); none when empty.
-    std::optional<StageDesign> stage;
+    // Drawn over the plot after everything else, in order (the stage
+    // designer's marks as the window shows them while its panel is open, ...).
+    PlotItems items;
 };
 
 inline constexpr std::int32_t kLargestPlotSide = 16384;  // pixels

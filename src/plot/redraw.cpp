@@ -189,7 +189,7 @@ void EndIChange(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels) {
     for (int k = 5; k >= 1; --k) labels.SetCurrentLabel(k, texts[static_cast<std::size_t>(k - 1)]);
 }
 
-void DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, Canvas& canvas,
+bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, Canvas& canvas,
                    const Overlays& overlays) {
     // 1. Start from the empty plot area.
     canvas.Clear();
@@ -200,10 +200,10 @@ void DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
 
     // 3.-5. A box that still holds a number being typed ends the redraw quietly.
     for (Entry box : {Entry::GridLines, Entry::StepV, Entry::EndI, Entry::EndV, Entry::Ra})
-        if (IsNullEntry(boxes.Text(box))) return;
+        if (IsNullEntry(boxes.Text(box))) return false;
     // A null Rk that reads as zero is a valid 0 ohm; "", " ", "-", "-." and "." fail here.
     if (const std::string rk = boxes.Text(Entry::Rk); IsNullEntry(rk)) EntryToFloat(rk);
-    if (IsNullEntry(boxes.Text(Entry::Bplus))) return;
+    if (IsNullEntry(boxes.Text(Entry::Bplus))) return false;
 
     // 6. Convert, storing each setting as soon as its text is converted.
     state.GridLineCount = EntryToBoundedInt(boxes.Text(Entry::GridLines), kGridLinesRange);
@@ -237,6 +237,7 @@ void DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
     if (overlays.RkLine) DrawBiasLine(state, map, canvas);
     DrawCurves(state, map, canvas);
     if (overlays.LoadLine) DrawLoadLine(state, map, canvas);
+    return true;
 }
 
 }  // namespace platograph

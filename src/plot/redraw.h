@@ -30,8 +30,10 @@ public:
 };
 
 // Errors leave the redraw as exceptions derived from std::exception
-// (ConvertError, ArithmeticError, ...); what was drawn before stays.
-void DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, Canvas& canvas,
+// (ConvertError, ArithmeticError, ...); what was drawn before stays. Returns
+// true when the redraw got through to the end, false when it ended quietly on
+// a box still being typed. The plot's items (plot/plotitem.h) go over it after.
+bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, Canvas& canvas,
                    const Overlays& overlays);
 
 void EndVpChange(EntryBoxes& boxes, AxisLabelSink& labels);

@@ -17,7 +17,6 @@
 #include "plot/filesave.h"
 #include "ui/identity.h"
 #include "ui/schematicform.h"
-#include "ui/stagepanel.h"
 
 namespace platograph {
 
@@ -120,9 +119,9 @@ PictureSettings WindowPictureSettings(const TSchematicForm& form) {
     settings.plotWidth = form.LogicalPlotSize().width();
     settings.plotHeight = form.LogicalPlotSize().height();
     settings.caption = true;
-    // The stage designer's marks go with the picture while its panel shows them.
-    if (const StagePanel* panel = form.StagePanelWindow(); panel != nullptr && panel->isVisible())
-        settings.stage = panel->Design();
+    // What the window draws over its plot goes with the picture (the stage
+    // designer's marks while its panel shows them).
+    settings.items = form.Items();
     return settings;
 }
 

@@ -22,7 +22,7 @@
 #include "plot/curvedatasettings.h"
 #include "plot/entries.h"
 #include "plot/filesave.h"
-#include "plot/stageoverlay.h"
+#include "plot/stageitem.h"
 #include "plot/picture.h"
 #include "plot/usermessage.h"
 #include "ui/exportmenu.h"
@@ -360,7 +360,6 @@ private:
             // The pictures and the curve data of the plot as it stands after the redraw.
             PictureSettings picture = WindowPictureSettings(form);
             picture.caption = options.caption;
-            if (design_) picture.stage = design_;
             if (!options.picturePng.isEmpty())
                 files.emplace_back(options.picturePng, PicturePng(picture, options.scale));
             if (!options.svg.isEmpty()) files.emplace_back(options.svg, PictureSvg(picture));
@@ -397,16 +396,8 @@ private:
         }
         std::fwrite(summary.data(), 1, summary.size(), out_);
         if (options.Targets().empty()) return 0;
-        std::string overlayError;
-        form.SetPlotLayer([this, &overlayError](const RedrawOutcome& outcome, Canvas& canvas) {
-            try {
-                if (outcome.state != nullptr) DrawStageOverlay(*outcome.state, *design_, canvas);
-            } catch (const std::exception& error) {
-                overlayError = error.what();
-            }
-        });
+        form.SetPlotItems({std::make_shared<const StageItem>(*design_)});
         if (!form.Guarded([&] { form.DrawGridLines(); })) return FailWithErrors();
-        if (!overlayError.empty()) return Fail(QString::fromStdString(overlayError));
         return 0;
     }
 

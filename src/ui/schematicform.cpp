@@ -170,7 +170,8 @@ struct TSchematicForm::Impl {
 
     QAction* stageAction = nullptr;        // "Stage designer…", Ctrl+D
     QPointer<StagePanel> stagePanel;
-    PlotLayer layer;                       // drawn over the plot after every redraw
+    RedrawFollower follower;               // told how every redraw ended
+    PlotItems items;                       // drawn over the plot after the stage designer's marks
 };
 
 namespace {
@@ -204,7 +205,7 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
 
 TSchematicForm::~TSchematicForm() {
     // The panel goes first, without asking for a redraw on its way out.
-    d_->layer = {};
+    d_->follower = {};
     if (d_->stagePanel) {
         d_->stagePanel->disconnect(this);
         delete d_->stagePanel.data();
@@ -316,13 +317,14 @@ void TSchematicForm::DrawGridLines() {
     } repaint{d.paintBox1};
     d.paintBox1->FitCanvas();
     RasterCanvas& canvas = d.paintBox1->Canvas();
-    if (!d.layer) {
-        platograph::DrawGridLines(d.state, d.entries, d.labels, canvas, d.OverlayStates());
+    if (!d.follower) {
+        if (platograph::DrawGridLines(d.state, d.entries, d.labels, canvas, d.OverlayStates()))
+            DrawPlotItems(Items(), d.state, canvas);
         return;
     }
-    // The layer goes over the plot last, told how the redraw ended; the
-    // redraw's own error still leaves for the error box.
-    const PlotLayer layer = d.layer;
+    // The follower is told how the redraw ended, then the items go over the
+    // plot; the redraw's own error still leaves for the error box.
+    const RedrawFollower follower = d.follower;
     RedrawOutcome outcome;
     try {
         platograph::DrawGridLines(d.state, d.entries, d.labels, canvas, d.OverlayStates());
@@ -332,14 +334,15 @@ void TSchematicForm::DrawGridLines() {
             outcome.state = &d.state;
     } catch (const std::exception& error) {
         outcome.problem = error.what();
-        layer(outcome, canvas);
+        follower(outcome);
         throw;
     } catch (...) {
         outcome.problem = "Unexpected error";
-        layer(outcome, canvas);
+        follower(outcome);
         throw;
     }
-    layer(outcome, canvas);
+    follower(outcome);
+    if (outcome.state != nullptr) DrawPlotItems(Items(), d.state, canvas);
 }
 
 QSize TSchematicForm::LogicalPlotSize() const { return d_->paintBox1->size(); }
@@ -351,12 +354,8 @@ QImage TSchematicForm::LogicalPlotImage() {
     // the window's scale factors stay those of its own plot.
     RasterCanvas canvas(d.paintBox1->width(), d.paintBox1->height());
     PlotState state = d.state;
-    platograph::DrawGridLines(state, d.entries, d.labels, canvas, d.OverlayStates());
-    if (d.layer) {
-        RedrawOutcome outcome;
-        outcome.state = &state;
-        d.layer(outcome, canvas);
-    }
+    if (platograph::DrawGridLines(state, d.entries, d.labels, canvas, d.OverlayStates()))
+        DrawPlotItems(Items(), state, canvas);
     return canvas.Image();
 }
 
@@ -365,13 +364,24 @@ void TSchematicForm::SetPlotScale(double scale) {
     Guarded([this] { DrawGridLines(); });
 }
 
-void TSchematicForm::SetPlotLayer(PlotLayer layer) { d_->layer = std::move(layer); }
+void TSchematicForm::SetRedrawFollower(RedrawFollower follower) { d_->follower = std::move(follower); }
+
+void TSchematicForm::SetPlotItems(PlotItems items) { d_->items = std::move(items); }
+
+PlotItems TSchematicForm::Items() const {
+    const Impl& d = *d_;
+    PlotItems all;
+    if (d.stagePanel && d.stagePanel->isVisible())
+        if (auto marks = d.stagePanel->Item()) all.push_back(std::move(marks));
+    all.insert(all.end(), d.items.begin(), d.items.end());
+    return all;
+}
 
 void TSchematicForm::RedrawQuietly() {
     try {
         DrawGridLines();
     } catch (...) {
-        // Told to the layer already.
+        // Told to the follower already.
     }
 }
 
@@ -381,8 +391,8 @@ void TSchematicForm::ShowStagePanel() {
         d.stagePanel = new StagePanel(this);
         QPointer<StagePanel> panel = d.stagePanel;
         connect(panel, &StagePanel::Changed, this, [this] { RedrawQuietly(); });
-        SetPlotLayer([panel](const RedrawOutcome& outcome, Canvas& canvas) {
-            if (panel && panel->isVisible()) panel->Follow(outcome, canvas);
+        SetRedrawFollower([panel](const RedrawOutcome& outcome) {
+            if (panel && panel->isVisible()) panel->Follow(outcome);
         });
         // Beside the main window: on its right, or its left where the screen ends.
         panel->adjustSize();

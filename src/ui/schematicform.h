@@ -12,8 +12,9 @@
 
 #include "plot/bitmapexport.h"
 #include "plot/plotstate.h"
+#include "plot/plotitem.h"
 #include "plot/redraw.h"
-#include "ui/plotlayer.h"
+#include "ui/redrawoutcome.h"
 
 class QMenu;
 
@@ -68,10 +69,16 @@ public:
     // the plot at the end of every redraw. The panel is made on first use.
     void ShowStagePanel();
     StagePanel* StagePanelWindow() const;  // nullptr until first opened
-    // A layer drawn over the plot at the end of every redraw (the stage
-    // designer's; the command sets its own); an empty one draws nothing.
-    void SetPlotLayer(PlotLayer layer);
-    // A redraw for the designer's sake: what it raises goes to the layer
+    // Told how every redraw ended, before the plot's items are drawn (the
+    // stage designer's panel); an empty one is told nothing.
+    void SetRedrawFollower(RedrawFollower follower);
+    // Items drawn over the plot after every redraw that gets through, after
+    // the stage designer's marks; none at first.
+    void SetPlotItems(PlotItems items);
+    // Everything drawn over the plot, in order: the stage designer's marks
+    // while its panel shows them, then the items set. The exports carry these.
+    PlotItems Items() const;
+    // A redraw for the designer's sake: what it raises goes to the follower
     // only, never to the error box.
     void RedrawQuietly();
 

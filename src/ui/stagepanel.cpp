@@ -17,7 +17,6 @@
 
 #include "design/inputs.h"
 #include "design/summary.h"
-#include "plot/stageoverlay.h"
 #include "plot/usermessage.h"
 #include "ui/distortionplot.h"
 
@@ -148,8 +147,9 @@ void StagePanel::ShowDriveUnits() {
 
 QString StagePanel::Message() const { return message_->text(); }
 
-void StagePanel::Follow(const RedrawOutcome& outcome, Canvas& canvas) {
+void StagePanel::Follow(const RedrawOutcome& outcome) {
     design_.reset();
+    item_.reset();
     summary_.clear();
     std::exception_ptr error;
     try {
@@ -171,7 +171,7 @@ void StagePanel::Follow(const RedrawOutcome& outcome, Canvas& canvas) {
         StageDesign design = DesignStage(circuit, drive, state.Model);
         model_ = state.Model;
         const QString summary = FromUtf8(FormatStageSummary(design));
-        DrawStageOverlay(state, design, canvas);
+        item_ = std::make_shared<const StageItem>(design);
         design_ = std::move(design);
         summary_ = summary;
         ShowFigures(*design_);
@@ -181,6 +181,7 @@ void StagePanel::Follow(const RedrawOutcome& outcome, Canvas& canvas) {
     }
     if (error) {
         design_.reset();
+        item_.reset();
         summary_.clear();
         ShowProblem(MessageOf(error));
     }

@@ -9,11 +9,13 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "design/stage.h"
-#include "ui/plotlayer.h"
+#include "plot/stageitem.h"
+#include "ui/redrawoutcome.h"
 
 class QCheckBox;
 class QLabel;
@@ -32,12 +34,14 @@ public:
     ~StagePanel() override;
 
     // After a redraw of the window: solves the stage of its settings with the
-    // panel's inputs, shows the figures and draws the marks on canvas; the
-    // distortion against drive follows from the event loop. Never throws.
-    void Follow(const RedrawOutcome& outcome, Canvas& canvas);
+    // panel's inputs and shows the figures; the distortion against drive
+    // follows from the event loop. Never throws.
+    void Follow(const RedrawOutcome& outcome);
 
     // The stage last solved, if the last Follow solved one.
     const std::optional<StageDesign>& Design() const { return design_; }
+    // Its marks on the plot; none when no stage is solved.
+    std::shared_ptr<const PlotItem> Item() const { return item_; }
     // Its text summary ("name value unit" lines), empty when none.
     QString SummaryText() const { return summary_; }
     // The message line: why there is no stage, or a warning about it.
@@ -79,6 +83,7 @@ private:
 
     TubeModel model_;  // the window's, of the last stage solved
     std::optional<StageDesign> design_;
+    std::shared_ptr<const StageItem> item_;  // the marks of design_
     QString summary_;
 };
 

@@ -18,6 +18,7 @@
 #include <QXmlStreamReader>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "design/stage.h"
 #include "plot/picture.h"
 #include "plot/rastercanvas.h"
+#include "plot/stageitem.h"
 #include "support/recordingcanvas.h"
 #include "support/fakes.h"
 #include "support/guiapp.h"
@@ -654,13 +656,68 @@ TEST_F(PictureTest, StageMarksOnlyWhenGivenAndOnTheSolvedQ) {
     QImage plain, marked;
     ASSERT_TRUE(plain.loadFromData(PicturePng(settings, 1), "PNG"));
     EXPECT_EQ(fuchsia(plain), 0);
-    settings.stage = DesignStage(StageCircuit{}, 1.0);
+    const StageDesign stage = DesignStage(StageCircuit{}, 1.0);
+    settings.items = {std::make_shared<const StageItem>(stage)};
     ASSERT_TRUE(marked.loadFromData(PicturePng(settings, 1), "PNG"));
     EXPECT_GT(fuchsia(marked), 10);
     // Q at (Vpk, Iq) of the default plot: 300 V across 462 pixels, 80 mA up 224.
     const QPoint q = Picture(settings).PlotOrigin() +
-                     QPoint(std::lround(settings.stage->Q.Vpk * 462 / 300), std::lround(224 - settings.stage->Q.Iq * 1000 * 2.8));
+                     QPoint(std::lround(stage.Q.Vpk * 462 / 300), std::lround(224 - stage.Q.Iq * 1000 * 2.8));
     EXPECT_EQ(marked.pixel(q) & 0xffffff, 0xff00ffu);
+}
+
+// A level line of one colour across the plot at a current: the shortest item.
+class LevelItem : public PlotItem {
+public:
+    LevelItem(double amperes, Rgb colour) : amperes_(amperes), colour_(colour) {}
+    void Draw(const PlotView& view, Canvas& canvas) const override {
+        canvas.SetPen(colour_, 3);
+        DrawSegment(view, canvas, 3, {view.frame.v0, amperes_}, {view.frame.v1, amperes_});
+    }
+
+private:
+    double amperes_;
+    Rgb colour_;
+};
+
+TEST_F(PictureTest, ItemsGoOverThePlotInOrderInEveryPicture) {
+    constexpr Rgb kFirst{0, 128, 128}, kSecond{128, 0, 128};
+    PictureSettings settings;
+    // 40 mA of the default 80: row 112 of 224. The second item covers the first; an empty entry is skipped.
+    settings.items = {std::make_shared<const LevelItem>(0.040, kFirst), nullptr,
+                      std::make_shared<const LevelItem>(0.040, kSecond)};
+    const Picture picture(settings);
+    const QPoint at = picture.PlotOrigin() + QPoint(231, 112);
+
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(PicturePng(settings, 1), "PNG"));
+    for (int dy : {-1, 0, 1}) EXPECT_EQ(png.pixel(at + QPoint(0, dy)), ToQColor(kSecond).rgb()) << dy;
+
+    // In the SVG both are there, in the list's order, after everything else.
+    const SvgDocument svg = ParseSvg(PictureSvg(settings));
+    ASSERT_GE(svg.segments.size(), 2u);
+    const SvgSegment& last = svg.segments.back();
+    const SvgSegment& before = svg.segments[svg.segments.size() - 2];
+    EXPECT_EQ(last.color, ToQColor(kSecond));
+    EXPECT_EQ(before.color, ToQColor(kFirst));
+    // Three pixels wide, centred on row 112: the middle of that row.
+    EXPECT_EQ(last.from.y() + last.offset.y(), at.y() + 0.5);
+
+    // The PDF, read by poppler.
+    const QString pdf = WriteFile(dir_, QStringLiteral("items.pdf"), PicturePdf(settings));
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), pdf, dir_.filePath(QStringLiteral("items"))});
+    const QImage page(dir_.filePath(QStringLiteral("items.png")));
+    ASSERT_FALSE(page.isNull());
+    const QColor read = page.pixelColor(at);
+    EXPECT_NEAR(read.red(), 128, 40);
+    EXPECT_NEAR(read.green(), 0, 40);
+    EXPECT_NEAR(read.blue(), 128, 40);
+
+    // Over a redraw that ends on a box still being typed, no item is drawn.
+    settings.texts[static_cast<std::size_t>(Entry::Ra)] = "-";
+    ASSERT_TRUE(png.loadFromData(PicturePng(settings, 1), "PNG"));
+    EXPECT_EQ(png.pixel(at), qRgb(255, 255, 255));
 }
 
 TEST_F(PictureTest, PrintFitsThePictureToThePage) {

@@ -20,8 +20,9 @@
 #include "design/stage.h"
 #include "design/summary.h"
 #include "plot/pixelmap.h"
-#include "plot/stageoverlay.h"
+#include "plot/stageitem.h"
 #include "ui/distortionplot.h"
+#include "ui/exportmenu.h"
 #include "ui/schematicform.h"
 #include "ui/stagepanel.h"
 
@@ -311,6 +312,47 @@ TEST_F(StagePanelTest, MarksShowOnlyWhileThePanelIsOpen) {
     EXPECT_FALSE(QOnPlot());
     Box("CmbBxBplus")->setEditText("200");
     EXPECT_EQ(form->PlotImage(), specified);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// An item of one colour over the whole plot area's middle row.
+class RowItem : public PlotItem {
+public:
+    void Draw(const PlotView& view, Canvas& canvas) const override {
+        canvas.SetPen(kTeal, 1);
+        const double middle = (view.frame.i0 + view.frame.i1) / 2;
+        DrawSegment(view, canvas, 1, {view.frame.v0, middle}, {view.frame.v1, middle});
+    }
+    static constexpr Rgb kTeal{0, 128, 128};
+};
+
+TEST_F(StagePanelTest, TheWindowCarriesItsItemsToThePlotAndTheExports) {
+    const auto teal = [this] {
+        const QImage& image = form->PlotImage();
+        int n = 0;
+        for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, image.height() / 2) & 0xffffff) == 0x008080;
+        return n;
+    };
+    const auto row = std::make_shared<const RowItem>();
+    form->SetPlotItems({row});
+    form->DrawGridLines();
+    EXPECT_GT(teal(), form->PlotImage().width() / 2);
+    EXPECT_EQ(WindowPictureSettings(*form).items, PlotItems{row});
+
+    // The designer's marks come first while its panel shows them, then the items set.
+    StagePanel* panel = Open();
+    ASSERT_NE(panel->Item(), nullptr);
+    EXPECT_EQ(form->Items(), (PlotItems{panel->Item(), row}));
+    EXPECT_EQ(WindowPictureSettings(*form).items, form->Items());
+    EXPECT_TRUE(QOnPlot());
+    panel->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Items(), PlotItems{row});
+
+    // No items: the plot the window draws without any.
+    form->SetPlotItems({});
+    form->DrawGridLines();
+    EXPECT_EQ(form->PlotImage(), plain);
     EXPECT_TRUE(errors.isEmpty());
 }
 

@@ -1,11 +1,10 @@
-// A layer the window draws over its plot at the end of every redraw (the
-// stage designer's marks), and what it is told about the redraw it follows.
+// How a redraw of the window ended, as told to those who follow it (the stage
+// designer's panel, which solves its stage from the settings just drawn).
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "plot/canvas.h"
 #include "plot/plotstate.h"
 
 namespace platograph {
@@ -16,8 +15,8 @@ struct RedrawOutcome {
     std::string problem;               // otherwise why not: a refused entry's message, or a box still being typed
 };
 
-// Called with the outcome and the plot's canvas after everything else is
-// drawn; it must not throw.
-using PlotLayer = std::function<void(const RedrawOutcome& outcome, Canvas& canvas)>;
+// Called after every redraw of the window, before the plot's items are drawn
+// over it; it must not throw.
+using RedrawFollower = std::function<void(const RedrawOutcome& outcome)>;
 
 }  // namespace platograph

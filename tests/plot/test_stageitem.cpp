@@ -1,4 +1,4 @@
-// The stage designer's marks over a real redraw: Q lands on the solved
+// The stage designer's marks, an item over a real redraw: Q lands on the solved
 // operating point in the curves' frame, the AC load line and the swing follow
 // their slopes, and stages whose lines or point lie off the plot are clipped
 // without a fault.
@@ -6,13 +6,14 @@
 
 #include <QImage>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "design/stage.h"
 #include "plot/pixelmap.h"
 #include "plot/rastercanvas.h"
 #include "plot/redraw.h"
-#include "plot/stageoverlay.h"
+#include "plot/stageitem.h"
 #include "support/fakes.h"
 #include "support/guiapp.h"
 
@@ -47,7 +48,7 @@ void Draw(Drawn& d, const char* endV, const StageCircuit& circuit, double drive)
     solved.Bplus = d.state.Bplus;
     solved.Rk = d.state.Rk;
     d.design = DesignStage(solved, drive, d.state.Model);
-    DrawStageOverlay(d.state, d.design, d.canvas);
+    DrawPlotItems({std::make_shared<const StageItem>(d.design)}, d.state, d.canvas);
 }
 
 struct OnPlotCase {
@@ -56,7 +57,7 @@ struct OnPlotCase {
     double drive;  // V peak
 };
 
-TEST(StageOverlay, MarksLieOnTheSolvedStage) {
+TEST(StageItem, MarksLieOnTheSolvedStage) {
     const OnPlotCase cases[] = {
         {"defaults", {200, 10000, 590, kNoLoad, true}, 1},
         {"unbypassed_100k", {200, 10000, 590, 100000, false}, 3},
@@ -111,7 +112,7 @@ TEST(StageOverlay, MarksLieOnTheSolvedStage) {
     }
 }
 
-TEST(StageOverlay, MarksOffThePlotAreClippedQuietly) {
+TEST(StageItem, MarksOffThePlotAreClippedQuietly) {
     const struct {
         const char* name;
         const char* endV;

@@ -1,0 +1,33 @@
+// The stage designer's marks as an item on the plot: the operating point Q on
+// its curve, the AC load line through it and the stretch of that line the
+// drive sweeps. Everything is in the curves' frame (plate to cathode volts
+// across, plate current up), where Q sits at Vpk; the drawn load and bias
+// lines cross at Vp instead, Iq·Rk further right.
+#pragma once
+
+#include <utility>
+
+#include "design/stage.h"
+#include "plot/plotitem.h"
+
+namespace platograph {
+
+inline constexpr Rgb kAcLineColour{0, 153, 0};    // green
+inline constexpr Rgb kSwingColour{255, 102, 0};   // orange
+inline constexpr Rgb kQPointColour{255, 0, 255};  // fuchsia
+inline constexpr int kQMarkReach = 4;             // pixels from Q to the ends of its cross
+
+// Draws the marks of a solved stage, clipped to the plot: the AC load line
+// (1 pixel, green), the swing from SwingLow to SwingHigh (3 pixels, orange)
+// and a cross at Q (2 pixels, fuchsia) with the letter Q beside it.
+class StageItem : public PlotItem {
+public:
+    explicit StageItem(StageDesign design) : design_(std::move(design)) {}
+    void Draw(const PlotView& view, Canvas& canvas) const override;
+    const StageDesign& Design() const { return design_; }
+
+private:
+    StageDesign design_;
+};
+
+}  // namespace platograph
