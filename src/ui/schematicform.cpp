@@ -267,7 +267,7 @@ void TSchematicForm::Wire() {
     d.stageAction->setObjectName(QStringLiteral("ActStageDesigner"));
     d.stageAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     d.stageAction->setShortcutContext(Qt::WindowShortcut);
-    connect(d.stageAction, &QAction::triggered, this, [this] { Guarded([this] { ShowStagePanel(); }); });
+    connect(d.stageAction, &QAction::triggered, this, [this] { Guarded([this] { ToggleStagePanel(); }); });
     addAction(d.stageAction);
     d.plotMenu = BuildPlotMenu(*this, d.paintBox1);
     d.plotMenu->addSeparator();
@@ -394,20 +394,16 @@ void TSchematicForm::ShowStagePanel() {
         SetRedrawFollower([panel](const RedrawOutcome& outcome) {
             if (panel && panel->isVisible()) panel->Follow(outcome);
         });
-        // Beside the main window: on its right, or its left where the screen ends.
-        panel->adjustSize();
-        QPoint at = frameGeometry().topRight() + QPoint(8, 0);
-        if (const QScreen* screen = this->screen()) {
-            const QRect room = screen->availableGeometry();
-            if (at.x() + panel->width() > room.right()) at.setX(frameGeometry().left() - 8 - panel->width());
-            at.setX(std::max(at.x(), room.left()));
-            at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - panel->height())));
-        }
-        panel->move(at);
     }
+    if (!d.stagePanel->isVisible()) d.stagePanel->PlaceBeside(*this);
     d.stagePanel->show();
     d.stagePanel->raise();
     d.stagePanel->activateWindow();
+}
+
+void TSchematicForm::ToggleStagePanel() {
+    if (d_->stagePanel && d_->stagePanel->isVisible()) d_->stagePanel->close();
+    else ShowStagePanel();
 }
 
 StagePanel* TSchematicForm::StagePanelWindow() const { return d_->stagePanel.data(); }

@@ -68,6 +68,8 @@ public:
     // panel (or bring it forward); while it shows, its marks are drawn over
     // the plot at the end of every redraw. The panel is made on first use.
     void ShowStagePanel();
+    // Ctrl+D: closes the panel while it shows, else opens it.
+    void ToggleStagePanel();
     StagePanel* StagePanelWindow() const;  // nullptr until first opened
     // Told how every redraw ended, before the plot's items are drawn (the
     // stage designer's panel); an empty one is told nothing.

@@ -7,34 +7,56 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <new>
 
 #include "design/inputs.h"
 #include "design/summary.h"
 #include "plot/usermessage.h"
 #include "ui/distortionplot.h"
+#include "ui/schematicview.h"
+#include "ui/stagepanelfigures.h"
 
 namespace platograph {
 
 namespace {
 
 const QColor kBrokenLimit(220, 0, 0);
-constexpr int kRows = 10;    // of the figures table: 19 figures in two halves
-constexpr int kColumns = 3;  // name, value, unit
+constexpr int kColumns = 3;        // of the figures table: name, value with its unit, dB
+constexpr int kFigureRows = 26;    // room for the group titles and the figures of two sections
+constexpr int kGap = 8;            // pixels between the window and the panel
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
+QPoint PanelPlace(const QRect& window, const QSize& panel, const QRect& screen) {
+    int x = window.right() + 1 + kGap;
+    if (x + panel.width() - 1 > screen.right()) {
+        const int left = window.left() - kGap - panel.width();
+        x = left >= screen.left() ? left : screen.right() + 1 - panel.width();
+    }
+    x = std::max(x, screen.left());
+    const int y = std::max(screen.top(), std::min(window.top(), screen.bottom() + 1 - panel.height()));
+    return {x, y};
+}
+
 StagePanel::StagePanel(QWidget* window) : QWidget(window, Qt::Tool) {
     setObjectName(QStringLiteral("StagePanel"));
     setWindowTitle(QStringLiteral("Stage designer"));
+    // The window's own font, now and when it changes (a tool window does not
+    // take its parent's font by itself).
+    setAttribute(Qt::WA_WindowPropagation);
+    setFont(window->font());
     BuildControls();
 
     sweepTimer_.setSingleShot(true);
@@ -55,7 +77,23 @@ StagePanel::StagePanel(QWidget* window) : QWidget(window, Qt::Tool) {
     copy->setObjectName(QStringLiteral("ActCopySummary"));
     connect(copy, &QAction::triggered, this, [this] { CopySummary(); });
     addAction(copy);
+    auto* close = new QAction(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("ActCloseStagePanel"));
+    close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void StagePanel::PlaceBeside(const QWidget& window) {
+    adjustSize();
+    // Before it first shows the panel has no frame: the window's stands in.
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    const QSize outer = isVisible() ? frameGeometry().size() : size() + frame;
+    const QScreen* screen = window.screen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(window.frameGeometry().topLeft(), QSize(1 << 20, 1 << 20));
+    move(PanelPlace(window.frameGeometry(), outer, room));
 }
 
 StagePanel::~StagePanel() = default;
@@ -88,49 +126,52 @@ void StagePanel::BuildControls() {
     static_cast<QLabel*>(form->labelForField(driveRow))->setBuddy(drive_);
     form->addRow(QString(), driveUnits_);
 
-    circuit_ = new QLabel(this);
-    circuit_->setObjectName(QStringLiteral("StageCircuit"));
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("StageMessage"));
     message_->setWordWrap(true);
     message_->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0)"));
     message_->hide();
 
-    // The figures in two halves side by side: name, value, unit twice.
-    figures_ = new QTableWidget(0, 2 * kColumns, this);
+    schematic_ = new SchematicView(this);
+
+    // The figures in their groups: a title row, then name, value, dB.
+    figures_ = new QTableWidget(0, kColumns, this);
     figures_->setObjectName(QStringLiteral("StageFigures"));
     figures_->horizontalHeader()->hide();
     figures_->verticalHeader()->hide();
-    figures_->verticalHeader()->setDefaultSectionSize(figures_->fontMetrics().height() + 4);
+    figures_->verticalHeader()->setDefaultSectionSize(figures_->fontMetrics().height() + 2);
     figures_->setShowGrid(false);
     figures_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    figures_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    figures_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     figures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     figures_->setSelectionMode(QAbstractItemView::NoSelection);
     figures_->setFocusPolicy(Qt::ClickFocus);
+    const QFontMetrics fm = figures_->fontMetrics();
+    figures_->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("headroom")) + 14);
+    figures_->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("-0.0001234 mVpk")) + 10);
+    figures_->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("-123.4 dB")) + 10);
+    int width = 2 * figures_->frameWidth() + figures_->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < kColumns; ++column) width += figures_->columnWidth(column);
+    figures_->setFixedWidth(width);
+    figures_->setMinimumHeight(figures_->verticalHeader()->defaultSectionSize() * kFigureRows +
+                               2 * figures_->frameWidth());
 
     plot_ = new DistortionPlot(this);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(circuit_);
-    layout->addWidget(message_);
-    layout->addWidget(figures_);
-    layout->addWidget(plot_);
-    ShowDriveUnits();
+    plot_->setFixedWidth(schematic_->sizeHint().width());
 
-    // Room for every figure without scrolling.
-    const int rows = figures_->verticalHeader()->defaultSectionSize() * kRows + 2 * figures_->frameWidth();
-    figures_->setFixedHeight(rows);
-    const QFontMetrics fm = figures_->fontMetrics();
-    for (int half = 0; half < 2; ++half) {
-        figures_->setColumnWidth(half * kColumns, fm.horizontalAdvance(QStringLiteral("headroom")) + 12);
-        figures_->setColumnWidth(half * kColumns + 1, fm.horizontalAdvance(QStringLiteral("-0.000123456")) + 8);
-        figures_->setColumnWidth(half * kColumns + 2, fm.horizontalAdvance(QStringLiteral("mA/V")) + 12);
-    }
-    int width = 2 * figures_->frameWidth();
-    for (int column = 0; column < figures_->columnCount(); ++column) width += figures_->columnWidth(column);
-    figures_->setMinimumWidth(width);
+    // The inputs and the message over the schematic and the distortion plot
+    // on the left, the figures on the right.
+    auto* left = new QVBoxLayout;
+    left->addLayout(form);
+    left->addWidget(message_);
+    left->addWidget(schematic_);
+    left->addWidget(plot_);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left);
+    layout->addWidget(figures_);
+    ShowDriveUnits();
+    ShowSchematic(nullptr, nullptr);
     resize(layout->sizeHint());
 }
 
@@ -153,14 +194,9 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
     summary_.clear();
     std::exception_ptr error;
     try {
-        if (outcome.state == nullptr) {
-            circuit_->clear();
-            throw StageError("The window's entries: " + outcome.problem);
-        }
+        ShowSchematic(outcome.state, nullptr);
+        if (outcome.state == nullptr) throw StageError("The window's entries: " + outcome.problem);
         const PlotState& state = *outcome.state;
-        circuit_->setText(QStringLiteral("B+ %1 V, Ra %2 ohm, Rk %3 ohm")
-                              .arg(FromUtf8(FormatSignificant(state.Bplus)), FromUtf8(FormatSignificant(state.Ra)),
-                                   FromUtf8(FormatSignificant(state.Rk))));
         StageCircuit circuit;
         circuit.Bplus = state.Bplus;
         circuit.Ra = state.Ra;
@@ -175,6 +211,7 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
         design_ = std::move(design);
         summary_ = summary;
         ShowFigures(*design_);
+        ShowSchematic(outcome.state, &*design_);
         sweepTimer_.start();
     } catch (...) {
         error = std::current_exception();
@@ -187,28 +224,71 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
     }
 }
 
+void StagePanel::ShowSchematic(const PlotState* state, const StageDesign* design) {
+    SchematicValues values;
+    if (state != nullptr) {
+        const auto part = [&](const char* key, double value, const char* unit) {
+            values[QString::fromLatin1(key)] = ScaledValue(value, unit, true);
+        };
+        part("B+", state->Bplus, "V");
+        part("Ra", state->Ra, "ohm");
+        part("Rk", state->Rk, "ohm");
+        if (const auto rl = [&]() -> std::optional<double> {
+                try {
+                    return ParseLoadText(rl_->text().toStdString());
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
+            }();
+            rl && *rl != kNoLoad)
+            part("RL", *rl, "ohm");
+        if (bypassed_->isChecked()) values[QStringLiteral("Ck")] = QString();
+    }
+    if (design != nullptr) {
+        values[QStringLiteral("Vp")] = ScaledValue(design->Q.Vp, "V");
+        values[QStringLiteral("Vk")] = ScaledValue(design->Q.Vk, "V");
+    }
+    schematic_->Show(FindSchematic("common-cathode"), std::move(values));
+}
+
 void StagePanel::ShowFigures(const StageDesign& design) {
-    const std::vector<SummaryLine> lines = StageSummaryLines(design);
+    std::vector<MachineFigure> lines;
+    for (const SummaryLine& line : StageSummaryLines(design)) {
+        const std::string_view name = line.Name;
+        const bool flagged = (name == "Vpk" && design.Q.OverVmax) || (name == "Iq" && design.Q.OverImax) ||
+                             (name == "Pa" && design.Q.OverWp) || (name == "headroom" && design.BeyondHeadroom);
+        lines.push_back({name, line.Value, line.Unit, flagged});
+    }
     QStringList warnings;
     if (design.Q.OverVmax) warnings << QStringLiteral("Vpk is above Vmax (250 V)");
     if (design.Q.OverImax) warnings << QStringLiteral("Iq is above Imax (50 mA)");
     if (design.Q.OverWp) warnings << QStringLiteral("Pa is above Wp (4 W)");
     if (design.BeyondHeadroom) warnings << QStringLiteral("the drive is beyond the headroom: the figures include clipping");
-    figures_->setRowCount(kRows);
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const SummaryLine& line = lines[k];
-        const int row = static_cast<int>(k) % kRows, first = static_cast<int>(k) / kRows * kColumns;
-        const QString name = QString::fromLatin1(line.Name);
-        const bool broken = (name == QLatin1String("Vpk") && design.Q.OverVmax) ||
-                            (name == QLatin1String("Iq") && design.Q.OverImax) ||
-                            (name == QLatin1String("Pa") && design.Q.OverWp) ||
-                            (name == QLatin1String("headroom") && design.BeyondHeadroom);
-        const QString cells[kColumns] = {name, FromUtf8(FormatSignificant(line.Value)), QString::fromLatin1(line.Unit)};
+
+    const std::vector<DesignerFigure> figures = DesignerFigures(lines);
+    figures_->clearSpans();
+    figures_->setRowCount(0);
+    QFont bold = figures_->font();
+    bold.setBold(true);
+    std::optional<FigureGroup> group;
+    for (const DesignerFigure& figure : figures) {
+        int row = figures_->rowCount();
+        if (figure.Group != group) {
+            group = figure.Group;
+            figures_->insertRow(row);
+            auto* title = new QTableWidgetItem(GroupTitle(figure.Group));
+            title->setFont(bold);
+            figures_->setItem(row, 0, title);
+            figures_->setSpan(row, 0, 1, kColumns);
+            ++row;
+        }
+        figures_->insertRow(row);
+        const QString cells[kColumns] = {figure.Name, figure.Value, figure.Db};
         for (int column = 0; column < kColumns; ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
-            if (column == 1) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (broken) item->setForeground(kBrokenLimit);
-            figures_->setItem(row, first + column, item);
+            if (column > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (figure.Broken) item->setForeground(kBrokenLimit);
+            figures_->setItem(row, column, item);
         }
     }
     message_->setText(warnings.isEmpty() ? QString() : warnings.join(QStringLiteral("; ")));
@@ -219,6 +299,7 @@ void StagePanel::ShowProblem(const QString& message) {
     sweepTimer_.stop();
     message_->setText(WithFullStop(message));
     message_->show();
+    figures_->clearSpans();
     figures_->setRowCount(0);
     plot_->Clear(QStringLiteral("No stage"));
 }

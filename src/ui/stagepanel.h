@@ -1,11 +1,14 @@
-// The stage designer's panel: a tool window beside the main window. Its own
-// inputs are RL, whether Rk is bypassed and the drive; B+, Ra and Rk come from
-// the window's entry boxes with every redraw. It shows the stage's figures
-// (the limits Q breaks in red), the distortion against drive, and draws the
-// stage's marks over the plot; Ctrl+C copies the text summary. Nothing it
-// does raises an error: what cannot be solved is said in its message line.
+// The stage designer's panel: a tool window beside the main window, in the
+// window's font. Its own inputs are RL, whether Rk is bypassed and the drive;
+// B+, Ra and Rk come from the window's entry boxes with every redraw. It shows
+// the circuit's schematic with its part values and solved node voltages, the
+// figures grouped as a designer reads them (the limits broken in red), the
+// distortion against drive, and draws the stage's marks over the plot; Ctrl+C
+// copies the text summary, Escape and Ctrl+W close it. Nothing it does raises
+// an error: what cannot be solved is said in its message line.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -25,6 +28,14 @@ class QTableWidget;
 namespace platograph {
 
 class DistortionPlot;
+class SchematicView;
+
+// Where a panel of frame size `panel` opens beside a window's frame on a
+// screen's available area: on the window's right where it fits, else on its
+// left where that fits, else against the screen's right edge (over the
+// window's right side, never its left edge with the current axis); the top
+// level with the window's, kept on the screen.
+QPoint PanelPlace(const QRect& window, const QSize& panel, const QRect& screen);
 
 class StagePanel : public QWidget {  // objectName "StagePanel"
     Q_OBJECT
@@ -48,6 +59,8 @@ public:
     QString Message() const;
     // Copies the summary to the clipboard (Ctrl+C).
     void CopySummary() const;
+    // Moves the panel beside `window` (see PanelPlace).
+    void PlaceBeside(const QWidget& window);
 
 signals:
     // RL, the bypass or the drive changed, or the panel was shown or hidden:
@@ -68,6 +81,7 @@ private:
     void BuildControls();
     void ShowDriveUnits();
     void ShowFigures(const StageDesign& design);
+    void ShowSchematic(const PlotState* state, const StageDesign* design);
     void ShowProblem(const QString& message);
     void Sweep();
 
@@ -75,9 +89,9 @@ private:
     QCheckBox* bypassed_ = nullptr;
     QLineEdit* drive_ = nullptr;
     QLabel* driveUnits_ = nullptr;
-    QLabel* circuit_ = nullptr;
     QLabel* message_ = nullptr;
     QTableWidget* figures_ = nullptr;
+    SchematicView* schematic_ = nullptr;
     DistortionPlot* plot_ = nullptr;
     QTimer sweepTimer_;  // zero-time: the sweep after the figures are on screen
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -24,7 +25,9 @@
 #include "ui/distortionplot.h"
 #include "ui/exportmenu.h"
 #include "ui/schematicform.h"
+#include "ui/schematicview.h"
 #include "ui/stagepanel.h"
+#include "ui/stagepanelfigures.h"
 
 namespace platograph {
 namespace {
@@ -62,9 +65,8 @@ protected:
     QString Figure(const char* name) const {
         auto* table = PanelChild<QTableWidget>("StageFigures");
         for (int row = 0; row < table->rowCount(); ++row)
-            for (int column : {0, 3})
-                if (table->item(row, column) && table->item(row, column)->text() == QLatin1String(name))
-                    return table->item(row, column + 1)->text();
+            if (table->item(row, 0) && table->item(row, 0)->text() == QLatin1String(name))
+                return table->item(row, 1)->text();
         return {};
     }
     bool QOnPlot() const {
@@ -112,8 +114,8 @@ TEST_F(StagePanelTest, WorkedExampleAtTheDefaultsAndQOnThePlot) {
     ASSERT_TRUE(panel->Design().has_value());
     const StageDesign expected = DesignStage(StageCircuit{}, 1.0);
     EXPECT_EQ(panel->SummaryText().toStdString(), FormatStageSummary(expected));
-    EXPECT_EQ(Figure("Iq"), "9.57532");
-    EXPECT_EQ(Figure("gain"), "-12.4353");
+    EXPECT_EQ(Figure("Iq"), "9.575 mA");
+    EXPECT_EQ(Figure("gain"), "-12.44");
     EXPECT_EQ(PanelChild<QLabel>("StageDriveUnits")->text(), "0.7071 V rms, -3.01 dBV");
     EXPECT_TRUE(panel->Message().isEmpty()) << panel->Message().toStdString();
 
@@ -153,20 +155,19 @@ TEST_F(StagePanelTest, FollowsBplusRaAndRkAsTheyAreTyped) {
         EXPECT_EQ(form->PlotImage().pixel(map.X(expected.Q.Vpk), map.Y(expected.Q.Iq)) & 0xffffff, kQPixel);
     }
     // At Rk 0 the bias is 0 V and so is the headroom.
-    EXPECT_EQ(Figure("headroom"), "0");
+    EXPECT_EQ(Figure("headroom"), "0 Vpk");
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
 TEST_F(StagePanelTest, BrokenLimitsAreRed) {
     Open();
     auto* table = PanelChild<QTableWidget>("StageFigures");
-    // A figure's name, value and unit are red together; names stand in columns 0 and 3.
+    // A figure's name and value are red together.
     const auto red = [&](const char* name) {
         for (int row = 0; row < table->rowCount(); ++row)
-            for (int column : {0, 3})
-                if (table->item(row, column) && table->item(row, column)->text() == QLatin1String(name))
-                    return table->item(row, column)->foreground().color() == QColor(220, 0, 0) &&
-                           table->item(row, column + 1)->foreground().color() == QColor(220, 0, 0);
+            if (table->item(row, 0) && table->item(row, 0)->text() == QLatin1String(name))
+                return table->item(row, 0)->foreground().color() == QColor(220, 0, 0) &&
+                       table->item(row, 1)->foreground().color() == QColor(220, 0, 0);
         ADD_FAILURE() << name << " not in the table";
         return false;
     };
@@ -267,8 +268,9 @@ TEST_F(StagePanelTest, ItsAcceleratorsAreItsOwn) {
     auto* bypassed = PanelChild<QCheckBox>("StageBypassed");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bypassed->isChecked(); }, 5000));
     EXPECT_FALSE(panel->Design()->Circuit.Bypassed);
-    // Ctrl+D from the panel brings no second one.
+    // Ctrl+D from the panel closes it, and brings no second one.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(form->findChildren<StagePanel*>().size(), 1);
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -354,6 +356,174 @@ TEST_F(StagePanelTest, TheWindowCarriesItsItemsToThePlotAndTheExports) {
     form->DrawGridLines();
     EXPECT_EQ(form->PlotImage(), plain);
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(StagePanelTest, InTheWindowsFontBesideTheWindow) {
+    StagePanel* panel = Open();
+    EXPECT_EQ(panel->font(), form->font());
+    EXPECT_EQ(PanelChild<QTableWidget>("StageFigures")->font(), form->font());
+    // Opened again after it was moved away, it comes back beside the window.
+    panel->move(0, 0);
+    panel->close();
+    form->ShowStagePanel();
+    QCoreApplication::processEvents();
+    // The offscreen screen is too small for both side by side: the panel
+    // leaves the window's left edge, with the current axis, in view.
+    const QRect window = form->frameGeometry(), beside = panel->frameGeometry();
+    EXPECT_EQ(beside.topLeft(), PanelPlace(window, beside.size(), form->screen()->availableGeometry()));
+    EXPECT_GT(beside.left(), window.left() + 37);
+}
+
+TEST_F(StagePanelTest, EscapeAndCtrlWCloseCtrlDToggles) {
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
+        StagePanel* panel = Open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+        for (const char* focus : {"StageDrive", "StageBypassed"}) {
+            SCOPED_TRACE(focus);
+            if (!panel->isVisible()) Open();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+            PanelChild<QWidget>(focus)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+            EXPECT_FALSE(panel->isVisible());
+            EXPECT_FALSE(QOnPlot());  // closed, the plot is the plain one
+        }
+    }
+    // Ctrl+D in the window opens it and closes it again.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(form->StagePanelWindow()->isVisible());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(form->StagePanelWindow()->isVisible());
+    EXPECT_EQ(form->PlotImage(), plain);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(StagePanelTest, TheSchematicShowsThePartsAndTheSolvedNodes) {
+    Open();
+    auto* schematic = PanelChild<SchematicView>("StageSchematic");
+    const auto value = [&](const char* key) {
+        const auto it = schematic->Values().find(QString::fromLatin1(key));
+        return it == schematic->Values().end() ? std::string("(none)") : it->second.toStdString();
+    };
+    EXPECT_EQ(schematic->Drawing(), FindSchematic("common-cathode"));
+    EXPECT_EQ(value("Ra"), "10 kΩ");
+    EXPECT_EQ(value("Rk"), "590 Ω");
+    EXPECT_EQ(value("B+"), "200 V");
+    EXPECT_EQ(value("Vp"), "104.2 V");
+    EXPECT_EQ(value("Vk"), "5.649 V");
+    EXPECT_EQ(value("RL"), "(none)");
+    EXPECT_EQ(value("Ck"), "");
+    // The voltages are written beside their nodes.
+    schematic->grab();
+    QStringList written;
+    for (const auto& text : schematic->Texts()) written << text.Text;
+    EXPECT_TRUE(written.contains("104.2 V") && written.contains("5.649 V")) << written.join("|").toStdString();
+    EXPECT_TRUE(written.contains(QString::fromUtf8("Ra\n10 kΩ")));
+
+    PanelChild<QLineEdit>("StageRL")->setText("47k");
+    PanelChild<QCheckBox>("StageBypassed")->setChecked(false);
+    EXPECT_EQ(value("RL"), "47 kΩ");
+    EXPECT_EQ(value("Ck"), "(none)");
+    // No stage: the parts stay, the voltages go.
+    PanelChild<QLineEdit>("StageDrive")->setText("0");
+    EXPECT_EQ(value("Vp"), "(none)");
+    EXPECT_EQ(value("Ra"), "10 kΩ");
+}
+
+}  // namespace
+}  // namespace platograph
+
+namespace platograph {
+namespace {
+
+TEST(StagePanelFigures, FourDigitsInTheUnitThatFitsTheValue) {
+    const struct {
+        double value;
+        const char* unit;
+        const char* shown;
+    } cases[] = {
+        {9.57532, "mA", "9.575 mA"},      {0.0123, "mA", "12.30 \u00b5A"},    {999.96, "mA", "1.000 A"},
+        {1854.85, "ohm", "1.855 k\u03a9"}, {590, "ohm", "590.0 \u03a9"},       {2.2e6, "ohm", "2.200 M\u03a9"},
+        {0.944101, "W", "944.1 mW"},       {104.247, "V", "104.2 V"},          {-5.64944, "V", "-5.649 V"},
+        {0, "Vpk", "0 Vpk"},               {0.05, "Vpk", "50.00 mVpk"},        {-12.4353, "-", "-12.44"},
+        {7.94774, "mA/V", "7.948 mA/V"},   {0.55862, "%", "0.5586 %"},        {1.1273e-05, "%", "1.127e-5 %"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ScaledValue(c.value, c.unit).toStdString(), c.shown) << c.value << c.unit;
+    // Part values as a designer writes them.
+    EXPECT_EQ(ScaledValue(10000, "ohm", true), QString::fromUtf8("10 k\u03a9"));
+    EXPECT_EQ(ScaledValue(4700, "ohm", true), QString::fromUtf8("4.7 k\u03a9"));
+    EXPECT_EQ(FourDigits(HUGE_VAL), "-");
+}
+
+TEST(StagePanelFigures, GroupedWithTheirDb) {
+    std::vector<MachineFigure> lines;
+    for (const SummaryLine& line : StageSummaryLines(DesignStage(StageCircuit{}, 1.0)))
+        lines.push_back({line.Name, line.Value, line.Unit, false});
+    lines.insert(lines.begin() + 6, MachineFigure{"Vp2", 180.5, "V", true});  // an upper section's
+    std::vector<std::string> names;
+    for (const DesignerFigure& f : DesignerFigures(lines)) {
+        names.push_back(f.Name.toStdString() + "/" + std::to_string(static_cast<int>(f.Group)));
+        if (f.Name == "gain") { EXPECT_EQ(f.Db, "21.89 dB"); }
+        if (f.Name == "HD2") { EXPECT_EQ(f.Db, "-45.06 dB"); }
+        if (f.Name == "Iq") { EXPECT_TRUE(f.Db.isEmpty()); }
+        EXPECT_EQ(f.Broken, f.Name == "Vp2");
+    }
+    const std::vector<std::string> expected = {
+        "Iq/0", "Vp/0", "Vk/0", "Vpk/0", "Vgk/0", "Pa/0", "Vp2/0", "mu/1", "gm/1", "rp/1", "gain/1", "Zout/1",
+        "headroom/2", "swing/2", "HD2/2", "HD3/2", "HD4/2", "HD5/2", "THD/2"};
+    EXPECT_EQ(names, expected);
+}
+
+TEST(StagePanelPlace, BesideTheWindowWhereTheScreenHasRoom) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize panel(576, 716);
+    const struct {
+        const char* name;
+        QRect window;
+        QRect screen;
+        QPoint at;
+    } cases[] = {
+        {"right", QRect(100, 100, 520, 400), screen, QPoint(628, 100)},
+        {"left_at_the_screens_right", QRect(1300, 100, 520, 400), screen, QPoint(716, 100)},
+        // Room on neither side: against the screen's right edge, the window's left edge stays in view.
+        {"neither", QRect(545, 317, 510, 367), QRect(0, 0, 1600, 1000), QPoint(1024, 284)},
+        {"low_window", QRect(100, 700, 520, 400), screen, QPoint(628, 364)},
+        {"second_screen", QRect(2000, 50, 520, 400), QRect(1920, 0, 1920, 1080), QPoint(2528, 50)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PanelPlace(c.window, panel, c.screen), c.at) << c.name;
+}
+
+TEST(SchematicDrawings, EveryCircuitsTextsStayApartAndInView) {
+    SchematicValues all = {
+        {"B+", "400 V"},      {"Ra", "100 k\u03a9"}, {"Rk", "1.5 k\u03a9"},  {"Rk2", "1.5 k\u03a9"},
+        {"Rm", "10 k\u03a9"}, {"RL", "100 k\u03a9"}, {"Ck", ""},            {"Vg", "100 V"},
+        {"Vp", "-104.2 V"},   {"Vk", "15.65 V"},     {"Vk2", "-101.2 V"},   {"Vx", "-110.2 V"},
+        {"V1", "\u00d72"},    {"V2", "\u00d72"},
+    };
+    SchematicValues choke = all;
+    choke.erase("Ra");
+    choke["Rdc"] = "250 \u03a9";
+    for (const SchematicValues& values : {all, choke})
+        for (const char* circuit : {"common-cathode", "cathode-follower", "srpp", "mu-follower"}) {
+            SCOPED_TRACE(circuit);
+            SchematicView view;
+            view.resize(view.sizeHint());
+            const SchematicDrawing* drawing = FindSchematic(circuit);
+            ASSERT_NE(drawing, nullptr);
+            view.Show(drawing, values);
+            view.grab();
+            const auto& texts = view.Texts();
+            ASSERT_FALSE(texts.empty());
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                EXPECT_TRUE(QRectF(view.rect()).contains(texts[i].Box)) << texts[i].Text.toStdString();
+                for (std::size_t j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(texts[i].Box.intersects(texts[j].Box))
+                        << texts[i].Text.toStdString() << " / " << texts[j].Text.toStdString();
+            }
+        }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a virtual X server: Ctrl+D opens the stage designer
-# beside the window, and the operating point's fuchsia cross shows on the plot.
+# beside the window, and the operating point's fuchsia cross shows on the plot;
+# Escape and Ctrl+W close the panel, Ctrl+D in the window opens it again and
+# closes it, and closed the plot has no cross.
 # Usage: xvfb_stage_panel.sh <platograph> [folder to keep the screenshot in]
 set -euo pipefail
 
@@ -19,6 +21,17 @@ pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 find_window() {  # the id of the first window whose name contains $1, or nothing
   xdotool search --name "$1" 2>/dev/null | head -1 || true
+}
+panel_shows() {  # whether the stage designer is mapped, after up to 5 s of waiting for $1 (yes or no)
+  for _ in $(seq 50); do
+    if [ -n "$(xdotool search --onlyvisible --name "Stage designer" 2>/dev/null | head -1 || true)" ]; then
+      [ "$1" = yes ] && return 0
+    else
+      [ "$1" = no ] && return 0
+    fi
+    sleep 0.1
+  done
+  return 1
 }
 wid=""
 for _ in $(seq 100); do
@@ -42,9 +55,23 @@ sleep 1  # the redraw with the marks, and the panel's first paint
 xwininfo -id "$wid" >"$work/main.txt"
 xwininfo -id "$panel" >"$work/panel.txt"
 import -window root "$work/screen.png"
+for key in Escape ctrl+w; do
+  panel=$(xdotool search --onlyvisible --name "Stage designer" | head -1)
+  xdotool windowfocus --sync "$panel"
+  xdotool key "$key"
+  if ! panel_shows no; then echo "$key did not close the stage designer"; exit 1; fi
+  xdotool windowfocus --sync "$wid"
+  xdotool key ctrl+d
+  if ! panel_shows yes; then echo "Ctrl+D did not open the stage designer again"; exit 1; fi
+done
+xdotool windowfocus --sync "$wid"
+xdotool key ctrl+d
+if ! panel_shows no; then echo "Ctrl+D did not close the stage designer"; exit 1; fi
+sleep 0.5
+import -window root "$work/closed.png"
 INSIDE
 
-xvfb-run -a -s "-screen 0 1600x1000x24" bash "$work/inside.sh" "$program" "$work"
+xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/inside.sh" "$program" "$work"
 [ -n "${2:-}" ] && cp "$work/screen.png" "$2/stage_panel.png"
 
 field() { awk -v k="$2" 'index($0, k) { print $NF; exit }' "$work/$1"; }
@@ -60,4 +87,8 @@ fuchsia=$(convert "$work/screen.png" -crop "462x224+$((x + 37))+$((y + 32))" +re
   -fill black +opaque "rgb(255,0,255)" -fill white -opaque "rgb(255,0,255)" -format "%[fx:round(mean*w*h)]" info:)
 echo "fuchsia pixels on the plot: $fuchsia"
 if [ "$fuchsia" -lt 10 ]; then echo "no operating point on the plot"; fail=1; fi
+closed=$(convert "$work/closed.png" -crop "462x224+$((x + 37))+$((y + 32))" +repage \
+  -fill black +opaque "rgb(255,0,255)" -fill white -opaque "rgb(255,0,255)" -format "%[fx:round(mean*w*h)]" info:)
+echo "fuchsia pixels on the plot with the panel closed: $closed"
+if [ "$closed" -ne 0 ]; then echo "the marks stay on the plot with the panel closed"; fail=1; fi
 exit $fail

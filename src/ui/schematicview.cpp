@@ -1,0 +1,334 @@
+#include "ui/schematicview.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace platograph {
+
+namespace {
+
+constexpr double kStep = 18;          // pixels per grid step
+constexpr double kMarginLeft = 1.5;  // grid steps for the texts left of the parts
+constexpr double kMarginRight = 3;   // and right of them
+constexpr double kMarginTop = 1;
+constexpr double kMarginBottom = 1;
+constexpr double kTriodeRadius = 1.3;  // grid steps
+const QColor kVoltageColour(0, 0, 190);
+
+using K = PartKind;
+using S = LabelSide;
+
+// The lower section: its grid at the input, its cathode through Rk (and Ck
+// when bypassed) to ground; the triode centred at (6, y).
+std::vector<SchematicPart> LowerSection(double y) {
+    return {
+        {K::Triode, {6, y}, {}, "V1"},
+        {K::Terminal, {1, y}, {}, "in", S::Left},
+        {K::Wire, {1, y}, {4, y}, nullptr},
+        {K::Resistor, {6, y + 2}, {6, y + 6}, "Rk", S::Left},
+        {K::Ground, {6, y + 6}, {}, nullptr},
+        {K::Wire, {6, y + 2}, {8, y + 2}, nullptr, S::Right, "Ck"},
+        {K::Capacitor, {8, y + 2}, {8, y + 6}, "Ck", S::Right, "Ck"},
+        {K::Wire, {8, y + 6}, {6, y + 6}, nullptr, S::Right, "Ck"},
+        {K::Junction, {6, y + 2}, {}, nullptr, S::Right, "Ck"},
+        {K::Voltage, {6, y + 2}, {5.7, y + 2.6}, "Vk", S::Left},
+    };
+}
+
+// The output at node (6, y): through the coupling capacitor to "out" and RL.
+std::vector<SchematicPart> Output(double y) {
+    return {
+        {K::Junction, {6, y}, {}, nullptr},
+        {K::Wire, {6, y}, {8, y}, nullptr},
+        {K::Capacitor, {8, y}, {10, y}, "C", S::Below},
+        {K::Wire, {10, y}, {12, y}, nullptr},
+        {K::Terminal, {12, y}, {}, "out", S::Right},
+        {K::Resistor, {12, y}, {12, y + 4}, "RL", S::Right, "RL"},
+        {K::Ground, {12, y + 4}, {}, nullptr, S::Right, "RL"},
+    };
+}
+
+std::vector<SchematicPart> Joined(std::initializer_list<std::vector<SchematicPart>> pieces) {
+    std::vector<SchematicPart> parts;
+    for (const auto& piece : pieces) parts.insert(parts.end(), piece.begin(), piece.end());
+    return parts;
+}
+
+}  // namespace
+
+const std::vector<SchematicDrawing>& SchematicDrawings() {
+    static const std::vector<SchematicDrawing> drawings = {
+        {"common-cathode",
+         Joined({{
+                     {K::Supply, {6, 0}, {}, "B+"},
+                     {K::Resistor, {6, 0}, {6, 4}, "Ra", S::Left, "Ra"},
+                     {K::Choke, {6, 0}, {6, 4}, "Rdc", S::Left, "Rdc"},
+                     {K::Voltage, {6, 4}, {6.3, 3.4}, "Vp"},
+                 },
+                 Output(4), LowerSection(6)})},
+        {"cathode-follower",
+         Joined({{
+                     {K::Supply, {6, 0}, {}, "B+"},
+                     {K::Wire, {6, 0}, {6, 4}, nullptr},
+                     {K::Triode, {6, 6}, {}, "V1"},
+                     {K::Terminal, {1, 6}, {}, "in", S::Left},
+                     {K::Wire, {1, 6}, {4, 6}, nullptr},
+                     {K::Junction, {3, 6}, {}, nullptr},
+                     {K::Resistor, {3, 6}, {3, 10}, "Rg", S::Left},
+                     {K::Supply, {3, 10}, {}, "Vg", S::Below},
+                     {K::Resistor, {6, 8}, {6, 12}, "Rk", S::Right},
+                     {K::Ground, {6, 12}, {}, nullptr},
+                     {K::Voltage, {6, 8}, {5.7, 8.6}, "Vk", S::Left},
+                 },
+                 Output(8)})},
+        {"srpp",
+         Joined({{
+                     {K::Supply, {6, 0}, {}, "B+"},
+                     {K::Wire, {6, 0}, {6, 2}, nullptr},
+                     {K::Triode, {6, 4}, {}, "V2"},
+                     {K::Resistor, {6, 6}, {6, 10}, "Rk2", S::Right},
+                     {K::Wire, {4, 4}, {3, 4}, nullptr},
+                     {K::Wire, {3, 4}, {3, 10}, nullptr},
+                     {K::Wire, {3, 10}, {6, 10}, nullptr},
+                     {K::Junction, {6, 10}, {}, nullptr},
+                     {K::Voltage, {6, 6}, {5.7, 6.6}, "Vk2", S::Left},
+                     {K::Voltage, {6, 10}, {5.6, 9.5}, "Vp", S::Left},
+                 },
+                 Output(6), LowerSection(12)})},
+        {"mu-follower",
+         Joined({{
+                     {K::Supply, {6, 0}, {}, "B+"},
+                     {K::Wire, {6, 0}, {6, 2}, nullptr},
+                     {K::Triode, {6, 4}, {}, "V2"},
+                     {K::Resistor, {6, 6}, {6, 9}, "Rk2", S::Right},
+                     {K::Resistor, {6, 9}, {6, 12}, "Rm", S::Right},
+                     {K::Wire, {4, 4}, {1, 4}, nullptr},
+                     {K::Junction, {3, 4}, {}, nullptr},
+                     {K::Resistor, {3, 4}, {3, 9}, "Rg", S::Left},
+                     {K::Wire, {3, 9}, {6, 9}, nullptr},
+                     {K::Junction, {6, 9}, {}, nullptr},
+                     {K::Capacitor, {1, 4}, {1, 7}, "Cg", S::Left},
+                     {K::Wire, {1, 7}, {1, 12}, nullptr},
+                     {K::Wire, {1, 12}, {6, 12}, nullptr},
+                     {K::Junction, {6, 12}, {}, nullptr},
+                     {K::Voltage, {6, 6}, {5.7, 6.6}, "Vk2", S::Left},
+                     {K::Voltage, {6, 9}, {5.6, 8.5}, "Vx", S::Left},
+                     {K::Voltage, {6, 12}, {5.6, 11.5}, "Vp", S::Left},
+                 },
+                 Output(6), LowerSection(14)})},
+    };
+    return drawings;
+}
+
+const SchematicDrawing* FindSchematic(std::string_view circuit) {
+    for (const SchematicDrawing& drawing : SchematicDrawings())
+        if (drawing.Circuit == circuit) return &drawing;
+    return nullptr;
+}
+
+namespace {
+
+// The grid's extent over every drawing, so the view keeps one size whatever the circuit.
+QRectF GridBounds() {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    for (const SchematicDrawing& drawing : SchematicDrawings())
+        for (const SchematicPart& part : drawing.Parts)
+            for (const QPointF& p : {part.A, part.Kind == PartKind::Voltage || part.B.isNull() ? part.A : part.B}) {
+                left = std::min(left, p.x());
+                right = std::max(right, p.x());
+                top = std::min(top, p.y());
+                bottom = std::max(bottom, p.y());
+            }
+    return QRectF(QPointF(left - kMarginLeft, top - kMarginTop), QPointF(right + kMarginRight, bottom + kMarginBottom));
+}
+
+}  // namespace
+
+SchematicView::SchematicView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("StageSchematic"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SchematicView::sizeHint() const {
+    const QRectF grid = GridBounds();
+    return {static_cast<int>(std::ceil(grid.width() * kStep)), static_cast<int>(std::ceil(grid.height() * kStep))};
+}
+
+void SchematicView::Show(const SchematicDrawing* drawing, SchematicValues values) {
+    drawing_ = drawing;
+    values_ = std::move(values);
+    update();
+}
+
+bool SchematicView::Shown(const SchematicPart& part) const {
+    return part.Needs == nullptr || values_.count(QString::fromLatin1(part.Needs)) > 0;
+}
+
+QString SchematicView::Value(const char* key) const {
+    if (key == nullptr) return {};
+    const auto it = values_.find(QString::fromLatin1(key));
+    return it == values_.end() ? QString() : it->second;
+}
+
+void SchematicView::paintEvent(QPaintEvent*) {
+    written_.clear();
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    if (drawing_ == nullptr) return;
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont small = font();
+    small.setPixelSize(11);
+    p.setFont(small);
+    const QFontMetricsF fm(small);
+
+    const QRectF grid = GridBounds();
+    const auto at = [&](QPointF g) { return QPointF((g.x() - grid.left()) * kStep, (g.y() - grid.top()) * kStep); };
+    const QPen ink(Qt::black, 1.2);
+
+    // A text block whose anchor is `where`, placed on `side` of it.
+    const auto write = [&](QPointF where, LabelSide side, const QString& text, const QColor& colour) {
+        if (text.isEmpty()) return;
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        double width = 0;
+        for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));
+        const double height = fm.height() * lines.size();
+        QRectF box(0, 0, width, height);
+        Qt::Alignment align = Qt::AlignLeft;
+        switch (side) {
+            case LabelSide::Right: box.moveTopLeft(QPointF(where.x(), where.y() - height / 2)); break;
+            case LabelSide::Left:
+                box.moveTopRight(QPointF(where.x(), where.y() - height / 2));
+                align = Qt::AlignRight;
+                break;
+            case LabelSide::Above:
+                box.moveBottomLeft(QPointF(where.x() - width / 2, where.y()));
+                align = Qt::AlignHCenter;
+                break;
+            case LabelSide::Below:
+                box.moveTopLeft(QPointF(where.x() - width / 2, where.y()));
+                align = Qt::AlignHCenter;
+                break;
+        }
+        p.setPen(colour);
+        p.drawText(box, align | Qt::AlignVCenter, text);
+        written_.push_back({text, box});
+    };
+    // Beside the middle of a two-ended part, `clear` pixels from its axis.
+    const auto label = [&](const SchematicPart& part, double clear) {
+        const QPointF mid = (at(part.A) + at(part.B)) / 2;
+        const QString value = Value(part.Key);
+        const QString text = QString::fromLatin1(part.Key) + (value.isEmpty() ? QString() : QLatin1Char('\n') + value);
+        const QPointF offset = part.Side == LabelSide::Left    ? QPointF(-clear, 0)
+                               : part.Side == LabelSide::Right ? QPointF(clear, 0)
+                               : part.Side == LabelSide::Above ? QPointF(0, -clear)
+                                                               : QPointF(0, clear);
+        write(mid + offset, part.Side, part.Side == LabelSide::Above || part.Side == LabelSide::Below
+                                           ? text.split(QLatin1Char('\n')).join(QLatin1Char(' '))
+                                           : text,
+              Qt::black);
+    };
+    // The part's body between its ends: leads to a body `length` pixels long
+    // drawn in the frame where the part runs along +x from the middle.
+    const auto body = [&](const SchematicPart& part, double length, auto&& draw) {
+        const QPointF a = at(part.A), b = at(part.B);
+        const QPointF d = b - a;
+        const double span = std::hypot(d.x(), d.y());
+        const QPointF u = d / span;
+        p.setPen(ink);
+        p.drawLine(a, a + u * ((span - length) / 2));
+        p.drawLine(b, b - u * ((span - length) / 2));
+        p.save();
+        p.translate((a + b) / 2);
+        p.rotate(std::atan2(d.y(), d.x()) * 180 / M_PI);
+        draw(length);
+        p.restore();
+    };
+
+    for (const SchematicPart& part : drawing_->Parts) {
+        if (!Shown(part)) continue;
+        p.setPen(ink);
+        p.setBrush(Qt::NoBrush);
+        const QPointF a = at(part.A);
+        switch (part.Kind) {
+            case PartKind::Wire: p.drawLine(a, at(part.B)); break;
+            case PartKind::Resistor:
+                body(part, std::min(1.6 * kStep, 0.7 * std::hypot((at(part.B) - a).x(), (at(part.B) - a).y())),
+                     [&](double length) { p.drawRect(QRectF(-length / 2, -0.22 * kStep, length, 0.44 * kStep)); });
+                label(part, 0.4 * kStep);
+                break;
+            case PartKind::Choke:
+                body(part, 1.6 * kStep, [&](double length) {
+                    QPainterPath coil;
+                    const double turn = length / 4;
+                    coil.moveTo(-length / 2, 0);
+                    for (int k = 0; k < 4; ++k)
+                        coil.arcTo(QRectF(-length / 2 + k * turn, -turn / 2, turn, turn), 180, -180);
+                    p.drawPath(coil);
+                });
+                label(part, 0.6 * kStep);
+                break;
+            case PartKind::Capacitor:
+                body(part, 0.28 * kStep, [&](double length) {
+                    p.drawLine(QPointF(-length / 2, -0.45 * kStep), QPointF(-length / 2, 0.45 * kStep));
+                    p.drawLine(QPointF(length / 2, -0.45 * kStep), QPointF(length / 2, 0.45 * kStep));
+                });
+                label(part, 0.6 * kStep);
+                break;
+            case PartKind::Triode: {
+                const double r = kTriodeRadius * kStep;
+                p.drawEllipse(a, r, r);
+                // Plate, grid (dashed) and cathode, and their pins.
+                p.drawLine(a + QPointF(-0.5 * kStep, -0.6 * kStep), a + QPointF(0.5 * kStep, -0.6 * kStep));
+                p.drawLine(a + QPointF(0, -0.6 * kStep), a + QPointF(0, -2 * kStep));
+                p.drawLine(a + QPointF(-0.5 * kStep, 0.6 * kStep), a + QPointF(0.5 * kStep, 0.6 * kStep));
+                p.drawLine(a + QPointF(0.5 * kStep, 0.6 * kStep), a + QPointF(0.5 * kStep, 0.85 * kStep));
+                p.drawLine(a + QPointF(0, 0.6 * kStep), a + QPointF(0, 2 * kStep));
+                p.drawLine(a + QPointF(-2 * kStep, 0), a + QPointF(-0.7 * kStep, 0));
+                p.setPen(QPen(Qt::black, 1.2, Qt::DashLine));
+                p.drawLine(a + QPointF(-0.7 * kStep, 0), a + QPointF(0.6 * kStep, 0));
+                const QString value = Value(part.Key);
+                write(a + QPointF(r + 0.3 * kStep, 0), LabelSide::Right,
+                      QString::fromLatin1(part.Key) + (value.isEmpty() ? QString() : QLatin1Char(' ') + value), Qt::black);
+                break;
+            }
+            case PartKind::Ground:
+                for (int k = 0; k < 3; ++k) {
+                    const double half = (0.5 - 0.17 * k) * kStep, y = a.y() + (0.2 * k) * kStep;
+                    p.drawLine(QPointF(a.x() - half, y), QPointF(a.x() + half, y));
+                }
+                break;
+            case PartKind::Supply: {
+                p.drawLine(a + QPointF(-0.4 * kStep, 0), a + QPointF(0.4 * kStep, 0));
+                const QString value = Value(part.Key);
+                const QString text = QString::fromLatin1(part.Key) + (value.isEmpty() ? QString() : QLatin1Char(' ') + value);
+                if (part.Side == LabelSide::Below) write(a + QPointF(0, 0.2 * kStep), LabelSide::Below, text, Qt::black);
+                else write(a + QPointF(0.6 * kStep, 0), LabelSide::Right, text, Qt::black);
+                break;
+            }
+            case PartKind::Terminal: {
+                p.setBrush(Qt::white);
+                p.drawEllipse(a, 0.2 * kStep, 0.2 * kStep);
+                const double side = part.Side == LabelSide::Left ? -0.35 * kStep : 0.35 * kStep;
+                write(a + QPointF(side, 0), part.Side, QString::fromLatin1(part.Key), Qt::black);
+                break;
+            }
+            case PartKind::Junction:
+                p.setBrush(Qt::black);
+                p.drawEllipse(a, 0.13 * kStep, 0.13 * kStep);
+                break;
+            case PartKind::Voltage: {
+                const QString value = Value(part.Key);
+                if (value.isEmpty()) break;
+                p.setPen(kVoltageColour);
+                p.setBrush(kVoltageColour);
+                p.drawEllipse(a, 0.13 * kStep, 0.13 * kStep);
+                write(at(part.B), part.B.x() < part.A.x() ? LabelSide::Left : LabelSide::Right, value, kVoltageColour);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace platograph
