@@ -19,8 +19,9 @@ std::vector<CurvePoint> CurveDataPoints(const CurveDataSettings& s) {
         points.push_back({CurvePointKind::Load, std::nullopt, ends.endV, 0.0});
     }
     if (s.BiasLine)
-        WalkBiasLine(s.Model, s.Rk, s.EndV, s.EndI, [&](double volts, double ip) {
-            points.push_back({CurvePointKind::Bias, -CheckFinite(s.Rk * ip), volts, ip * 1000});
+        WalkBiasLine(s.Model, s.Rk, s.EndV, s.EndI, [&](double volts, double ip, bool onLine) {
+            // Where the plot holds the line along its top edge, no row.
+            if (onLine) points.push_back({CurvePointKind::Bias, -CheckFinite(s.Rk * ip), volts, ip * 1000});
         });
     return points;
 }

@@ -30,7 +30,9 @@ struct CurveDataSettings {
 // each from 0 V volt by volt until it passes 95 % of End I or of End V (or End V
 // itself); then, when on, the two load-line end points (where the line enters
 // the plot, then B+ at 0 mA); then, when on, the bias line at 0, 1, ... End V
-// volts with grid_v = -Rk·Ip. Raises ArithmeticError where the redraw would.
+// volts with grid_v = -Rk·Ip, only where the line lies in the plot (where the
+// plot holds it along the top edge at End I there is no row). Raises
+// ArithmeticError where the redraw would.
 // The walks are those of model/plotwalks.h, which the redraw draws.
 std::vector<CurvePoint> CurveDataPoints(const CurveDataSettings& settings);
 

@@ -69,25 +69,33 @@ public:
         for (;;) {
             const double drop = CheckFinite(rk_ * ip_);
             const double total = CheckFinite(PlateVoltage(-drop, ip_, model_) + drop);
-            if (!(volts > total && ip_ < limit_)) return ip_;
+            heldAtEndI_ = volts > total;
+            if (!(heldAtEndI_ && ip_ < limit_)) return ip_;
             ip_ += 1e-5;
         }
     }
+    // Whether the last current is End I short of the line: there the line has
+    // left the plot through its top edge, and the plot draws along that edge.
+    bool HeldAtEndI() const { return heldAtEndI_; }
 
 private:
     TubeModel model_;
     double rk_;     // ohm
     double limit_;  // A, End I
     double ip_ = 0; // A
+    bool heldAtEndI_ = false;
 };
 
-// The bias line at 0, 1, ... endV volts: point(volts, ip) with ip in amperes.
+// The bias line at 0, 1, ... endV volts: point(volts, ip, onLine) with ip in
+// amperes; onLine is false where the current is held at End I, short of the
+// line (BiasLineSearch::HeldAtEndI).
 template <class Point>
 void WalkBiasLine(const TubeModel& model, double rk, std::int32_t endV, std::int32_t endI, Point&& point) {
     BiasLineSearch search(model, rk, endI);
     for (std::int64_t v = 0; v <= endV; ++v) {
         const double volts = static_cast<double>(v);
-        point(volts, search.CurrentAt(volts));
+        const double ip = search.CurrentAt(volts);
+        point(volts, ip, !search.HeldAtEndI());
     }
 }
 

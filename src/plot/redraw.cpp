@@ -123,7 +123,7 @@ void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) 
 void DrawBiasLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kMaroon, 2);
     WalkBiasLine(state.Model, state.Rk, state.EndV, state.EndI,
-                 [&](double volts, double ip) { canvas.LineTo(map.X(volts), map.Y(ip)); });
+                 [&](double volts, double ip, bool) { canvas.LineTo(map.X(volts), map.Y(ip)); });
 }
 
 void DrawCurveLabel(const PlotState& state, const PixelMap& map, Canvas& canvas, double eg, std::int32_t v,

@@ -58,12 +58,33 @@ bool AskWithPrintDialog(QWidget* owner, QPrinter& printer) {
     return dialog.exec() == QDialog::Accepted;
 }
 
+// The extensions a filter lists, in order: "ngspice model (*.cir *.lib)" gives cir, lib.
+QStringList FilterExtensions(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    QStringList extensions;
+    for (auto it = pattern.globalMatch(filter); it.hasNext();) extensions << it.next().captured(1);
+    return extensions;
+}
+
+bool HasExtensionOf(const QString& fileName, const QString& filter) {
+    for (const QString& extension : FilterExtensions(filter))
+        if (fileName.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
 // The chosen file, with the chosen type's extension; nothing when cancelled.
+// A typed name ending in another offered type's extension chooses that type.
 std::optional<std::pair<QString, int>> AskFileName(TSchematicForm& form, const ExportDialogSettings& settings) {
     const std::optional<ExportChoice> choice =
         FileNameHook() ? FileNameHook()(&form, settings) : AskWithFileDialog(&form, settings);
     if (!choice) return std::nullopt;
-    const int filter = choice->filter >= 0 && choice->filter < settings.filters.size() ? choice->filter : 0;
+    int filter = choice->filter >= 0 && choice->filter < settings.filters.size() ? choice->filter : 0;
+    if (!HasExtensionOf(choice->fileName, settings.filters[filter]))
+        for (int other = 0; other < settings.filters.size(); ++other)
+            if (HasExtensionOf(choice->fileName, settings.filters[other])) {
+                filter = other;
+                break;
+            }
     return std::pair{WithFilterExtension(choice->fileName, settings.filters[filter]), filter};
 }
 
@@ -102,14 +123,9 @@ void SetExportFileNameProvider(ExportFileNameProvider provider) { FileNameHook()
 void SetPrintDialogProvider(PrintDialogProvider provider) { PrintHook() = std::move(provider); }
 
 QString WithFilterExtension(const QString& fileName, const QString& filter) {
-    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
-    QString first;
-    for (auto it = pattern.globalMatch(filter); it.hasNext();) {
-        const QString extension = it.next().captured(1);
-        if (first.isEmpty()) first = extension;
-        if (fileName.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive)) return fileName;
-    }
-    return first.isEmpty() ? fileName : fileName + QLatin1Char('.') + first;
+    if (HasExtensionOf(fileName, filter)) return fileName;
+    const QStringList extensions = FilterExtensions(filter);
+    return extensions.isEmpty() ? fileName : fileName + QLatin1Char('.') + extensions.front();
 }
 
 PictureSettings WindowPictureSettings(const TSchematicForm& form) {

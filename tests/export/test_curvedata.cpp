@@ -126,17 +126,60 @@ TEST_P(CurveDataTest, PointsLandWhereTheRedrawDrewThem) {
         EXPECT_NEAR(p.PlateMa, (state.Bplus - p.PlateV) / state.Ra * 1000, 1e-12 * state.EndI) << "on the load line";
     }
 
-    // The bias line: one maroon point per whole volt, currents as the plot's own search gives them.
+    // The bias line: one maroon point per whole volt, currents as the plot's
+    // own search gives them; a row for each that lies on the line (where the
+    // plot holds the line at End I along the top edge, none).
     const auto maroon = SegmentsOf(kMaroon, 2);
-    ASSERT_EQ(bias.size(), static_cast<std::size_t>(state.EndV) + 1);
-    ASSERT_EQ(maroon.size(), bias.size());
+    ASSERT_EQ(maroon.size(), static_cast<std::size_t>(state.EndV) + 1);
     BiasLineSearch search(state.Model, state.Rk, state.EndI);
-    for (std::size_t v = 0; v < bias.size(); ++v) {
-        EXPECT_EQ(bias[v].PlateV, static_cast<double>(v));
-        const double ip = search.CurrentAt(static_cast<double>(v));
-        EXPECT_EQ(bias[v].PlateMa, ip * 1000) << v << " V";
-        EXPECT_EQ(*bias[v].GridV, -state.Rk * ip) << v << " V";
-        EXPECT_EQ(maroon[v].to, Map(bias[v].PlateV, bias[v].PlateMa)) << v << " V";
+    std::size_t row = 0;
+    for (std::int32_t v = 0; v <= state.EndV; ++v) {
+        const double ip = search.CurrentAt(v);
+        if (search.HeldAtEndI()) continue;
+        ASSERT_LT(row, bias.size()) << v << " V";
+        EXPECT_EQ(bias[row].PlateV, static_cast<double>(v));
+        EXPECT_EQ(bias[row].PlateMa, ip * 1000) << v << " V";
+        EXPECT_EQ(*bias[row].GridV, -state.Rk * ip) << v << " V";
+        EXPECT_EQ(maroon[static_cast<std::size_t>(v)].to, Map(bias[row].PlateV, bias[row].PlateMa)) << v << " V";
+        ++row;
+    }
+    EXPECT_EQ(row, bias.size());
+}
+
+// Every bias row lies on the bias line: its plate-supply voltage is reached
+// at its current (PlateVoltage at grid -Rk·Ip, plus Rk·Ip) and not yet one
+// search step below it, also where the line leaves the plot through the top
+// edge and the plot draws it along that edge.
+TEST(CurveData, BiasRowsLieOnTheBiasLine) {
+    struct Case {
+        std::int32_t endV, endI;
+        double rk;
+        bool inside;  // the line stays inside the plot: a row for every volt
+    };
+    for (const Case& c : {Case{300, 80, 590, true}, Case{300, 10, 100, false}, Case{200, 100, 0, false}}) {
+        CurveDataSettings s;
+        s.EndV = c.endV;
+        s.EndI = c.endI;
+        s.Rk = c.rk;
+        s.Bplus = 200;
+        s.BiasLine = true;
+        std::size_t rows = 0;
+        for (const CurvePoint& p : CurveDataPoints(s)) {
+            if (p.Kind != CurvePointKind::Bias) continue;
+            ++rows;
+            const double ip = p.PlateMa / 1000;
+            const auto total = [&](double a) { return PlateVoltage(-c.rk * a, a, s.Model) + c.rk * a; };
+            EXPECT_GE(total(ip), p.PlateV) << p.PlateV << " V, Rk " << c.rk;
+            if (ip > 0) {
+                EXPECT_LT(total(ip - 1e-5), p.PlateV) << p.PlateV << " V, Rk " << c.rk;
+            }
+            EXPECT_LE(p.PlateMa, c.endI);
+        }
+        if (c.inside)
+            EXPECT_EQ(rows, static_cast<std::size_t>(c.endV) + 1);
+        else
+            EXPECT_LT(rows, static_cast<std::size_t>(c.endV)) << "Rk " << c.rk << ": leaves through the top";
+        EXPECT_GT(rows, 10u);
     }
 }
 

@@ -146,6 +146,42 @@ TEST(ExportFileNameTest, ANameWithoutTheChosenTypesExtensionGetsIt) {
         EXPECT_EQ(WithFilterExtension(c.name, c.filter), QString(c.written)) << c.name << " as " << c.filter;
 }
 
+// A typed name that ends in another offered type's extension chooses that
+// type: "typed.svg" with PNG chosen is an SVG picture named typed.svg.
+TEST_F(ExportMenuTest, ATypedExtensionChoosesItsType) {
+    struct Case {
+        const char* action;
+        const char* typed;
+        int filter;           // chosen in the dialog
+        const char* written;  // the file's name
+        const char* begins;   // its first bytes
+    };
+    const Case cases[] = {
+        {"ActExportPicture", "typed.svg", 0, "typed.svg", "<?xml"},
+        {"ActExportPicture", "typed.PDF", 2, "typed.PDF", "%PDF"},
+        {"ActExportPicture", "twice.png", 1, "twice.png", "\x89PNG"},
+        {"ActExportPicture", "typed.png", 4, "typed.png", "\x89PNG"},
+        {"ActExportSpice", "typed.cir", 1, "typed.cir", "* 6H30"},
+        {"ActExportSpice", "lt.lib", 1, "lt.lib", "* 6H30"},
+        {"ActExportCsv", "data.svg", 0, "data.svg.csv", "kind,"},
+    };
+    for (const Case& c : cases) {
+        Answer(Path(c.typed), c.filter);
+        Action(c.action)->trigger();
+        EXPECT_TRUE(Read(Path(c.written)).startsWith(c.begins)) << c.typed << " as " << c.filter;
+    }
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(Entries(), (QStringList{"data.svg.csv", "lt.lib", "twice.png", "typed.cir", "typed.PDF", "typed.png",
+                                      "typed.svg"}));
+    // The picture's pixels follow the chosen PNG type where the typed name is a PNG's.
+    const QSize size = Picture(WindowPictureSettings(form)).Size();
+    EXPECT_EQ(QImage(Path("twice.png")).size(), size * 2);
+    EXPECT_EQ(QImage(Path("typed.png")).size(), size);
+    // The model's dialect follows the extension where only one dialect has it.
+    EXPECT_TRUE(Read(Path("typed.cir")).contains(" for ngspice\n"));
+    EXPECT_TRUE(Read(Path("lt.lib")).contains(" for LTspice\n"));
+}
+
 // Each file type of each export, written from the window and read by a reader of its format.
 struct ExportCase {
     const char* action;
