@@ -52,6 +52,8 @@ const char* EntryCaption(Entry box) {
     return "?";
 }
 
+std::string StillTypedMessage(Entry box) { return std::string(EntryCaption(box)) + " holds no number"; }
+
 void CheckEntryLength(Entry box, std::size_t characters) {
     if (characters > kLongestEntryText)
         throw ConvertError(std::string(EntryCaption(box)) + " holds more than " + std::to_string(kLongestEntryText) +

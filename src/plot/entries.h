@@ -50,6 +50,10 @@ bool IsNullEntry(std::string_view text);
 // The caption of a box's label without its accelerator mark: "End V", "# Grid Lines".
 const char* EntryCaption(Entry box);
 
+// Why nothing is drawn or exported while a box holds a number still being
+// typed: "End V holds no number".
+std::string StillTypedMessage(Entry box);
+
 // The longest text a box takes, in characters (UTF-16 code units).
 inline constexpr std::size_t kLongestEntryText = 32767;
 // Raises ConvertError "End V holds more than 32767 characters" when a box's

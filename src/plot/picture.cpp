@@ -89,7 +89,19 @@ QFont Picture::LabelFont() { return WindowFont(9); }
 QFont Picture::CaptionFont() { return WindowFont(11); }
 
 QString PictureCaption(const std::array<std::string, 7>& texts, const Overlays& overlays) {
-    const auto text = [&](Entry box) { return Trimmed(texts[static_cast<std::size_t>(box)]); };
+    // A text longer than a number needs is shortened in its middle, its start
+    // and end kept ("100000000000…000000000001"), so that a caption never
+    // makes a picture wider than a few hundred pixels per entry.
+    constexpr qsizetype kLongest = 25;  // characters of a text in the caption
+    constexpr qsizetype kKept = 12;     // characters kept each side of the ellipsis
+    const auto text = [&](Entry box) {
+        QString shown = Trimmed(texts[static_cast<std::size_t>(box)]);
+        if (shown.size() <= kLongest) return shown;
+        qsizetype head = kKept, tail = kKept;
+        if (shown.at(head - 1).isHighSurrogate()) --head;  // no character cut in two
+        if (shown.at(shown.size() - tail).isLowSurrogate()) --tail;
+        return shown.left(head) + QChar(0x2026) + shown.right(tail);
+    };
     const PlotState limits;  // the tube's limits never change
     QStringList parts;
     parts << QStringLiteral("6H30") << QStringLiteral("End V %1 V").arg(text(Entry::EndV))

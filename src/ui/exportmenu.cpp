@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <stdexcept>
 
 #include "export/curvedata.h"
 #include "export/spicemodel.h"
@@ -95,6 +96,13 @@ enum class PictureType { Png1, Png2, Png4, Svg, Pdf };
 
 QByteArray ToBytes(const std::string& text) { return QByteArray::fromStdString(text); }
 
+// Redraws, and refuses to export settings the window draws nothing for (a box
+// still being typed), as the command does, before any dialog opens.
+void RedrawForExport(TSchematicForm& form) {
+    form.DrawGridLines();
+    if (const auto typed = form.BoxStillTyped()) throw std::runtime_error(StillTypedMessage(*typed));
+}
+
 // An entry box takes Ctrl+E for itself (the caret to the end of the line, in
 // the X11 key bindings) before a window shortcut sees it; the window's export shortcuts come
 // first instead, so that they work wherever the focus is.
@@ -142,7 +150,7 @@ PictureSettings WindowPictureSettings(const TSchematicForm& form) {
 }
 
 void ExportPicture(TSchematicForm& form) {
-    form.DrawGridLines();
+    RedrawForExport(form);
     const ExportDialogSettings dialog{QStringLiteral("Export picture"),
                                       {QStringLiteral("PNG picture (*.png)"),
                                        QStringLiteral("PNG picture, twice the pixels (*.png)"),
@@ -164,7 +172,7 @@ void ExportPicture(TSchematicForm& form) {
 }
 
 void PrintPlot(TSchematicForm& form) {
-    form.DrawGridLines();
+    RedrawForExport(form);
     const PictureSettings picture = WindowPictureSettings(form);
     // Raises the faults of the entries before the dialog opens.
     const Picture check(picture);
@@ -175,7 +183,7 @@ void PrintPlot(TSchematicForm& form) {
 }
 
 void ExportCurveData(TSchematicForm& form) {
-    form.DrawGridLines();
+    RedrawForExport(form);
     const ExportDialogSettings dialog{QStringLiteral("Export curves as CSV"),
                                       {QStringLiteral("CSV curve data (*.csv)")}, kPlotFileName};
     const auto chosen = AskFileName(form, dialog);

@@ -52,8 +52,10 @@ QString WithFilterExtension(const QString& fileName, const QString& filter);
 PictureSettings WindowPictureSettings(const TSchematicForm& form);
 
 // The handlers; each redraws first, so that what is written is the plot of the
-// current settings. Nothing happens when the dialog is cancelled. They raise
-// their errors (SaveError, PictureError, the redraw's).
+// current settings, and the plot's exports refuse settings the window draws
+// nothing for ("End V holds no number", as the command says) before their
+// dialog opens. Nothing happens when the dialog is cancelled. They raise their
+// errors (SaveError, PictureError, the redraw's).
 void ExportPicture(TSchematicForm& form);
 void PrintPlot(TSchematicForm& form);
 void ExportCurveData(TSchematicForm& form);

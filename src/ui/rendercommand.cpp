@@ -249,7 +249,7 @@ std::optional<std::string> NullEntry(const Options& options) {
     for (const BoxText& box : options.boxes) {
         std::string text = box.text.toStdString();
         std::replace(text.begin(), text.end(), ',', '.');
-        if (IsNullEntry(text)) return std::string(EntryCaption(box.entry)) + " holds no number";
+        if (IsNullEntry(text)) return StillTypedMessage(box.entry);
     }
     return std::nullopt;
 }

@@ -178,7 +178,7 @@ namespace {
 
 // The redraw ends quietly, drawing nothing, while one of these boxes holds a
 // number still being typed ("", "-", "1e"): the box that does, or none.
-std::optional<Entry> BoxStillTyped(const EntryBoxes& boxes) {
+std::optional<Entry> StillTypedBox(const EntryBoxes& boxes) {
     for (Entry box : {Entry::GridLines, Entry::StepV, Entry::EndI, Entry::EndV, Entry::Ra, Entry::Bplus})
         if (IsNullEntry(boxes.Text(box))) return box;
     return std::nullopt;
@@ -328,7 +328,7 @@ void TSchematicForm::DrawGridLines() {
     RedrawOutcome outcome;
     try {
         platograph::DrawGridLines(d.state, d.entries, d.labels, canvas, d.OverlayStates());
-        if (const auto typed = BoxStillTyped(d.entries))
+        if (const auto typed = StillTypedBox(d.entries))
             outcome.problem = std::string(EntryCaption(*typed)) + " is still being typed";
         else
             outcome.state = &d.state;
@@ -467,6 +467,8 @@ std::array<std::string, 7> TSchematicForm::EntryTexts() const {
 }
 
 Overlays TSchematicForm::OverlayStates() const { return d_->OverlayStates(); }
+
+std::optional<Entry> TSchematicForm::BoxStillTyped() const { return StillTypedBox(d_->entries); }
 
 QMenu* TSchematicForm::PlotMenu() const { return d_->plotMenu; }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,9 @@ public:
     // The sixteen axis labels as the window shows them: captions, and the left
     // edges of the current-axis labels in window coordinates.
     AxisLabelCaptions LabelCaptions() const;
+    // The box whose text is a number still being typed ("", "-", "1e"), for
+    // which the redraw draws nothing, or none.
+    std::optional<Entry> BoxStillTyped() const;
     // The seven entry boxes' texts, indexed by Entry, and the overlay toggles.
     std::array<std::string, 7> EntryTexts() const;
     Overlays OverlayStates() const;

@@ -752,6 +752,32 @@ TEST_F(PictureTest, PrintFitsThePictureToThePage) {
     EXPECT_NEAR(left, page.width() - 1 - right, 2);
 }
 
+// Texts as long as a box takes (32,767 characters) are shortened in the
+// caption, their start and end kept: the picture stays about as wide as with
+// the window's own texts, not hundreds of thousands of pixels.
+TEST_F(PictureTest, LongTextsAreShortenedInTheCaption) {
+    PictureSettings settings;
+    const int plain = Picture(settings).Size().width();
+    const auto padded = [](const char* number) {
+        const std::string tail(number);
+        return std::string(32767 - tail.size(), '0') + tail;
+    };
+    settings.texts[static_cast<std::size_t>(Entry::Ra)] = padded("12");
+    EXPECT_EQ(PictureCaption(settings.texts, kNoOverlays).toStdString(),
+              "6H30 \u00B7 End V 300 V \u00B7 End I 80 mA \u00B7 Step V 2 V \u00B7 B+ 200 V \u00B7 Ra "
+              "000000000000\u2026000000000012 \u03A9 \u00B7 Rk 590 \u03A9");
+    // Every box at its longest: a caption of seven shortened texts, about
+    // 1,300 pixels wide (a caption of the whole texts: over a million pixels).
+    for (Entry box : kAllEntries)
+        settings.texts[static_cast<std::size_t>(box)] = padded(DefaultEntryText(box).data());
+    const Picture picture(settings);
+    EXPECT_LT(picture.Size().width(), 3 * plain);
+    // Texts of 25 characters or fewer are shown whole.
+    settings.texts = DefaultEntryTextArray();
+    settings.texts[static_cast<std::size_t>(Entry::Ra)] = "0000000000000000000010000";
+    EXPECT_TRUE(PictureCaption(settings.texts, kNoOverlays).contains(" Ra 0000000000000000000010000 \u03A9"));
+}
+
 TEST_F(PictureTest, FaultsOfTheEntriesAndSizesLeaveBeforeAnyBytes) {
     PictureSettings bad;
     bad.texts[static_cast<std::size_t>(Entry::Ra)] = "abc";

@@ -29,6 +29,7 @@
 #include "ui/exportmenu.h"
 #include "ui/identity.h"
 #include "ui/schematicform.h"
+#include "renderprogram.h"
 
 namespace platograph {
 namespace {
@@ -144,6 +145,49 @@ TEST(ExportFileNameTest, ANameWithoutTheChosenTypesExtensionGetsIt) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(WithFilterExtension(c.name, c.filter), QString(c.written)) << c.name << " as " << c.filter;
+}
+
+// With a box still being typed the window draws nothing: the plot's exports
+// refuse it before any dialog opens, with the message the command gives for
+// the same texts, and write nothing (no blank picture captioned "End V  V", no
+// curves of earlier settings).
+TEST_F(ExportMenuTest, ExportsOfABoxStillBeingTypedAreRefusedAsTheCommandRefusesThem) {
+    struct Case {
+        const char* box;
+        const char* option;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"CmbBxEndV", "--end-v", "", "End V holds no number."},
+        {"CmbBxRa", "--ra", "-", "Ra holds no number."},
+        {"CmbBxEndI", "--end-i", "0", "End I holds no number."},
+        {"CmbBxBplus", "--bplus", ".", "B+ holds no number."},
+    };
+    int printAsked = 0;
+    SetPrintDialogProvider([&](QWidget*, QPrinter&) { return ++printAsked, false; });
+    Answer(Path("out"));
+    for (const Case& c : cases) {
+        auto* box = form.findChild<QComboBox*>(c.box);
+        const QString before = box->currentText();
+        box->setEditText(c.text);
+        QCoreApplication::processEvents();
+        for (const char* action : {"ActExportPicture", "ActPrint", "ActExportCsv"}) {
+            errors.clear();
+            Action(action)->trigger();
+            EXPECT_EQ(errors, QStringList{c.message}) << c.box << " " << action;
+        }
+        QProcess command;
+        command.setWorkingDirectory(dir.path());
+        command.start(testing::RenderProgram(), {c.option, c.text, "--csv", "command.csv"});
+        ASSERT_TRUE(command.waitForFinished(60000));
+        EXPECT_EQ(command.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(command.readAllStandardError()).trimmed(), c.message);
+        box->setEditText(before);
+    }
+    EXPECT_TRUE(offered.empty());
+    EXPECT_EQ(printAsked, 0);
+    EXPECT_TRUE(Entries().isEmpty());
 }
 
 // A typed name that ends in another offered type's extension chooses that
