@@ -9,6 +9,7 @@
 #include "format/formats.h"
 #include "format/formats_detail.h"
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace platograph {
 
@@ -378,6 +380,41 @@ std::string Render(std::string_view pattern, long double value, std::string_view
     return out;
 }
 
+// The ladder of the plain numbers (curve labels, the readout's grid voltage):
+// from 10000 up in thousands with " K", then the magnitudes 1000, 100, 10, 1,
+// 0.1, 0.01, 0.001 and 0.0001, each rung with its own pattern; below that the
+// general format.
+std::string NumberLadder(long double value, const std::array<const char*, 9>& patterns) {
+    const auto& t = Bounds<long double>();
+    const long double m = std::fabs(value);
+    if (m >= 10000.0L) return Render(patterns[0], value / 1000.0L, " K");
+    if (m >= 1000.0L) return Render(patterns[1], value / 1000.0L, " K");
+    if (m >= 100.0L) return Render(patterns[2], value, "");
+    if (m >= 10.0L) return Render(patterns[3], value, "");
+    if (m >= 1.0L) return Render(patterns[4], value, "");
+    if (m >= t.tenth) return Render(patterns[5], value, "");
+    if (m >= t.hundredth) return Render(patterns[6], value, "");
+    if (m >= t.thousandth) return Render(patterns[7], value, "");
+    if (m >= t.tenThousandth) return Render(patterns[8], value, "");
+    return FormatGeneral(value);
+}
+
+// The ladder of currents: kiloamperes, then amperes from 100, 10 and 1 A, 0 A,
+// then milliamperes from 0.1 A, 0.01 A and below, each milliampere rung with
+// its own pattern and unit text (first: pattern, second: suffix).
+using MilliRungs = std::array<std::pair<const char*, const char*>, 3>;
+std::string AmpsLadder(double value, const MilliRungs& milli) {
+    const auto& t = Bounds<double>();
+    const double m = std::fabs(value);
+    if (m >= 1000.0) return Render("#.##", value / 1000.0, " kA");
+    if (m >= 100.0) return Render("#", value, " A");
+    if (m >= 10.0) return Render("#.#", value, " A");
+    if (m >= 1.0) return Render("#.##", value, " A");
+    if (value == 0.0) return Render("0", value, " A");
+    const auto& [pattern, suffix] = m >= t.tenth ? milli[0] : m >= t.hundredth ? milli[1] : milli[2];
+    return Render(pattern, value * 1000.0, suffix);
+}
+
 }  // namespace
 
 char DecimalSeparator() {
@@ -426,31 +463,11 @@ std::string FormatVolts(double value) {
 }
 
 std::string FormatAmps(double value) {
-    const auto& t = Bounds<double>();
-    const double m = std::fabs(value);
-    if (m >= 1000.0) return Render("#.##", value / 1000.0, " kA");
-    if (m >= 100.0) return Render("#", value, " A");
-    if (m >= 10.0) return Render("#.#", value, " A");
-    if (m >= 1.0) return Render("#.##", value, " A");
-    if (value == 0.0) return Render("0", value, " A");
-    if (m >= t.tenth) return Render("#", value * 1000.0, " mA");
-    if (m >= t.hundredth) return Render("#.#", value * 1000.0, " mA");
-    return Render("#.##", value * 1000.0, " mA");
+    return AmpsLadder(value, {{{"#", " mA"}, {"#.#", " mA"}, {"#.##", " mA"}}});
 }
 
 std::string FormatNumber(long double value) {
-    const auto& t = Bounds<long double>();
-    const long double m = std::fabs(value);
-    if (m >= 10000.0L) return Render("#.#", value / 1000.0L, " K");
-    if (m >= 1000.0L) return Render("#.##", value / 1000.0L, " K");
-    if (m >= 100.0L) return Render("#", value, "");
-    if (m >= 10.0L) return Render("#.#", value, "");
-    if (m >= 1.0L) return Render("#.##", value, "");
-    if (m >= t.tenth) return Render("0.###", value, "");
-    if (m >= t.hundredth) return Render("0.####", value, "");
-    if (m >= t.thousandth) return Render("0.#####", value, "");
-    if (m >= t.tenThousandth) return Render("0.######", value, "");
-    return FormatGeneral(value);
+    return NumberLadder(value, {"#.#", "#.##", "#", "#.#", "#.##", "0.###", "0.####", "0.#####", "0.######"});
 }
 
 std::string FormatVoltsReadout(double value) {
@@ -490,16 +507,7 @@ std::string FormatVoltsReadout(double value) {
 }
 
 std::string FormatAmpsReadout(double value) {
-    const auto& t = Bounds<double>();
-    const double m = std::fabs(value);
-    if (m >= 1000.0) return Render("#.##", value / 1000.0, " kA");
-    if (m >= 100.0) return Render("#", value, " A");
-    if (m >= 10.0) return Render("#.#", value, " A");
-    if (m >= 1.0) return Render("#.##", value, " A");
-    if (value == 0.0) return Render("0", value, " A");
-    if (m >= t.tenth) return Render("#", value * 1000.0, ". ma");
-    if (m >= t.hundredth) return Render("#.0", value * 1000.0, " ma");
-    return Render("#.00", value * 1000.0, " ma");
+    return AmpsLadder(value, {{{"#", ". ma"}, {"#.0", " ma"}, {"#.00", " ma"}}});
 }
 
 std::string FormatWatts(double value) {
@@ -524,18 +532,7 @@ std::string FormatOhms(double value) {
 }
 
 std::string FormatNumberReadout(long double value) {
-    const auto& t = Bounds<long double>();
-    const long double m = std::fabs(value);
-    if (m >= 10000.0L) return Render("#.#", value / 1000.0L, " K");
-    if (m >= 1000.0L) return Render("#.##", value / 1000.0L, " K");
-    if (m >= 100.0L) return Render("#", value, "");
-    if (m >= 10.0L) return Render("#.0", value, "");
-    if (m >= 1.0L) return Render("#.00", value, "");
-    if (m >= t.tenth) return Render("0.0#", value, "");
-    if (m >= t.hundredth) return Render(".00#", value, "");
-    if (m >= t.thousandth) return Render(".000#", value, "");
-    if (m >= t.tenThousandth) return Render(".0000#", value, "");
-    return FormatGeneral(value);
+    return NumberLadder(value, {"#.#", "#.##", "#", "#.0", "#.00", "0.0#", ".00#", ".000#", ".0000#"});
 }
 
 }  // namespace platograph
