@@ -28,6 +28,7 @@
 #include "plot/picture.h"
 #include "ui/exportmenu.h"
 #include "ui/identity.h"
+#include "support/windowtest.h"
 #include "ui/schematicform.h"
 #include "renderprogram.h"
 
@@ -42,52 +43,34 @@ QString RunProgram(const QString& program, const QStringList& args, int* exitCod
     return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
 }
 
-QByteArray Read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class ExportMenuTest : public ::testing::Test {
+class ExportMenuTest : public testing::WindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        TSchematicForm::SetErrorBoxForTests([this](const QString& m) { errors.push_back(m); });
-        form.show();
-        QCoreApplication::processEvents();
+        WindowTest::SetUp();
         // Overlays on, so that the curve data holds every kind of row.
         for (const char* name : {"SpdBtnRk", "SpdBtnLoadLine", "SpdBtnWp"}) 
-            form.findChild<QAbstractButton*>(name)->click();
-    }
-    void TearDown() override {
-        SetExportFileNameProvider({});
-        SetPrintDialogProvider({});
-        TSchematicForm::SetErrorBoxForTests({});
+            form->findChild<QAbstractButton*>(name)->click();
     }
     // The dialog answers with name and file type `filter`, remembering what it offered.
     void Answer(std::optional<QString> name, int filter = 0) {
         SetExportFileNameProvider([this, name, filter](QWidget* owner, const ExportDialogSettings& s) {
-            EXPECT_EQ(owner, &form);
+            EXPECT_EQ(owner, form.get());
             offered.push_back(s);
             return name ? std::optional<ExportChoice>(ExportChoice{*name, filter}) : std::nullopt;
         });
     }
     // The menu's item of that name (its own, or the window's action it shows).
     QAction* Action(const char* name) const {
-        for (QAction* a : form.PlotMenu()->actions())
+        for (QAction* a : form->PlotMenu()->actions())
             if (a->objectName() == QLatin1String(name)) return a;
         return nullptr;
     }
-    QString Path(const QString& name) const { return dir.filePath(name); }
-    QStringList Entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
 
-    TSchematicForm form;
-    QTemporaryDir dir;
-    QStringList errors;
     std::vector<ExportDialogSettings> offered;
 };
 
 TEST_F(ExportMenuTest, TheMenuHoldsTheExportsAndPopsUpOnTheRightButton) {
-    QMenu* menu = form.PlotMenu();
+    QMenu* menu = form->PlotMenu();
     ASSERT_NE(menu, nullptr);
     QStringList texts;
     for (QAction* a : menu->actions())
@@ -97,10 +80,10 @@ TEST_F(ExportMenuTest, TheMenuHoldsTheExportsAndPopsUpOnTheRightButton) {
     EXPECT_EQ(Action("ActExportPicture")->shortcut(), QKeySequence("Ctrl+E"));
     EXPECT_EQ(Action("ActPrint")->shortcut(), QKeySequence("Ctrl+P"));
     // The shortcuts work in the whole window, not only while the menu is open.
-    EXPECT_TRUE(form.actions().contains(Action("ActExportPicture")));
-    EXPECT_TRUE(form.actions().contains(Action("ActPrint")));
+    EXPECT_TRUE(form->actions().contains(Action("ActExportPicture")));
+    EXPECT_TRUE(form->actions().contains(Action("ActPrint")));
 
-    QWidget* plot = form.findChild<QWidget*>("PaintBox1");
+    QWidget* plot = form->findChild<QWidget*>("PaintBox1");
     EXPECT_FALSE(menu->isVisible());
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(100, 50), plot->mapToGlobal(QPoint(100, 50)));
     QCoreApplication::sendEvent(plot, &click);
@@ -112,9 +95,9 @@ TEST_F(ExportMenuTest, TheMenuHoldsTheExportsAndPopsUpOnTheRightButton) {
 // With the focus in an entry box. (Where an entry box takes Ctrl+E as "caret
 // to the end", on X11, xvfb_context_menu.sh checks the shortcut.)
 TEST_F(ExportMenuTest, ShortcutsOpenTheirDialogsFromAnEntryBox) {
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    QLineEdit* endV = form.findChild<QComboBox*>("CmbBxEndV")->lineEdit();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QLineEdit* endV = form->findChild<QComboBox*>("CmbBxEndV")->lineEdit();
     endV->setFocus();
     Answer(std::nullopt);
     QTest::keyClick(endV, Qt::Key_E, Qt::ControlModifier);
@@ -168,7 +151,7 @@ TEST_F(ExportMenuTest, ExportsOfABoxStillBeingTypedAreRefusedAsTheCommandRefuses
     SetPrintDialogProvider([&](QWidget*, QPrinter&) { return ++printAsked, false; });
     Answer(Path("out"));
     for (const Case& c : cases) {
-        auto* box = form.findChild<QComboBox*>(c.box);
+        auto* box = form->findChild<QComboBox*>(c.box);
         const QString before = box->currentText();
         box->setEditText(c.text);
         QCoreApplication::processEvents();
@@ -218,7 +201,7 @@ TEST_F(ExportMenuTest, ATypedExtensionChoosesItsType) {
     EXPECT_EQ(Entries(), (QStringList{"data.svg.csv", "lt.lib", "twice.png", "typed.cir", "typed.PDF", "typed.png",
                                       "typed.svg"}));
     // The picture's pixels follow the chosen PNG type where the typed name is a PNG's.
-    const QSize size = Picture(WindowPictureSettings(form)).Size();
+    const QSize size = Picture(WindowPictureSettings(*form)).Size();
     EXPECT_EQ(QImage(Path("twice.png")).size(), size * 2);
     EXPECT_EQ(QImage(Path("typed.png")).size(), size);
     // The model's dialect follows the extension where only one dialect has it.
@@ -243,7 +226,7 @@ TEST_P(ExportFileTest, WritesAFileItsReaderAccepts) {
     ASSERT_EQ(Entries(), QStringList{c.written});
     const QString file = Path(c.written);
     const QByteArray bytes = Read(file);
-    const PictureSettings picture = WindowPictureSettings(form);
+    const PictureSettings picture = WindowPictureSettings(*form);
     const QSize size = Picture(picture).Size();
     const QString type = QString(c.written).section('.', -1);
 
@@ -260,7 +243,7 @@ TEST_P(ExportFileTest, WritesAFileItsReaderAccepts) {
         const QString info = RunProgram("pdfinfo", {file});
         EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
     } else if (type == "csv") {
-        EXPECT_EQ(bytes.toStdString(), CurveDataCsv(CurveDataSettingsOf(form.State(), form.OverlayStates())));
+        EXPECT_EQ(bytes.toStdString(), CurveDataCsv(CurveDataSettingsOf(form->State(), form->OverlayStates())));
         int exitCode = -1;
         const QString counted = RunProgram("python3", {"-c",
                                                 "import csv, sys, collections\n"
@@ -275,7 +258,7 @@ TEST_P(ExportFileTest, WritesAFileItsReaderAccepts) {
     } else {
         const SpiceDialect dialect = c.filter == 1 ? SpiceDialect::LTspice : SpiceDialect::Ngspice;
         EXPECT_EQ(bytes.toStdString(),
-                  SpiceModelText(form.State().Model, dialect, ProgramVersion().toStdString()));
+                  SpiceModelText(form->State().Model, dialect, ProgramVersion().toStdString()));
         if (dialect == SpiceDialect::Ngspice) {
             // ngspice reads it: the plate current at Eg = -4 V, Ep = 150 V.
             QFile netlist(Path("check.net"));
@@ -289,7 +272,7 @@ TEST_P(ExportFileTest, WritesAFileItsReaderAccepts) {
             EXPECT_FALSE(out.contains("rror")) << out.toStdString();
             const QRegularExpressionMatch m = QRegularExpression("-i\\(vp\\) = ([-+0-9.e]+)").match(out);
             ASSERT_TRUE(m.hasMatch()) << out.toStdString();
-            const double expected = PlateCurrent(-4, 150, form.State().Model);
+            const double expected = PlateCurrent(-4, 150, form->State().Model);
             EXPECT_NEAR(m.captured(1).toDouble(), expected, 1e-12 * expected);
         }
     }
@@ -309,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Exports, ExportFileTest,
 
 TEST_F(ExportMenuTest, PrintsOnePageOnAPdfPrinter) {
     SetPrintDialogProvider([this](QWidget* owner, QPrinter& printer) {
-        EXPECT_EQ(owner, &form);
+        EXPECT_EQ(owner, form.get());
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(Path("printed.pdf"));
         return true;
@@ -372,12 +355,12 @@ TEST_F(ExportMenuTest, AFailedExportSaysWhichFileAndWhy) {
 
 TEST_F(ExportMenuTest, CopyReadoutPutsTheLastReadoutLineOnTheClipboard) {
     QGuiApplication::clipboard()->setText("before");
-    form.CopyReadout();
+    form->CopyReadout();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before") << "no readout shown yet";
-    form.PaintBox1MouseMove(231, 140);
-    const QString shown = form.StatusText();
-    form.PaintBox1MouseMove(-5, -5);  // the pointer leaves; the last line shown stays
-    form.PaintBox1MouseMove(231, 140);
+    form->PaintBox1MouseMove(231, 140);
+    const QString shown = form->StatusText();
+    form->PaintBox1MouseMove(-5, -5);  // the pointer leaves; the last line shown stays
+    form->PaintBox1MouseMove(231, 140);
     Action("ActCopyReadout")->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), shown.trimmed());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Vp=  150. v"));

@@ -15,22 +15,17 @@
 #include <unistd.h>
 
 #include "ui/savebmp.h"
+#include "support/windowtest.h"
 #include "ui/schematicform.h"
 
 namespace platograph {
 namespace {
 
-class SaveBmpTest : public ::testing::Test {
+class SaveBmpTest : public testing::WindowTest {
 protected:
     void SetUp() override {
-        TSchematicForm::SetErrorBoxForTests([this](const QString& m) { errors.push_back(m); });
-        form.show();
-        QCoreApplication::processEvents();
-        ASSERT_EQ(form.PlotImage().size(), QSize(462, 224));
-    }
-    void TearDown() override {
-        SetSaveFileNameProvider({});
-        TSchematicForm::SetErrorBoxForTests({});
+        WindowTest::SetUp();
+        ASSERT_EQ(form->PlotImage().size(), QSize(462, 224));
     }
 
     // The dialog answers with the given name (or cancels) and leaves a decimal
@@ -39,31 +34,17 @@ protected:
     void Answer(std::optional<QString> name) {
         SetSaveFileNameProvider([this, name](QWidget* owner, const SaveDialogSettings& s) {
             ++asked;
-            EXPECT_EQ(owner, &form);
+            EXPECT_EQ(owner, form.get());
             settings = s;
-            QComboBox* stepV = form.findChild<QComboBox*>("CmbBxGridV");
+            QComboBox* stepV = form->findChild<QComboBox*>("CmbBxGridV");
             const QSignalBlocker quiet(stepV);
             stepV->setEditText("1,5");
             return name;
         });
     }
-    bool RedrawnAfterDialog() const { return form.findChild<QComboBox*>("CmbBxGridV")->currentText() == "1.5"; }
-    void PressSaveBmp() { form.findChild<QToolButton*>("SpeedButton2")->click(); }
-    QString Path(const QString& name) const { return dir.filePath(name); }
-    QStringList Entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
-    static QByteArray Read(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static void Write(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    bool RedrawnAfterDialog() const { return form->findChild<QComboBox*>("CmbBxGridV")->currentText() == "1.5"; }
+    void PressSaveBmp() { form->findChild<QToolButton*>("SpeedButton2")->click(); }
 
-    TSchematicForm form;
-    QTemporaryDir dir;
-    QStringList errors;
     SaveDialogSettings settings;
     int asked = 0;
 };
@@ -101,11 +82,11 @@ TEST_F(SaveBmpTest, SavesThePictureOfTheCurrentPlot) {
 // the narrow 8-point default font, end left of the plot: its frame column
 // stays black from top to bottom, and the texts stay where they were.
 TEST_F(SaveBmpTest, TheTextsLeaveThePlotsLeftFrameWhole) {
-    const QImage picture = BuildSavePicture(form.PlotImage(), form.LabelCaptions());
+    const QImage picture = BuildSavePicture(form->PlotImage(), form->LabelCaptions());
     ASSERT_EQ(picture.size(), QSize(512, 254));
     for (int y = 5; y <= 228; ++y) EXPECT_EQ(picture.pixel(40, y), qRgb(0, 0, 0)) << y;
     // Each current-axis text has black pixels in its row band, left of the plot.
-    const AxisLabelCaptions captions = form.LabelCaptions();
+    const AxisLabelCaptions captions = form->LabelCaptions();
     const int tops[5] = {179, 134, 90, 45, 3};  // Lbl1I .. Lbl5I
     for (int k = 0; k < 5; ++k) {
         int ink = 0;
@@ -119,9 +100,9 @@ TEST_F(SaveBmpTest, TheTextsLeaveThePlotsLeftFrameWhole) {
 // that shows the picture file under the selection and nothing for any other.
 TEST_F(SaveBmpTest, TheDialogPreviewsThePictureUnderTheSelection) {
     const QString picture = Path("saved.bmp");
-    SaveBmpFile(BuildSavePicture(form.PlotImage(), form.LabelCaptions()), picture);
+    SaveBmpFile(BuildSavePicture(form->PlotImage(), form->LabelCaptions()), picture);
     Write(Path("not a picture.bmp"), "BM these are not the bytes of a bitmap");
-    SavePictureDialog dialog(&form, SaveDialogSettings{"bmp", "Bitmaps (*.bmp)", "Plate curves for 6H30"});
+    SavePictureDialog dialog(form.get(), SaveDialogSettings{"bmp", "Bitmaps (*.bmp)", "Plate curves for 6H30"});
     EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
@@ -155,14 +136,14 @@ TEST_F(SaveBmpTest, TheDialogPreviewsThePictureUnderTheSelection) {
 }
 
 TEST_F(SaveBmpTest, LabelCaptionsAndPlacesComeFromTheWindow) {
-    form.findChild<QComboBox*>("CmbBxEndV")->setEditText("400");
+    form->findChild<QComboBox*>("CmbBxEndV")->setEditText("400");
     QCoreApplication::processEvents();
-    const AxisLabelCaptions captions = form.LabelCaptions();
-    EXPECT_EQ(captions.voltageTexts[0], form.findChild<QLabel*>("Lbl1V")->text().toStdString());
-    EXPECT_EQ(captions.voltageTexts[9], form.findChild<QLabel*>("Lbl10V")->text().toStdString());
+    const AxisLabelCaptions captions = form->LabelCaptions();
+    EXPECT_EQ(captions.voltageTexts[0], form->findChild<QLabel*>("Lbl1V")->text().toStdString());
+    EXPECT_EQ(captions.voltageTexts[9], form->findChild<QLabel*>("Lbl10V")->text().toStdString());
     EXPECT_EQ(captions.zeroText, "0");
     for (int k = 1; k <= 5; ++k) {
-        const QLabel* label = form.findChild<QLabel*>(QString("Lbl%1I").arg(k));
+        const QLabel* label = form->findChild<QLabel*>(QString("Lbl%1I").arg(k));
         EXPECT_EQ(captions.currentLefts[k - 1], label->x()) << k;
         EXPECT_EQ(captions.currentTexts[k - 1], label->text().toStdString()) << k;
     }
@@ -197,7 +178,7 @@ TEST_F(SaveBmpTest, AFileThatCannotBeCreatedIsReportedAndNotRedrawn) {
         PressSaveBmp();
         EXPECT_EQ(errors, QStringList{"Cannot create file " + target + "."});
         EXPECT_FALSE(RedrawnAfterDialog());
-        form.findChild<QComboBox*>("CmbBxGridV")->setEditText("2");
+        form->findChild<QComboBox*>("CmbBxGridV")->setEditText("2");
     }
     EXPECT_EQ(Entries(), QStringList{"plain"});
 }

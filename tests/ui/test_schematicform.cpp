@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 
+#include "support/windowtest.h"
 #include "ui/aboutbox.h"
 #include "ui/savebmp.h"
 #include "ui/schematicform.h"
@@ -32,28 +33,13 @@
 namespace platograph {
 namespace {
 
-class SchematicFormTest : public ::testing::Test {
+class SchematicFormTest : public testing::WindowTest {
 protected:
     void SetUp() override {
-        TSchematicForm::SetErrorBoxForTests([this](const QString& m) { errors.push_back(m); });
-        form = std::make_unique<TSchematicForm>();
-        form->show();
-        QCoreApplication::processEvents();
+        WindowTest::SetUp();
         ASSERT_EQ(form->size(), QSize(510, 367));
         ASSERT_EQ(form->PlotImage().size(), QSize(462, 224));
     }
-    void TearDown() override {
-        form.reset();
-        TSchematicForm::SetErrorBoxForTests({});
-    }
-
-    template <typename T>
-    T* Child(const QString& name) const {
-        T* child = form->findChild<T*>(name);
-        EXPECT_NE(child, nullptr) << name.toStdString();
-        return child;
-    }
-    QComboBox* Box(const char* name) const { return Child<QComboBox>(name); }
     QLabel* Label(const QString& name) const { return Child<QLabel>(name); }
     QRgb PlotPixel(int x, int y) const { return form->PlotImage().pixel(x, y) & 0xffffff; }
 
@@ -69,9 +55,6 @@ protected:
         const QWidget* w = Child<QWidget>(name);
         return w->geometry().center();
     }
-
-    std::unique_ptr<TSchematicForm> form;
-    QStringList errors;
 };
 
 constexpr QRgb kRedPixel = 0xff0000;

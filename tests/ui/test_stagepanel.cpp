@@ -22,6 +22,7 @@
 #include "design/summary.h"
 #include "plot/pixelmap.h"
 #include "plot/stageitem.h"
+#include "support/windowtest.h"
 #include "ui/distortionplot.h"
 #include "ui/exportmenu.h"
 #include "ui/schematicform.h"
@@ -34,18 +35,11 @@ namespace {
 
 constexpr QRgb kQPixel = 0xff00ff;
 
-class StagePanelTest : public ::testing::Test {
+class StagePanelTest : public testing::WindowTest {
 protected:
     void SetUp() override {
-        TSchematicForm::SetErrorBoxForTests([this](const QString& m) { errors.push_back(m); });
-        form = std::make_unique<TSchematicForm>();
-        form->show();
-        QCoreApplication::processEvents();
+        WindowTest::SetUp();
         plain = form->PlotImage().copy();
-    }
-    void TearDown() override {
-        form.reset();
-        TSchematicForm::SetErrorBoxForTests({});
     }
     StagePanel* Open() {
         form->ShowStagePanel();
@@ -60,7 +54,6 @@ protected:
         EXPECT_NE(child, nullptr) << name;
         return child;
     }
-    QComboBox* Box(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
     // The value beside a figure's name in the figures table.
     QString Figure(const char* name) const {
         auto* table = PanelChild<QTableWidget>("StageFigures");
@@ -77,9 +70,7 @@ protected:
         return false;
     }
 
-    std::unique_ptr<TSchematicForm> form;
     QImage plain;  // the plot before the designer was opened
-    QStringList errors;
 };
 
 TEST_F(StagePanelTest, OpensWithCtrlDAndFromThePlotsMenu) {

@@ -19,22 +19,17 @@
 #include <unistd.h>
 
 #include "ui/savebmp.h"
+#include "support/windowtest.h"
 #include "ui/schematicform.h"
 
 namespace platograph {
 namespace {
 
-class WindowFaultTest : public ::testing::Test {
+class WindowFaultTest : public testing::WindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        TSchematicForm::SetErrorBoxForTests([this](const QString& m) { errors.push_back(m); });
-        form.show();
-        QCoreApplication::processEvents();
-        QFile old(Path("old.bmp"));
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(30000, 'b'));
-        old.close();
+        WindowTest::SetUp();
+        Write(Path("old.bmp"), QByteArray(30000, 'b'));
         ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0644), 0);
         ASSERT_TRUE(QFile::link(Path("pipe"), Path("to-pipe")));
         // The system's null device only where it cannot be replaced (without
@@ -45,14 +40,9 @@ protected:
             ASSERT_TRUE(QFile::link("/dev/null", Path("device")));
         ASSERT_TRUE(QFile::link(Path("device"), Path("to-device")));
     }
-    void TearDown() override {
-        SetSaveFileNameProvider({});
-        TSchematicForm::SetErrorBoxForTests({});
-    }
-    QString Path(const QString& name) const { return dir.filePath(name); }
     void SaveBmpAs(const QString& name) {
         SetSaveFileNameProvider([name](QWidget*, const SaveDialogSettings&) { return name; });
-        form.findChild<QToolButton*>("SpeedButton2")->click();
+        form->findChild<QToolButton*>("SpeedButton2")->click();
     }
     QMap<QString, QByteArray> Snapshot() const {
         QMap<QString, QByteArray> out;
@@ -70,10 +60,6 @@ protected:
         }
         return out;
     }
-
-    TSchematicForm form;
-    QTemporaryDir dir;
-    QStringList errors;
 };
 
 TEST_F(WindowFaultTest, SaveBmpReplacesNothingButARegularFile) {
@@ -88,9 +74,9 @@ TEST_F(WindowFaultTest, SaveBmpReplacesNothingButARegularFile) {
 
 TEST_F(WindowFaultTest, SaveBmpOfASmallPictureOnAFullFileSystemKeepsTheOldFile) {
     // A 100 x 70 plot: a picture of 150 x 100 pixels, 16,278 bytes.
-    form.resize(form.size() - QSize(362, 154));
+    form->resize(form->size() - QSize(362, 154));
     QCoreApplication::processEvents();
-    ASSERT_EQ(form.PlotImage().size(), QSize(100, 70));
+    ASSERT_EQ(form->PlotImage().size(), QSize(100, 70));
     const auto before = Snapshot();
     errors.clear();
     struct rlimit saved {};
@@ -113,7 +99,7 @@ TEST_F(WindowFaultTest, SaveBmpOfASmallPictureOnAFullFileSystemKeepsTheOldFile) 
 }
 
 TEST_F(WindowFaultTest, APastedTextLongerThanABoxTakesIsRefusedWholeNotCut) {
-    QLineEdit* edit = form.findChild<QComboBox*>("CmbBxEndV")->lineEdit();
+    QLineEdit* edit = form->findChild<QComboBox*>("CmbBxEndV")->lineEdit();
     const QString pasted = QString(40000, QLatin1Char('0')) + "12";
     errors.clear();
     edit->selectAll();
@@ -121,7 +107,7 @@ TEST_F(WindowFaultTest, APastedTextLongerThanABoxTakesIsRefusedWholeNotCut) {
     EXPECT_EQ(edit->text(), pasted);
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_EQ(errors.back(), "End V holds more than 32767 characters.");
-    EXPECT_EQ(form.State().EndV, 300);
+    EXPECT_EQ(form->State().EndV, 300);
 }
 
 }  // namespace

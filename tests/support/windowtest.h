@@ -1,0 +1,47 @@
+// The window as the widget tests drive it: made and shown on the offscreen
+// platform with its error box replaced by a list of the messages, a scratch
+// folder for the files a test writes, and every test hook of the window (error
+// box, file dialogs, print dialog) back to the real one afterwards.
+#pragma once
+
+#include <QByteArray>
+#include <QComboBox>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "ui/schematicform.h"
+
+namespace platograph::testing {
+
+class WindowTest : public ::testing::Test {
+protected:
+    // Makes and shows the window; a subclass's SetUp calls this first.
+    void SetUp() override;
+    // Closes the window and restores the hooks.
+    void TearDown() override;
+
+    // The window's child of that object name; a test failure when there is none.
+    template <typename T>
+    T* Child(const QString& name) const {
+        T* child = form->findChild<T*>(name);
+        EXPECT_NE(child, nullptr) << name.toStdString();
+        return child;
+    }
+    QComboBox* Box(const char* name) const { return Child<QComboBox>(QString::fromLatin1(name)); }
+
+    // A name in the scratch folder, and the folder's files (hidden ones too).
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QStringList Entries() const;
+    // A file's bytes (empty when it cannot be read); writing bytes to a file.
+    static QByteArray Read(const QString& path);
+    static void Write(const QString& path, const QByteArray& bytes);
+
+    std::unique_ptr<TSchematicForm> form;
+    QStringList errors;  // the error boxes shown, in order
+    QTemporaryDir dir;
+};
+
+}  // namespace platograph::testing
