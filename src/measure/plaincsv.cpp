@@ -1,0 +1,28 @@
+// Plain CSV or TSV: a header naming the grid-voltage, plate-voltage and
+// plate-current columns (see MapColumns), then one row per point; comma,
+// semicolon or tab separated, a decimal comma where the comma separates no
+// fields. Lines beginning with '#' are comments.
+#include "measure/columns.h"
+#include "measure/readers.h"
+
+namespace platograph::measure {
+
+namespace {
+
+Recognition Recognise(std::span<const TextLine> lines) {
+    const TextLine* header = HeaderLine(lines);
+    return header != nullptr && MapColumns(header->Text) ? Recognition::Likely : Recognition::No;
+}
+
+std::vector<MeasuredPoint> Read(std::span<const TextLine> lines) {
+    const TextLine* header = HeaderLine(lines);
+    const ColumnMap map = *MapColumns(header->Text);
+    return ReadRows(lines.subspan(static_cast<std::size_t>(header - lines.data()) + 1), map,
+                    [](std::string_view, int) { return true; });
+}
+
+}  // namespace
+
+const MeasureReader kPlainCsvReader = {"CSV", Recognise, Read};
+
+}  // namespace platograph::measure

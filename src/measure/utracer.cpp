@@ -1,0 +1,78 @@
+// uTracer data files (.utd): a header line
+//   Point  Curve  Ia (mA)  Is (mA)  Vg (V)  Va (V)  Vs (V)  Vf (V)
+// and space-aligned rows of numbers (CRLF line ends). A triode's points are
+// Ia, Vg and Va; an Ia of -1 marks a point the tracer skipped. Lines before the
+// header (a title, settings) are passed over.
+#include <optional>
+#include <string>
+
+#include "measure/readers.h"
+
+namespace platograph::measure {
+
+namespace {
+
+// How far into a file the header may lie.
+constexpr std::size_t kHeaderSearchLines = 64;
+
+// The header's column names: "Ia" followed by "(mA)" is one name, "Ia (mA)".
+std::vector<std::string> HeaderNames(std::string_view line) {
+    std::vector<std::string> names;
+    for (std::string_view word : SplitBlanks(line)) {
+        if (word.front() == '(' && !names.empty())
+            names.back() += " " + std::string(word);
+        else
+            names.emplace_back(word);
+    }
+    return names;
+}
+
+struct Header {
+    std::size_t Line = 0;  // index in the lines
+    std::size_t Count = 0, Ia = 0, Vg = 0, Va = 0;
+};
+
+std::optional<Header> FindHeader(std::span<const TextLine> lines) {
+    for (std::size_t i = 0; i < lines.size() && i < kHeaderSearchLines; ++i) {
+        const std::vector<std::string> names = HeaderNames(lines[i].Text);
+        if (names.empty() || names.front() != "Point") continue;
+        Header h;
+        h.Line = i;
+        h.Count = names.size();
+        int found = 0;
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            if (names[c] == "Ia (mA)") h.Ia = c, found |= 1;
+            if (names[c] == "Vg (V)") h.Vg = c, found |= 2;
+            if (names[c] == "Va (V)") h.Va = c, found |= 4;
+        }
+        if (found == 7) return h;
+    }
+    return std::nullopt;
+}
+
+Recognition Recognise(std::span<const TextLine> lines) {
+    return FindHeader(lines) ? Recognition::Certain : Recognition::No;
+}
+
+std::vector<MeasuredPoint> Read(std::span<const TextLine> lines) {
+    const Header h = *FindHeader(lines);
+    std::vector<MeasuredPoint> points;
+    for (const TextLine& row : lines.subspan(h.Line + 1)) {
+        const std::vector<std::string_view> fields = SplitBlanks(row.Text);
+        if (fields.size() != h.Count) RaiseColumnCount(row.Number, fields.size(), h.Count);
+        MeasuredPoint p;
+        p.PlateMa = ParseNumber(fields[h.Ia], row.Number);
+        p.GridV = ParseNumber(fields[h.Vg], row.Number);
+        p.PlateV = ParseNumber(fields[h.Va], row.Number);
+        p.Trusted = p.PlateMa != -1.0;  // the tracer's mark of a skipped point
+        p.Line = row.Number;
+        points.push_back(p);
+    }
+    return points;
+}
+
+}  // namespace
+
+const MeasureReader kUtracerReader = {"uTracer", Recognise, Read};
+
+}  // namespace platograph::measure

@@ -1,0 +1,175 @@
+// The fit: points generated from the model with known constants (each set
+// within the bounds) are fitted back to the same curves, within 0.1 % without
+// noise and within the noise with 1 % of it; the program's own curve data read
+// back gives the typical tube; samples that cannot be fitted say why.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "export/curvedata.h"
+#include "fit/constants.h"
+#include "fit/fit.h"
+#include "measure/sample.h"
+#include "model/tubemath.h"
+
+namespace platograph {
+namespace {
+
+struct ConstantSet {
+    const char* name;
+    TubeModel model;
+};
+
+// The typical tube, and sets like those fits of measured 6H30s give.
+const ConstantSet kSets[] = {
+    {"typical", TubeModel{}},
+    {"measured-like", TubeModel{0.2, 14.3, 5.84, 4.0, 13.0, 0.000232, 1.34}},
+    {"low diode ratio, steep", TubeModel{0.06, 20.0, 7.0, 2.5, 15.0, 0.0003, 1.45}},
+    {"strong mu bend", TubeModel{0.4, 10.0, 5.0, 50.0, 11.0, 0.0002, 1.25}},
+    // half the typical mu: the typical tube is cut off at most of its points
+    {"low mu", TubeModel{0.1, 14.3, 5.84, 10.0, 6.5, 0.0002, 1.4}},
+};
+
+// A tracer's sweep: every 2 V of grid from 0 to -12 V, every 10 V of plate,
+// the points between 0.5 and 60 mA; noise multiplies each current by
+// 1 + noise·N(0, 1) (a fixed seed).
+Sample Generated(const TubeModel& m, double noise) {
+    Sample s;
+    s.Name = "generated";
+    s.FileName = "generated.csv";
+    std::mt19937 random(20);
+    std::normal_distribution<double> normal;
+    int line = 2;
+    for (double g = 0; g >= -12; g -= 2)
+        for (double v = 10; v <= 300; v += 10) {
+            const double ma = PlateCurrent(g, v, m) * 1000;
+            if (ma < 0.5 || ma > 60) continue;
+            s.Points.push_back({g, v, ma * (1 + noise * normal(random)), true, line++});
+        }
+    return s;
+}
+
+// The largest difference of the two models' currents over the sample's
+// points, relative to the current there.
+double LargestRelativeDifference(const Sample& s, const TubeModel& a, const TubeModel& b) {
+    double worst = 0;
+    for (const MeasuredPoint& p : s.Points) {
+        const double ia = PlateCurrent(p.GridV, p.PlateV, a), ib = PlateCurrent(p.GridV, p.PlateV, b);
+        worst = std::max(worst, std::fabs(ia - ib) / ia);
+    }
+    return worst;
+}
+
+class FitGenerated : public ::testing::TestWithParam<ConstantSet> {};
+
+TEST_P(FitGenerated, RecoversTheCurvesWithoutNoise) {
+    ASSERT_TRUE(WithinBounds(GetParam().model));
+    const Sample s = Generated(GetParam().model, 0.0);
+    const FitReport r = FitSample(s);
+    EXPECT_EQ(r.Points, static_cast<int>(s.Points.size()));
+    EXPECT_LT(LargestRelativeDifference(s, GetParam().model, r.Model), 0.001)
+        << "rms " << r.RmsMa << " mA, max " << r.MaxMa << " mA";
+    EXPECT_TRUE(WithinBounds(r.Model));
+}
+
+TEST_P(FitGenerated, RecoversTheCurvesWithinOnePercentNoise) {
+    const Sample s = Generated(GetParam().model, 0.01);
+    const FitReport r = FitSample(s);
+    // the fitted curves lie closer to the true ones than the noisy points do
+    double noise = 0, off = 0;
+    for (const MeasuredPoint& p : s.Points) {
+        const double truth = PlateCurrent(p.GridV, p.PlateV, GetParam().model) * 1000;
+        noise += std::pow(p.PlateMa - truth, 2);
+        off += std::pow(PlateCurrent(p.GridV, p.PlateV, r.Model) * 1000 - truth, 2);
+    }
+    EXPECT_LT(off, noise) << "rms " << r.RmsMa << " mA";
+    // and nowhere further from them than the noise of the largest currents
+    double largest = 0, worst = 0;
+    for (const MeasuredPoint& p : s.Points) {
+        const double truth = PlateCurrent(p.GridV, p.PlateV, GetParam().model) * 1000;
+        largest = std::max(largest, truth);
+        worst = std::max(worst, std::fabs(PlateCurrent(p.GridV, p.PlateV, r.Model) * 1000 - truth));
+    }
+    EXPECT_LT(worst, 0.01 * largest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, FitGenerated, ::testing::ValuesIn(kSets),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+TEST(FitCurveData, TheExportedCurvesGiveTheTypicalTube) {
+    CurveDataSettings settings;
+    settings.EndV = 300;
+    settings.EndI = 80;
+    const Sample s = ReadMeasurements(CurveDataCsv(settings), "curves.csv");
+    const FitReport r = FitSample(s);
+    EXPECT_GT(r.Points, 1000);
+    Sample above1mA = s;
+    std::erase_if(above1mA.Points, [](const MeasuredPoint& p) { return p.PlateMa < 1; });
+    EXPECT_LT(LargestRelativeDifference(above1mA, TubeModel{}, r.Model), 0.001);
+    EXPECT_LT(r.MaxMa, 0.01);
+    EXPECT_EQ(r.TubeName, "6H30 \xC2\xB7 curves");
+}
+
+TEST(FitReportFigures, PerGridVoltageAndCancel) {
+    const Sample s = Generated(TubeModel{}, 0.01);
+    const FitReport r = FitSample(s);
+    ASSERT_EQ(r.PerGrid.size(), 7u);
+    EXPECT_DOUBLE_EQ(r.PerGrid.front().GridV, -12);
+    EXPECT_DOUBLE_EQ(r.PerGrid.back().GridV, 0);
+    int points = 0;
+    double squares = 0;
+    for (const GridVoltageFit& g : r.PerGrid) {
+        points += g.Points;
+        squares += g.RmsMa * g.RmsMa * g.Points;
+    }
+    EXPECT_EQ(points, r.Points);
+    EXPECT_NEAR(std::sqrt(squares / points), r.RmsMa, 1e-12);
+    EXPECT_GE(r.MaxMa, r.RmsMa);
+
+    double last = -1;
+    EXPECT_THROW(FitSample(s, {}, [&](double f) {
+                     EXPECT_GE(f, last);
+                     last = f;
+                     return f < 0.3;
+                 }),
+                 FitCancelled);
+}
+
+struct Unfittable {
+    const char* name;
+    const char* text;
+    const char* message;
+};
+
+const Unfittable kUnfittable[] = {
+    {"one grid voltage", "Vg,Va,Ia\n-2,50,1\n-2,60,2\n-2,70,3\n-2,80,4\n-2,90,5\n-2,100,6\n-2,110,7\n-2,120,8\n",
+     "s.csv: one grid voltage only (-2 V); a fit needs at least two"},
+    {"plate voltage never changes",
+     "Vg,Va,Ia\n0,150,30\n-1,150,25\n-2,150,20\n-3,150,15\n-4,150,10\n-5,150,6\n-6,150,3\n-7,150,1\n",
+     "s.csv: the plate voltage never changes (150 V); a fit needs points along the plate voltage"},
+    {"too few trustworthy points", "Vg,Va,Ia\n0,50,10\n-2,60,-3\n-2,80,5\n",
+     "s.csv: 2 trustworthy points; a fit needs at least 8"},
+};
+
+TEST(FitRefuses, SamplesThatCannotBeFitted) {
+    for (const Unfittable& c : kUnfittable) {
+        SCOPED_TRACE(c.name);
+        const Sample s = ReadMeasurements(c.text, "s.csv");
+        try {
+            FitSample(s);
+            ADD_FAILURE() << "no error";
+        } catch (const FitError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace platograph

@@ -1,0 +1,57 @@
+// Matching: the figures at the operating point are the model's own (the
+// typical tube's grid voltage at 150 V and 30 mA, gm·rp = mu), and two samples
+// that differ only by a bias offset match once the offset is removed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fit/match.h"
+#include "model/tubemath.h"
+
+namespace platograph {
+namespace {
+
+TEST(Match, FiguresAreTheModelsOwn) {
+    const TubeModel m;
+    const OperatingFigures f = FiguresAt(m, {});
+    EXPECT_NEAR(PlateCurrent(f.GridV, 150, m) * 1000, 30, 1e-9);
+    EXPECT_NEAR(f.Mu, f.GmMaPerV / 1000 * f.RpOhm, 1e-9);
+    // the derivatives against wider differences of the model itself
+    const double h = 0.01;
+    EXPECT_NEAR(f.GmMaPerV, (PlateCurrent(f.GridV + h, 150, m) - PlateCurrent(f.GridV - h, 150, m)) / (2 * h) * 1000,
+                1e-4);
+    EXPECT_NEAR(1 / f.RpOhm, (PlateCurrent(f.GridV, 150 + h, m) - PlateCurrent(f.GridV, 150 - h, m)) / (2 * h), 1e-9);
+    EXPECT_THROW(FiguresAt(m, {150, 1e6}), FitError);
+}
+
+// A sample drawn from the model with every grid voltage shifted by offset (a
+// shift the model can follow only nearly: its grid terms are not shift-free).
+Sample Shifted(double offset, const char* name) {
+    Sample s;
+    s.Name = name;
+    s.FileName = std::string(name) + ".csv";
+    const TubeModel m;
+    for (double g = 0; g >= -12; g -= 2)
+        for (double v = 20; v <= 300; v += 10) {
+            const double ma = PlateCurrent(g, v, m) * 1000;
+            if (ma >= 0.5 && ma <= 60) s.Points.push_back({g + offset, v, ma, true, 0});
+        }
+    return s;
+}
+
+TEST(Match, ABiasOffsetIsRemoved) {
+    const MatchReport r = MatchSamples(Shifted(0, "A"), Shifted(0.5, "B"));
+    EXPECT_LT(r.FitA.RmsMa, 1e-3);
+    EXPECT_NEAR(r.B.GridV - r.A.GridV, 0.5, 0.01);
+    EXPECT_NEAR(r.A.GmMaPerV, r.B.GmMaPerV, 0.02 * r.A.GmMaPerV);
+    EXPECT_NEAR(r.A.Mu, r.B.Mu, 0.01 * r.A.Mu);
+    EXPECT_NEAR(r.Distance.MeanV, -0.5, 0.02);
+    EXPECT_NEAR(r.Distance.RmsV, 0.5, 0.03);
+    EXPECT_LT(r.Distance.RmsOffsetRemovedV, 0.1);
+    EXPECT_GT(r.Distance.Points, 100);
+    EXPECT_GE(r.Region.PlateV1, 20);
+    EXPECT_LE(r.Region.PlateV2, 300);
+}
+
+}  // namespace
+}  // namespace platograph
