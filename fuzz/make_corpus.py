@@ -161,3 +161,22 @@ RENDER_ARGS = [
     ["--stage", "--drive", "0", "-o", "x.bmp"],
 ]
 write("fuzz_render", [b"\0".join(a.encode() for a in args) for args in RENDER_ARGS])
+
+
+# Measurement files: the readers' fixtures (their first 256 bytes are what the
+# runs use) and short texts of each format, good and faulty.
+FIXTURES = os.path.join(HERE, "..", "tests", "measure", "fixtures")
+measure_seeds = []
+for name in sorted(os.listdir(FIXTURES)):
+    with open(os.path.join(FIXTURES, name), "rb") as f:
+        measure_seeds.append(f.read()[:256])
+UTD_HEADER = b"Point  Curve  Ia (mA)  Is (mA)  Vg (V)  Va (V)  Vs (V)  Vf (V)\r\n"
+measure_seeds += [
+    UTD_HEADER + b"".join(b"%d 1 %d 0 %d %d %d 6.3\r\n" % (i, 5 * i, -i % 3, 20 * i, 20 * i) for i in range(1, 10)),
+    b"% polarity inverted\n" + b"".join(b"%d 0.08 %d 0.0%d 0 -%d 0.01 -%d 0 %d\n" % (25 * i, 25 * i, i, i % 3, i % 3, i % 2) for i in range(1, 10)),
+    b"kind,grid_v,plate_v,plate_ma\r\n" + b"".join(b"curve,-%d,%d,%d\r\n" % (i % 3, 20 * i, 4 * i) for i in range(1, 10)),
+    b"Ug;Ua;Ia (A)\n" + b"".join(b"-%d;%d;0,0%d\n" % (i % 3, 20 * i, i) for i in range(1, 10)),
+    b"Vg\tVa\tIp [uA]\n0\t100\t40000\n-2\t100\t1e999\n",
+    b"Vg,Va,Ia\n-2,1e300,1e300\n-4,1,1e-300\n0,2,3\n0,3,4\n-4,5,6\n0,6,7\n-4,8,9\n-3,9,9\n",
+]
+write("fuzz_measure", measure_seeds)

@@ -41,6 +41,7 @@ for target in $TARGETS; do
   case "$target" in
     fuzz_entries|fuzz_redraw) dict=(-dict=fuzz/entries.dict) ;;
     fuzz_render) dict=(-dict=fuzz/render.dict) ;;
+    fuzz_measure) dict=(-dict=fuzz/measure.dict) ;;
   esac
   echo "=== $target: ${SECONDS_EACH} s on $(ls "$corpus" | wc -l) seeds"
   if "$BUILD_DIR/fuzz/$target" "${dict[@]}" -max_total_time="$SECONDS_EACH" -timeout=1 \

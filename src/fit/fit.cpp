@@ -21,6 +21,9 @@ namespace {
 
 constexpr std::size_t kConstants = kModelConstants.size();
 constexpr int kMinPoints = 8;
+// Beyond these a point is no reading of a receiving tube, and its squares
+// would leave the range of the arithmetic.
+constexpr double kMaxGridV = 1e3, kMaxPlateV = 1e5, kMaxMa = 1e5;
 // The residual of a point where the model raises an arithmetic fault (mA):
 // large enough that no step towards such constants is ever taken.
 constexpr double kFaultResidualMa = 1e4;
@@ -135,9 +138,14 @@ std::string VoltsText(double v) {
 
 std::vector<const MeasuredPoint*> FittablePoints(const Sample& sample) {
     std::vector<const MeasuredPoint*> points;
-    for (const MeasuredPoint& p : sample.Points)
-        if (p.Trusted) points.push_back(&p);
     const std::string& file = sample.FileName;
+    for (const MeasuredPoint& p : sample.Points) {
+        if (!p.Trusted) continue;
+        if (!(std::fabs(p.GridV) <= kMaxGridV && std::fabs(p.PlateV) <= kMaxPlateV && std::fabs(p.PlateMa) <= kMaxMa))
+            throw FitError(file + ": line " + std::to_string(p.Line) +
+                           ": a point beyond what a fit takes (grid within 1 kV, plate within 100 kV, current within 100 A)");
+        points.push_back(&p);
+    }
     if (points.size() < static_cast<std::size_t>(kMinPoints))
         throw FitError(file + ": " + std::to_string(points.size()) + " trustworthy points; a fit needs at least " +
                        std::to_string(kMinPoints));

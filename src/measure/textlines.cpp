@@ -44,12 +44,16 @@ bool TryParse(std::string_view field, bool decimalComma, double& value, bool& fi
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value, std::chars_format::general);
     if (result.ptr != end) return false;
-    finite = result.ec == std::errc{} && std::isfinite(value);
-    if (result.ec == std::errc::result_out_of_range && std::fabs(value) < 1.0) {
-        value = 0.0;  // an underflow is a zero, not a fault
-        finite = true;
+    if (result.ec == std::errc::result_out_of_range) {
+        // out of range leaves value unset: a negative exponent underflowed to
+        // zero (no fault), any other overflowed
+        const std::size_t e = text.find_first_of("eE");
+        finite = e != std::string::npos && text.find('-', e) != std::string::npos;
+        value = 0.0;
+        return true;
     }
-    return result.ec == std::errc{} || result.ec == std::errc::result_out_of_range;
+    finite = result.ec == std::errc{} && std::isfinite(value);
+    return result.ec == std::errc{};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -140,6 +141,31 @@ TEST(FitReportFigures, PerGridVoltageAndCancel) {
                      return f < 0.3;
                  }),
                  FitCancelled);
+}
+
+// Every good fixture of the readers fits to within its noise (they were drawn
+// from the model with 1 % noise, 2 % for the digitised one, plus 10 uA);
+// the figures are printed for the record.
+struct FixtureFit {
+    const char* file;
+    int points;
+    double rmsBelowMa;
+};
+
+const FixtureFit kFixtures[] = {
+    {"B1.utd", 43, 0.5}, {"B2.dat", 22, 0.5}, {"C.csv", 16, 0.5}, {"B1.tsv", 13, 0.8}, {"typical.csv", 19, 1e-6},
+};
+
+TEST(FitFixtures, EachConverges) {
+    for (const FixtureFit& f : kFixtures) {
+        SCOPED_TRACE(f.file);
+        const Sample s = ReadMeasurementFile(std::string(MEASURE_FIXTURES) + "/" + f.file);
+        const FitReport r = FitSample(s);
+        std::printf("%-12s points %3d  rms %.4f mA  max %.4f mA  starts %d  iterations %d\n", f.file, r.Points,
+                    r.RmsMa, r.MaxMa, r.Starts, r.Iterations);
+        EXPECT_EQ(r.Points, f.points);
+        EXPECT_LT(r.RmsMa, f.rmsBelowMa);
+    }
 }
 
 struct Unfittable {

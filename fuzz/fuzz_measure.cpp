@@ -1,0 +1,42 @@
+// The measurement readers on arbitrary bytes: each text either reads into
+// points with finite numbers and real line numbers or raises MeasureError
+// naming the file; a sample that reads is then fitted (a few iterations per
+// start), which either reports finite figures or raises FitError.
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "fit/fit.h"
+#include "fuzz_common.h"
+#include "measure/sample.h"
+
+using namespace platograph;
+using platograph::fuzz::Fail;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    Sample sample;
+    try {
+        sample = ReadMeasurements(text, "fuzz.csv");
+    } catch (const MeasureError& e) {
+        if (std::string_view(e.what()).substr(0, 10) != "fuzz.csv: ") Fail("message without the file name", e.what());
+        return 0;
+    }
+    if (sample.Points.empty()) Fail("no points and no error");
+    for (const MeasuredPoint& p : sample.Points) {
+        if (!std::isfinite(p.GridV) || !std::isfinite(p.PlateV) || !std::isfinite(p.PlateMa))
+            Fail("a number that is not finite", text);
+        if (p.Line < 1) Fail("no line number", text);
+        if (p.PlateMa < 0 && p.Trusted) Fail("a negative current trusted", text);
+    }
+    if (sample.Points.size() > 64) return 0;  // the fit's time grows with the points, not its paths
+    FitOptions options;
+    options.MaxIterations = 20;
+    try {
+        const FitReport r = FitSample(sample, options);
+        if (!std::isfinite(r.RmsMa) || !std::isfinite(r.MaxMa) || r.Points < 8) Fail("fit figures out of range", text);
+    } catch (const FitError& e) {
+        if (std::string_view(e.what()).empty()) Fail("an empty fit message");
+    }
+    return 0;
+}
