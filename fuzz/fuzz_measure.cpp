@@ -1,20 +1,42 @@
 // The measurement readers on arbitrary bytes: each text either reads into
 // points with finite numbers and real line numbers or raises MeasureError
 // naming the file; a sample that reads is then fitted (a few iterations per
-// start), which either reports finite figures or raises FitError.
+// start), which either reports finite figures or raises FitError. The same
+// bytes as a tube file either give a tube within the bounds that writes and
+// reads back the same, or raise TubeFileError.
 #include <cmath>
 #include <cstdint>
 #include <string_view>
 
+#include "fit/constants.h"
 #include "fit/fit.h"
+#include "fit/tubefile.h"
 #include "fuzz_common.h"
 #include "measure/sample.h"
 
 using namespace platograph;
 using platograph::fuzz::Fail;
 
+namespace {
+
+void TubeFileRoundTrip(std::string_view text) {
+    TubeFile tube;
+    try {
+        tube = ReadTubeFile(text, "fuzz.json");
+    } catch (const TubeFileError&) {
+        return;
+    }
+    if (!WithinBounds(tube.Model)) Fail("a tube out of bounds", text);
+    const TubeFile back = ReadTubeFile(TubeFileText(tube), "fuzz.json");
+    for (const ModelConstant& c : kModelConstants)
+        if (back.Model.*c.Member != tube.Model.*c.Member) Fail("a constant changed on the way back", c.Name);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    TubeFileRoundTrip(text);
     Sample sample;
     try {
         sample = ReadMeasurements(text, "fuzz.csv");

@@ -179,4 +179,11 @@ measure_seeds += [
     b"Vg\tVa\tIp [uA]\n0\t100\t40000\n-2\t100\t1e999\n",
     b"Vg,Va,Ia\n-2,1e300,1e300\n-4,1,1e-300\n0,2,3\n0,3,4\n-4,5,6\n0,6,7\n-4,8,9\n-3,9,9\n",
 ]
+measure_seeds += [
+    b'{"name":"6H30 \xc2\xb7 B1","constants":{"MuExponent":0.18,"ExponentVolts":15.1,"DecadeVolts":6.1,'
+    b'"DiodeRatio":3.6,"MuBase":12.4,"CurrentScale":0.000215,"LawExponent":1.36},"sample":"B1.utd",'
+    b'"fit":{"points":43,"rms_ma":0.43,"max_ma":1.05}}',
+    b'{"name":"t","constants":{"MuExponent":1e-5,"ExponentVolts":500,"DecadeVolts":0.5,"DiodeRatio":1e5,'
+    b'"MuBase":2,"CurrentScale":1,"LawExponent":4}}',
+]
 write("fuzz_measure", measure_seeds)

@@ -1,0 +1,49 @@
+// A fitted tube as a small JSON file: its name, the model's constants, the
+// sample it was fitted to and the fit's figures. Reading refuses a file with
+// a constant missing, not a number, or outside its bounds, naming it.
+//
+//   {
+//     "name": "6H30 · B1",
+//     "constants": { "MuExponent": 0.18, ..., "LawExponent": 1.36 },
+//     "sample": "B1.utd",
+//     "fit": { "points": 43, "rms_ma": 0.43, "max_ma": 1.05 }
+//   }
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "model/tubemath.h"
+
+namespace platograph {
+
+struct TubeFile {
+    std::string Name;        // "6H30 · B1"
+    TubeModel Model;
+    std::string SampleFile;  // the measured file it was fitted to ("B1.utd"); may be empty
+    int Points = 0;          // trustworthy points the fit used
+    double RmsMa = 0;        // mA
+    double MaxMa = 0;        // mA
+};
+
+// A tube file that cannot be used; what() names the file and what is wrong.
+class TubeFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file's text (UTF-8, LF line ends, numbers that read back exactly).
+// Raises TubeFileError for a constant or figure that is not finite.
+std::string TubeFileText(const TubeFile& tube);
+
+// The tube of a file's text; fileName names it in messages. Raises
+// TubeFileError for text that is no JSON object, a missing or empty name, and
+// a constant that is missing, not a number, or outside its bounds
+// ("B1.json: DiodeRatio is missing"). The sample and the figures may be left out.
+TubeFile ReadTubeFile(std::string_view text, std::string_view fileName);
+
+// Tube files above this size are refused (bytes).
+inline constexpr std::size_t kMaxTubeFileBytes = 1u << 20;
+
+}  // namespace platograph

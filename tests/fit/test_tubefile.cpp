@@ -1,0 +1,79 @@
+// The fitted tube's file: written and read back to the same double of every
+// constant; a file with a constant missing, not a number or out of bounds is
+// refused with a message naming it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fit/constants.h"
+#include "fit/tubefile.h"
+
+namespace platograph {
+namespace {
+
+TEST(TubeFile, RoundTrip) {
+    TubeFile t;
+    t.Name = "6H30 \xC2\xB7 B1";
+    t.Model = TubeModel{0.18311111111111111, 15.1, 6.1, 3.6, 12.4, 0.000215, 1.36};
+    t.SampleFile = "B1.utd";
+    t.Points = 43;
+    t.RmsMa = 0.4285;
+    t.MaxMa = 1.0492;
+    const std::string text = TubeFileText(t);
+    EXPECT_NE(text.find("\"name\": \"6H30 \xC2\xB7 B1\""), std::string::npos) << text;
+    const TubeFile back = ReadTubeFile(text, "/some/where/B1.json");
+    EXPECT_EQ(back.Name, t.Name);
+    for (const ModelConstant& c : kModelConstants) EXPECT_EQ(back.Model.*c.Member, t.Model.*c.Member) << c.Name;
+    EXPECT_EQ(back.SampleFile, "B1.utd");
+    EXPECT_EQ(back.Points, 43);
+    EXPECT_EQ(back.RmsMa, 0.4285);
+    EXPECT_EQ(back.MaxMa, 1.0492);
+    // only the name and the constants are needed
+    const TubeFile bare = ReadTubeFile(
+        R"({"name":"x","constants":{"MuExponent":0.001,"ExponentVolts":14.3,"DecadeVolts":5.84,
+            "DiodeRatio":960,"MuBase":13,"CurrentScale":0.000232,"LawExponent":1.34}})",
+        "x.json");
+    EXPECT_EQ(bare.Model.DiodeRatio, 960);
+    EXPECT_EQ(bare.SampleFile, "");
+}
+
+const std::string kConstants = R"("ExponentVolts":14.3,"DecadeVolts":5.84,"MuBase":13,"CurrentScale":0.000232,"LawExponent":1.34)";
+
+struct Refused {
+    const char* name;
+    std::string text;
+    const char* message;
+};
+
+TEST(TubeFile, Refused) {
+    const Refused cases[] = {
+        {"missing constant", R"({"name":"t","constants":{"MuExponent":0.1,)" + kConstants + "}}",
+         "t.json: DiodeRatio is missing"},
+        {"out of bounds", R"({"name":"t","constants":{"MuExponent":0.1,"DiodeRatio":1e9,)" + kConstants + "}}",
+         "t.json: DiodeRatio 1e+09 is outside its bounds 0.3 to 100000"},
+        {"negative", R"({"name":"t","constants":{"MuExponent":-0.1,"DiodeRatio":4,)" + kConstants + "}}",
+         "t.json: MuExponent -0.1 is outside its bounds 1e-05 to 1"},
+        {"not a number", R"({"name":"t","constants":{"MuExponent":"0.1","DiodeRatio":4,)" + kConstants + "}}",
+         "t.json: MuExponent is not a number"},
+        {"no name", R"({"constants":{}})", "t.json: the tube has no name"},
+        {"no constants", R"({"name":"t"})", "t.json: the tube's constants are missing"},
+        {"an array", "[1,2]", "t.json: not a tube file (no JSON object)"},
+        {"no JSON", "Point  Curve", "t.json: not a tube file (no JSON at byte 1)"},
+        {"empty", "", "t.json: not a tube file (no JSON at byte 1)"},
+        {"bad figure", R"({"name":"t","constants":{"MuExponent":0.1,"DiodeRatio":4,)" + kConstants +
+                           R"(},"fit":{"points":-1}})",
+         "t.json: the fit's points is not a number of 0 or more"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ReadTubeFile(c.text, "t.json");
+            ADD_FAILURE() << "no error";
+        } catch (const TubeFileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace platograph
