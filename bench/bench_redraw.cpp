@@ -29,7 +29,7 @@ void RunRedraw(benchmark::State& bench, testing::FakeEntryBoxes boxes, const Ove
                int height = 224) {
     testing::EnsureGuiApplication();
     PlotState state;
-    testing::NullAxisLabels labels;
+    DiscardingLabels labels;
     RasterCanvas canvas(width, height);
     for (auto _ : bench) {
         DrawGridLines(state, boxes, labels, canvas, overlays);

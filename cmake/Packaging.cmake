@@ -73,11 +73,15 @@ set(CPACK_PACKAGE_DESCRIPTION
     "empirical model of the tube: the family of plate curves, the load line of a\n"
     "plate resistor from the supply voltage, the cathode bias line, the tube's\n"
     "voltage, current and dissipation limits, and a live readout of Vp, Vg, Ip,\n"
-    "P, mu, gm and rp under the mouse pointer. The plot can be saved as an 8-bit\n"
-    "BMP picture.\n"
+    "P, mu, gm and rp under the mouse pointer. The plot is saved as an 8-bit BMP\n"
+    "picture, exported as a PNG, SVG or PDF picture with a caption, as curve data\n"
+    "in CSV and as a SPICE model for ngspice or LTspice, and printed. A stage\n"
+    "designer works out a common-cathode stage on the plot: operating point,\n"
+    "gain, output impedance, headroom and distortion, checked against ngspice.\n"
     "\n"
-    "platograph-render draws the same plot without a screen and writes the\n"
-    "picture, the bare plot and cursor readouts from the command line.")
+    "platograph-render draws the same plot without a window and writes every\n"
+    "export, cursor readouts and the stage designer's figures from the command\n"
+    "line; bash completion included.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(PLATOGRAPH_MAINTAINER "HalvoRex <platograph@halvorex.com>"
     CACHE STRING "Maintainer field of the Debian package")

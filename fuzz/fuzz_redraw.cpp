@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Size plot = kSizes[sizeIndex];
 
     PlotState state;
-    testing::NullAxisLabels labels;
+    DiscardingLabels labels;
     Timed([&] { DrawGridLines(state, boxes, labels, canvas, overlays); }, "redraw too slow", texts);
 
     // Readouts on whatever scale the redraw left, inside and just outside the plot.

@@ -3,8 +3,9 @@
 // folder that holds an old file, a named pipe, a folder and links to them.
 // A crash, a sanitizer report, an exit status other than 0, 1 or 2, a failed
 // run that changed or added anything in the folder, or a successful run that
-// touched anything but the files it names, is a failure.
-#include <QApplication>
+// touched anything but the files its output options (the command's own table)
+// name, is a failure.
+#include <QGuiApplication>
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -21,7 +22,8 @@
 #include <vector>
 
 #include "fuzz_common.h"
-#include "ui/rendercommand.h"
+#include "cli/options.h"
+#include "cli/rendercommand.h"
 
 namespace fs = std::filesystem;
 using platograph::fuzz::Fail;
@@ -29,11 +31,12 @@ using platograph::fuzz::Fail;
 namespace {
 
 // Lives until the process ends, as in the other targets.
-QApplication* app = nullptr;
+QGuiApplication* app = nullptr;
 int appArgc = 1;
 char appName[] = "fuzz_render";
 char* appArgv[] = {appName, nullptr};
 std::FILE* sink = nullptr;
+const std::vector<std::string> outputs = platograph::OutputOptionNames();
 fs::path scratch;
 
 constexpr std::int64_t kLargestPixels = 200'000;  // larger plots take too long per input
@@ -106,7 +109,7 @@ bool Allowed(const std::vector<std::string>& args) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platograph::PrepareRenderEnvironment();
     qInstallMessageHandler(Quiet);
-    app = new QApplication(appArgc, appArgv);
+    app = new QGuiApplication(appArgc, appArgv);
     sink = std::fopen("/dev/null", "w");
     char folder[] = "/tmp/fuzz_render-XXXXXX";
     if (::mkdtemp(folder) == nullptr || sink == nullptr) Fail("scratch folder");
@@ -141,11 +144,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status != 0 && after != before) Fail("a failed run changed the folder");
     if (status == 0) {
         // Only the named outputs may differ: every other entry is as it was.
+        // The outputs are the command's own: every option of its table that names a file.
         std::set<std::string> named;
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
-            if ((a == "-o" || a == "--plot") && i + 1 < args.size()) named.insert(fs::path(args[i + 1]).lexically_normal().string());
-            if (a.rfind("--plot=", 0) == 0) named.insert(fs::path(a.substr(7)).lexically_normal().string());
+            for (const std::string& option : outputs) {
+                if (a == option && i + 1 < args.size()) named.insert(fs::path(args[i + 1]).lexically_normal().string());
+                if (a.rfind(option + "=", 0) == 0)
+                    named.insert(fs::path(a.substr(option.size() + 1)).lexically_normal().string());
+            }
         }
         if (named.count("to-old")) named.insert("old.bmp");
         for (const auto& [name, what] : after)

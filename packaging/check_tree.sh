@@ -9,7 +9,8 @@
 # the desktop entry `desktop-file-validate`, the two together
 # `appstreamcli validate-tree`; the man pages format without a
 # warning and the one of platograph-render names every option of its --help;
-# and both programs start from the tree itself, with no LD_LIBRARY_PATH.
+# the bash completion offers every option of --help; and both programs start
+# from the tree itself, with no LD_LIBRARY_PATH.
 # Prints one line per check and ends with "contents: N passed, N failed";
 # exits 1 when a check failed.
 set -uo pipefail
@@ -26,6 +27,7 @@ APPSTREAM_ID=com.halvorex.platograph
 EXPECTED_FILES="bin/platograph
 bin/platograph-render
 share/applications/platograph.desktop
+share/bash-completion/completions/platograph-render
 share/doc/platograph/changelog.gz
 share/doc/platograph/copyright
 share/icons/hicolor/scalable/apps/platograph.svg
@@ -131,6 +133,19 @@ man_page_names_every_option() {
   fi
 }
 
+# The installed completion, as bash uses it: every option of --help, and the
+# words of --spice-dialect after it.
+completion_works() {
+  local script=$PREFIX/share/bash-completion/completions/platograph-render usage option words
+  usage=$(run_program "$PREFIX/bin/platograph-render" --help) || return 1
+  words=$(bash -c 'source "$1"; COMP_WORDS=(platograph-render -); COMP_CWORD=1; _platograph_render; echo "${COMPREPLY[*]}"' _ "$script") || return 1
+  for option in $(printf '%s\n' "$usage" | grep -oE '^  --?[a-z][a-z-]*' | tr -d ' '); do
+    [[ " $words " == *" $option "* ]] || { echo "not completed: $option"; return 1; }
+  done
+  words=$(bash -c 'source "$1"; COMP_WORDS=(platograph-render --spice-dialect ""); COMP_CWORD=2; _platograph_render; echo "${COMPREPLY[*]}"' _ "$script") || return 1
+  [ "$words" = "ngspice ltspice" ] || { echo "after --spice-dialect: '$words'"; return 1; }
+}
+
 check "exactly the programs and their data" files_exactly
 check "both programs executable" programs_executable
 check "platograph-render --help from the tree" render_help
@@ -143,6 +158,7 @@ check "icon is an SVG picture" icon_is_svg
 check "man page platograph.1 formats cleanly" man_page_clean platograph
 check "man page platograph-render.1 formats cleanly" man_page_clean platograph-render
 check "platograph-render.1 names every option of --help" man_page_names_every_option
+check "bash completion of platograph-render" completion_works
 
 echo "contents: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -263,6 +263,20 @@ private:
 
 }  // namespace
 
+AxisLabelCaptions WindowLabelCaptions(const std::array<std::string, 5>& currentTexts,
+                                      const std::array<std::string, 10>& voltageTexts) {
+    InstallFontSubstitutions();
+    AxisLabelCaptions captions;
+    const QFontMetrics metrics(AxisLabelFont());
+    for (std::size_t i = 0; i < currentTexts.size(); ++i) {
+        captions.currentTexts[i] = currentTexts[i];
+        captions.currentLefts[i] =
+            CheckedSub(kCurrentLabelsRight, metrics.horizontalAdvance(QString::fromStdString(currentTexts[i])));
+    }
+    captions.voltageTexts = voltageTexts;
+    return captions;
+}
+
 std::array<PlacedText, 16> PictureTextPlaces(std::int32_t plotWidth, std::int32_t plotHeight,
                                              const AxisLabelCaptions& labels) {
     std::array<PlacedText, 16> places;
@@ -378,6 +392,16 @@ const QVector<QRgb>& HalftonePalette() {
     return palette;
 }
 
+namespace {
+
+// The bytes after a row's last pixel (rows are whole words) are written to the
+// BMP file as they are: zero, not what the memory held before.
+void ZeroRowPadding(QImage& indexed8, int y, int width) {
+    std::memset(indexed8.scanLine(y) + width, 0, static_cast<std::size_t>(indexed8.bytesPerLine() - width));
+}
+
+}  // namespace
+
 QImage ReduceToHalftone(const QImage& picture) {
     const QVector<QRgb>& palette = HalftonePalette();
     const QImage source = picture.format() == QImage::Format_RGB32
@@ -389,10 +413,12 @@ QImage ReduceToHalftone(const QImage& picture) {
     result.setDotsPerMeterX(source.dotsPerMeterX());
     result.setDotsPerMeterY(source.dotsPerMeterY());
     HalftoneMapper mapper(palette);
-    for (int y = 0; y < source.height(); ++y)
+    for (int y = 0; y < source.height(); ++y) {
         mapper.MapRow(reinterpret_cast<const QRgb*>(source.constScanLine(y)), result.scanLine(y), source.width(),
                       y > 0 ? reinterpret_cast<const QRgb*>(source.constScanLine(y - 1)) : nullptr,
                       y > 0 ? result.constScanLine(y - 1) : nullptr);
+        ZeroRowPadding(result, y, source.width());
+    }
     return result;
 }
 
@@ -427,10 +453,12 @@ QImage BuildSavePicture(const QImage& plot, const AxisLabelCaptions& labels) {
         band.fill(Qt::white);
         if (!source.isNull()) SqueezeColumnsAnd(source, band, kPictureLeft, kPictureTop - top, w - kSqueezeColumns);
         StampTexts(band, top, font, metrics, places);
-        for (int y = top; y < std::min(top + kBandRows, height); ++y)
+        for (int y = top; y < std::min(top + kBandRows, height); ++y) {
             mapper.MapRow(reinterpret_cast<const QRgb*>(band.constScanLine(y - top)), result.scanLine(y), width,
                           y > top ? reinterpret_cast<const QRgb*>(band.constScanLine(y - top - 1)) : nullptr,
                           y > top ? result.constScanLine(y - 1) : nullptr);
+            ZeroRowPadding(result, y, width);
+        }
     }
     return result;
 }

@@ -23,6 +23,17 @@ struct AxisLabelCaptions {
     std::array<std::string, 10> voltageTexts;    // index k-1: caption of Lbl{k}V
 };
 
+// The right edge of the window's current-axis labels Lbl1I..Lbl5I, window
+// pixels: each keeps it and takes the width of its text.
+inline constexpr std::int32_t kCurrentLabelsRight = 34;
+
+// The captions the window's labels show for the redraw's texts (the current
+// texts and the voltage texts, index k-1), placed as the window places them:
+// each current label ends at kCurrentLabelsRight, as wide as its text in the
+// axis-label font.
+AxisLabelCaptions WindowLabelCaptions(const std::array<std::string, 5>& currentTexts,
+                                      const std::array<std::string, 10>& voltageTexts);
+
 struct PlacedText {
     std::int32_t x = 0;  // top-left corner in the picture
     std::int32_t y = 0;

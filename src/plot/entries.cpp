@@ -52,7 +52,15 @@ const char* EntryCaption(Entry box) {
     return "?";
 }
 
-std::string StillTypedMessage(Entry box) { return std::string(EntryCaption(box)) + " holds no number"; }
+std::string StillTypedReason(std::string_view text) {
+    const bool quoted = text.empty() || text.find_first_of(" \t") != std::string_view::npos;
+    const std::string shown = quoted ? "'" + std::string(text) + "'" : std::string(text);
+    return shown + " draws nothing (a box holding 0, -, . or nothing is still being typed)";
+}
+
+std::string StillTypedMessage(Entry box, std::string_view text) {
+    return std::string(EntryCaption(box)) + ": " + StillTypedReason(text);
+}
 
 void CheckEntryLength(Entry box, std::size_t characters) {
     if (characters > kLongestEntryText)

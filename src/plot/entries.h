@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,6 +30,27 @@ inline std::array<std::string, 7> DefaultEntryTextArray() {
     return texts;
 }
 
+// The accepted range of a whole-number box whose value sets the work of a
+// redraw. Every curve walks the voltage axis volt by volt and the bias line
+// walks the current axis in 0.01 mA steps, so End V, End I and the number of
+// curves decide how long a redraw takes; these bounds keep the slowest redraw
+// well under half a second, also in the instrumented build the fuzzer runs
+// (fuzz/fuzz_redraw.cpp), where 100 curves over 10000 V took 0.5 s and more.
+struct WholeNumberBounds {
+    std::int32_t min;
+    std::int32_t max;
+};
+// End I -2000..2000 mA, # Grid Lines -50..50, End V -5000..5000 V; none for
+// the boxes that take any number.
+inline std::optional<WholeNumberBounds> WholeNumberRange(Entry box) {
+    switch (box) {
+        case Entry::EndI: return WholeNumberBounds{-2000, 2000};
+        case Entry::GridLines: return WholeNumberBounds{-50, 50};
+        case Entry::EndV: return WholeNumberBounds{-5000, 5000};
+        default: return std::nullopt;
+    }
+}
+
 // Read and write a box's text, put its caret after the last character.
 // Writing a text is not a user edit: it must not start another redraw.
 class EntryBoxes {
@@ -45,14 +67,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A text refused where the redraw converts one box: what() is the message the
+// window shows, Box() the box that holds the text.
+class EntryConvertError : public ConvertError {
+public:
+    EntryConvertError(Entry box, const std::string& message) : ConvertError(message), box_(box) {}
+    Entry Box() const { return box_; }
+
+private:
+    Entry box_;
+};
+
 bool IsNullEntry(std::string_view text);
 
 // The caption of a box's label without its accelerator mark: "End V", "# Grid Lines".
 const char* EntryCaption(Entry box);
 
 // Why nothing is drawn or exported while a box holds a number still being
-// typed: "End V holds no number".
-std::string StillTypedMessage(Entry box);
+// typed, after the box is named: "0 draws nothing (a box holding 0, -, . or
+// nothing is still being typed)"; an empty text, or one with a space, quoted
+// ("'' draws nothing ...").
+std::string StillTypedReason(std::string_view text);
+// The same with the box's caption, as the window says it: "End V: '' draws
+// nothing (...)". platograph-render names the box by its option instead.
+std::string StillTypedMessage(Entry box, std::string_view text);
 
 // The longest text a box takes, in characters (UTF-16 code units).
 inline constexpr std::size_t kLongestEntryText = 32767;

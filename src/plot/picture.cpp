@@ -18,6 +18,7 @@
 #include "model/arith.h"
 #include "plot/paintercanvas.h"
 #include "plot/plotstate.h"
+#include "plot/textentries.h"
 
 namespace platograph {
 
@@ -30,48 +31,14 @@ constexpr int kLabelGap = 3;     // plot edge to the axis texts, pixels
 constexpr int kCaptionGap = 6;   // voltage texts to the caption, pixels
 constexpr int kLbl10VInset = 13; // Lbl10V starts this far left of the plot's right edge
 
-// The sixteen axis texts as the redraw sets them.
-class LabelTexts : public AxisLabelSink {
-public:
-    void SetVoltageLabel(int k, const std::string& text) override {
-        voltage.at(static_cast<std::size_t>(k - 1)) = text;
-    }
-    void SetCurrentLabel(int k, const std::string& text) override {
-        current.at(static_cast<std::size_t>(k - 1)) = text;
-    }
-    std::array<std::string, 10> voltage;  // index k-1: Lbl{k}V
-    std::array<std::string, 5> current;   // index k-1: Lbl{k}I
-};
-
-class DiscardingLabels : public AxisLabelSink {
-public:
-    void SetVoltageLabel(int, const std::string&) override {}
-    void SetCurrentLabel(int, const std::string&) override {}
-};
-
-// The redraw's first run only needs the axis texts and its faults.
-class NullCanvas : public Canvas {
-public:
-    NullCanvas(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
-    std::int32_t Width() const override { return width_; }
-    std::int32_t Height() const override { return height_; }
-    void Clear() override {}
-    void SetPen(Rgb, int) override {}
-    void MoveTo(std::int32_t, std::int32_t) override {}
-    void LineTo(std::int32_t, std::int32_t) override {}
-    void SetFont(const std::string&, int, Rgb) override {}
-    void TextOut(std::int32_t, std::int32_t, const std::string&) override {}
-
-private:
-    std::int32_t width_, height_;
-};
-
 QFont WindowFont(int pixels) {
     // The plot's font mapping, in pixels rather than points.
     QFont font = PainterCanvas::PlotFont("Arial", 9);
     font.setPixelSize(pixels);
     return font;
 }
+
+std::string ScaleText(double scale) { return std::to_string(static_cast<int>(scale)); }
 
 QString Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed(); }
 
@@ -127,7 +94,7 @@ Picture::Picture(const PictureSettings& settings) : settings_(settings) {
 
     PlotState state;
     TextEntryBoxes boxes(settings_.texts);
-    LabelTexts texts;
+    AxisLabelTexts texts;
     NullCanvas canvas(w, h);
     DrawGridLines(state, boxes, texts, canvas, settings_.overlays);
     // The texts as the redraw left them (decimal commas made points).
@@ -253,8 +220,9 @@ QByteArray PicturePdf(const PictureSettings& settings) {
 }
 
 QByteArray PicturePng(const PictureSettings& settings, double scale) {
-    if (!(scale >= 1 && scale <= kLargestPngScale))
-        throw PictureError("The scale must lie between 1 and " + std::to_string(kLargestPngScale));
+    if (!(scale >= kSmallestPlotScale && scale <= kLargestPlotScale))
+        throw PictureError("The scale must lie between " + ScaleText(kSmallestPlotScale) + " and " +
+                           ScaleText(kLargestPlotScale));
     const Picture picture(settings);
     QImage image(RoundPixel(picture.Size().width() * scale), RoundPixel(picture.Size().height() * scale),
                  QImage::Format_RGB32);

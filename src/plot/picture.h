@@ -19,6 +19,7 @@
 
 #include "plot/entries.h"
 #include "plot/plotitem.h"
+#include "plot/plotsize.h"
 #include "plot/redraw.h"
 
 class QPainter;
@@ -26,35 +27,19 @@ class QPagedPaintDevice;
 
 namespace platograph {
 
-// The seven entry boxes over plain strings, for drawing without a window.
-class TextEntryBoxes : public EntryBoxes {
-public:
-    explicit TextEntryBoxes(std::array<std::string, 7> texts) : texts_(std::move(texts)) {}
-    std::string Text(Entry box) const override { return texts_[static_cast<std::size_t>(box)]; }
-    void SetText(Entry box, const std::string& text) override { texts_[static_cast<std::size_t>(box)] = text; }
-    void CaretToEnd(Entry) override {}
-    const std::array<std::string, 7>& Texts() const { return texts_; }
-
-private:
-    std::array<std::string, 7> texts_;  // indexed by Entry
-};
-
 // What a picture shows: the same inputs the window's redraw takes.
 struct PictureSettings {
     // The entry texts as typed, indexed by Entry (End I, Step V, # Grid Lines,
     // End V, Ra, B+, Rk); here the texts the window starts with.
     std::array<std::string, 7> texts = DefaultEntryTextArray();
     Overlays overlays;
-    std::int32_t plotWidth = 462;   // pixels, 1 to kLargestPlotSide
-    std::int32_t plotHeight = 224;  // pixels, 1 to kLargestPlotSide
+    std::int32_t plotWidth = kDesignPlotWidth;    // pixels, 1 to kLargestPlotSide
+    std::int32_t plotHeight = kDesignPlotHeight;  // pixels, 1 to kLargestPlotSide
     bool caption = true;            // the line beneath that says what is drawn
     // Drawn over the plot after everything else, in order (the stage
     // designer's marks as the window shows them while its panel is open, ...).
     PlotItems items;
 };
-
-inline constexpr std::int32_t kLargestPlotSide = 16384;  // pixels
-inline constexpr int kLargestPngScale = 8;
 
 // A picture that cannot be made: a plot size or scale out of range, a device
 // that cannot be painted on. what() is the message the user sees. Faults of
@@ -112,8 +97,8 @@ QByteArray PictureSvg(const PictureSettings& settings);
 // One-page vector PDF; the page is the picture's size (0.75 points a pixel,
 // rounded up to whole points).
 QByteArray PicturePdf(const PictureSettings& settings);
-// Full-colour PNG at `scale` (1 to kLargestPngScale) times the pixels, each
-// side rounded to whole pixels.
+// Full-colour PNG at `scale` (kSmallestPlotScale to kLargestPlotScale) times
+// the pixels, each side rounded to whole pixels.
 QByteArray PicturePng(const PictureSettings& settings, double scale);
 // The picture fitted to the first page of a printer (a QPrinter) or any other
 // paged device: as large as the printable area allows, centred across it.

@@ -48,4 +48,9 @@ std::string CursorReadout(PlotState& state, std::int32_t x, std::int32_t y, std:
     return text;
 }
 
+std::string CursorReadoutLine(PlotState& state, std::int32_t x, std::int32_t y, std::int32_t plotHeight) {
+    const std::string hint = CursorReadout(state, x, y, plotHeight);
+    return hint.substr(hint.find('|') + 1);
+}
+
 }  // namespace platograph

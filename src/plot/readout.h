@@ -13,4 +13,7 @@ namespace platograph {
 // text ("| Vp=  150. v    Vg= ..."), whose long part goes to the status bar.
 std::string CursorReadout(PlotState& state, std::int32_t x, std::int32_t y, std::int32_t plotHeight);
 
+// The same readout as the status bar shows it: the hint's long part.
+std::string CursorReadoutLine(PlotState& state, std::int32_t x, std::int32_t y, std::int32_t plotHeight);
+
 }  // namespace platograph

@@ -15,31 +15,28 @@ namespace platograph {
 
 namespace {
 
-// The accepted range of a whole-number box whose value sets the work of a
-// redraw; a value outside it is refused at its conversion like a text that is
-// no number ("End V must lie between -5000 and 5000").
-struct EntryRange {
-    const char* boxName;
-    std::int32_t min;
-    std::int32_t max;
-};
-
-// Every curve walks the voltage axis volt by volt and the bias line walks the
-// current axis in 0.01 mA steps, so End V, End I and the number of curves
-// decide how long a redraw takes; these bounds keep the slowest redraw well
-// under half a second, also in the instrumented build the fuzzer runs
-// (fuzz/fuzz_redraw.cpp), where 100 curves over 10000 V took 0.5 s and more.
-constexpr EntryRange kEndVRange{"End V", -5000, 5000};
-constexpr EntryRange kEndIRange{"End I", -2000, 2000};
-constexpr EntryRange kGridLinesRange{"# Grid Lines", -50, 50};
-
-// A whole-number box whose value also bounds the work of a redraw.
-std::int32_t EntryToBoundedInt(const std::string& text, const EntryRange& range) {
+// A whole-number box whose value also bounds the work of a redraw (see
+// WholeNumberRange); a value outside its range is refused at its conversion
+// like a text that is no number ("End V must lie between -5000 and 5000").
+std::int32_t EntryToBoundedInt(Entry box, std::string_view text) {
     const std::int32_t value = EntryToInt(text);
-    if (value < range.min || value > range.max)
-        throw ConvertError(std::string(range.boxName) + " must lie between " + std::to_string(range.min) + " and " +
-                           std::to_string(range.max));
+    const auto range = WholeNumberRange(box);
+    if (range && (value < range->min || value > range->max))
+        throw ConvertError(std::string(EntryCaption(box)) + " must lie between " + std::to_string(range->min) +
+                           " and " + std::to_string(range->max));
     return value;
+}
+
+// A box's text converted; a refusal names the box.
+template <class Conversion>
+auto Convert(Entry box, std::string_view text, Conversion conversion) {
+    try {
+        return conversion(text);
+    } catch (const EntryConvertError&) {
+        throw;
+    } catch (const ConvertError& error) {
+        throw EntryConvertError(box, error.what());
+    }
 }
 
 void DrawGrid(Canvas& canvas) {
@@ -189,6 +186,15 @@ void EndIChange(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels) {
     for (int k = 5; k >= 1; --k) labels.SetCurrentLabel(k, texts[static_cast<std::size_t>(k - 1)]);
 }
 
+std::optional<Entry> BoxStillBeingTyped(const EntryBoxes& boxes) {
+    for (Entry box : {Entry::GridLines, Entry::StepV, Entry::EndI, Entry::EndV, Entry::Ra})
+        if (IsNullEntry(boxes.Text(box))) return box;
+    // A null Rk that reads as zero is a valid 0 ohm; "", " ", "-", "-." and "." fail here.
+    if (const std::string rk = boxes.Text(Entry::Rk); IsNullEntry(rk)) Convert(Entry::Rk, rk, EntryToFloat);
+    if (IsNullEntry(boxes.Text(Entry::Bplus))) return Entry::Bplus;
+    return std::nullopt;
+}
+
 bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, Canvas& canvas,
                    const Overlays& overlays) {
     // 1. Start from the empty plot area.
@@ -199,20 +205,18 @@ bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
         NormalizeDecimalComma(boxes, box);
 
     // 3.-5. A box that still holds a number being typed ends the redraw quietly.
-    for (Entry box : {Entry::GridLines, Entry::StepV, Entry::EndI, Entry::EndV, Entry::Ra})
-        if (IsNullEntry(boxes.Text(box))) return false;
-    // A null Rk that reads as zero is a valid 0 ohm; "", " ", "-", "-." and "." fail here.
-    if (const std::string rk = boxes.Text(Entry::Rk); IsNullEntry(rk)) EntryToFloat(rk);
-    if (IsNullEntry(boxes.Text(Entry::Bplus))) return false;
+    if (BoxStillBeingTyped(boxes)) return false;
 
     // 6. Convert, storing each setting as soon as its text is converted.
-    state.GridLineCount = EntryToBoundedInt(boxes.Text(Entry::GridLines), kGridLinesRange);
-    state.StepV = EntryToFloat(boxes.Text(Entry::StepV));
-    state.EndI = EntryToBoundedInt(boxes.Text(Entry::EndI), kEndIRange);
-    state.EndV = EntryToBoundedInt(boxes.Text(Entry::EndV), kEndVRange);
-    state.Ra = EntryToFloat(boxes.Text(Entry::Ra));
-    state.Rk = EntryToFloat(boxes.Text(Entry::Rk));
-    state.Bplus = EntryToFloat(boxes.Text(Entry::Bplus));
+    const auto bounded = [](Entry box) { return [box](std::string_view text) { return EntryToBoundedInt(box, text); }; };
+    const auto text = [&](Entry box) { return boxes.Text(box); };
+    state.GridLineCount = Convert(Entry::GridLines, text(Entry::GridLines), bounded(Entry::GridLines));
+    state.StepV = Convert(Entry::StepV, text(Entry::StepV), EntryToFloat);
+    state.EndI = Convert(Entry::EndI, text(Entry::EndI), bounded(Entry::EndI));
+    state.EndV = Convert(Entry::EndV, text(Entry::EndV), bounded(Entry::EndV));
+    state.Ra = Convert(Entry::Ra, text(Entry::Ra), EntryToFloat);
+    state.Rk = Convert(Entry::Rk, text(Entry::Rk), EntryToFloat);
+    state.Bplus = Convert(Entry::Bplus, text(Entry::Bplus), EntryToFloat);
 
     // 7. Axis labels.
     EndVpChange(boxes, labels);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "model/plotwalks.h"  // BiasLineSearch
@@ -29,10 +30,21 @@ public:
     virtual void SetCurrentLabel(int k, const std::string& text) = 0;  // k = 1..5: Lbl{k}I
 };
 
+// Whether the redraw stops, quietly and drawing nothing, because a box holds
+// a number still being typed: the first such box in the redraw's order, or
+// none. A box holds one while its text is a null entry (IsNullEntry: "", "-",
+// ".", "0", "0." ...), except Rk: its null texts that read as zero ("0", "0.",
+// ".0") are a cathode resistor of 0 ohm, and its others ("", " ", "-", "-.",
+// ".") are refused here as its conversion refuses them (EntryConvertError).
+// Texts as the redraw reads them, decimal commas made points. The window, its
+// stage designer and platograph-render ask this; nobody else decides it.
+std::optional<Entry> BoxStillBeingTyped(const EntryBoxes& boxes);
+
 // Errors leave the redraw as exceptions derived from std::exception
-// (ConvertError, ArithmeticError, ...); what was drawn before stays. Returns
-// true when the redraw got through to the end, false when it ended quietly on
-// a box still being typed. The plot's items (plot/plotitem.h) go over it after.
+// (EntryConvertError naming the box, ArithmeticError, ...); what was drawn
+// before stays. Returns true when the redraw got through to the end, false
+// when it ended quietly on a box still being typed (BoxStillBeingTyped says
+// which). The plot's items (plot/plotitem.h) go over it after.
 bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, Canvas& canvas,
                    const Overlays& overlays);
 

@@ -1,6 +1,7 @@
 #include "plot/textcell.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QPainter>
 #include <mutex>
 
@@ -14,6 +15,15 @@ void InstallFontSubstitutions() {
         QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
     });
 }
+
+QFont DesignFont(const char* family, int pixelHeight, bool bold) {
+    QFont font = family != nullptr ? QFont(QString::fromLatin1(family)) : QGuiApplication::font();
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+QFont AxisLabelFont() { return DesignFont("Arial", 9); }
 
 QFont EightPointDefaultFont(double dotsPerInch) {
     QFont font(QStringLiteral("Liberation Sans"));

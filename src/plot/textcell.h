@@ -1,5 +1,5 @@
 // Text on an opaque white cell: the one way the plot and the Save BMP picture
-// put a label down; and the design's font names on this system.
+// put a label down; the design's font names on this system and its fonts.
 #pragma once
 
 #include <QFont>
@@ -12,6 +12,13 @@ namespace platograph {
 // The design's fonts by their metric twins: "Arial" (and the plot's "ariel")
 // as Liberation Sans, "Times New Roman" as Liberation Serif. Once per process.
 void InstallFontSubstitutions();
+
+// family at pixelHeight pixels (the design's sizes are pixels, not points);
+// a null family takes the application's font.
+QFont DesignFont(const char* family, int pixelHeight, bool bold = false);
+
+// The font of the window's axis labels: Arial, 9 pixels.
+QFont AxisLabelFont();
 
 // The original's 8-point default font (its status bar, its plain controls and
 // the texts of the Save BMP picture) by its metric twin: Liberation Sans,

@@ -9,7 +9,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-#include "ui/identity.h"
+#include "plot/identity.h"
 #include "ui/look.h"
 
 namespace platograph {

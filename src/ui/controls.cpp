@@ -219,7 +219,7 @@ QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
         case ControlKind::PlotArea: return new PlotBox(parent);
         case ControlKind::HintArea: return new HintShape(parent);
         case ControlKind::AxisLabel: {
-            QLabel* label = MakeLabel(row, DesignFont(kArial, 9), parent);
+            QLabel* label = MakeLabel(row, AxisLabelFont(), parent);
             QPalette pal = label->palette();
             pal.setColor(QPalette::WindowText, kNavyText);
             label->setPalette(pal);

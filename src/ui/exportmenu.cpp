@@ -16,7 +16,7 @@
 #include "export/spicemodel.h"
 #include "plot/curvedatasettings.h"
 #include "plot/filesave.h"
-#include "ui/identity.h"
+#include "plot/identity.h"
 #include "ui/schematicform.h"
 
 namespace platograph {
@@ -100,7 +100,8 @@ QByteArray ToBytes(const std::string& text) { return QByteArray::fromStdString(t
 // still being typed), as the command does, before any dialog opens.
 void RedrawForExport(TSchematicForm& form) {
     form.DrawGridLines();
-    if (const auto typed = form.BoxStillTyped()) throw std::runtime_error(StillTypedMessage(*typed));
+    if (const auto typed = form.BoxStillTyped())
+        throw std::runtime_error(StillTypedMessage(*typed, form.EntryTexts()[static_cast<std::size_t>(*typed)]));
 }
 
 // An entry box takes Ctrl+E for itself (the caret to the end of the line, in

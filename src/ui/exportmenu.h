@@ -53,7 +53,7 @@ PictureSettings WindowPictureSettings(const TSchematicForm& form);
 
 // The handlers; each redraws first, so that what is written is the plot of the
 // current settings, and the plot's exports refuse settings the window draws
-// nothing for ("End V holds no number", as the command says) before their
+// nothing for ("End V: '' draws nothing (...)", as the command says) before their
 // dialog opens. Nothing happens when the dialog is cancelled. They raise their
 // errors (SaveError, PictureError, the redraw's).
 void ExportPicture(TSchematicForm& form);

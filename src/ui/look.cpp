@@ -9,13 +9,6 @@
 
 namespace platograph {
 
-QFont DesignFont(const char* family, int pixelHeight, bool bold) {
-    QFont font = family != nullptr ? QFont(QString::fromLatin1(family)) : QGuiApplication::font();
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    return font;
-}
-
 QFont DefaultControlFont(const QWidget* control) { return EightPointDefaultFont(control->logicalDpiY()); }
 
 void CentreOnScreen(QWidget* window) {

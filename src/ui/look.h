@@ -4,13 +4,11 @@
 
 #include <QFont>
 
+#include "plot/textcell.h"  // DesignFont
+
 class QWidget;
 
 namespace platograph {
-
-// family at pixelHeight pixels (the design's sizes are pixels, not points);
-// a null family takes the application's font.
-QFont DesignFont(const char* family, int pixelHeight, bool bold = false);
 
 // The original's 8-point default font for a control that has no font of its
 // own in the design (the status bar, the pop-up tips): 8 points at 96 dpi

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "plot/axisplacement.h"
+#include "plot/plotsize.h"
 #include "plot/readout.h"
 #include "plot/redraw.h"
 #include "plot/textcell.h"
@@ -47,8 +48,8 @@ constexpr const char* kMainWindowCaption = " Platograph for the 6H30            
 
 constexpr int kDesignWidth = 510;
 constexpr int kDesignHeight = 367;
-constexpr int kPlotWidth = 462;  // PaintBox1 at the design size
-constexpr int kPlotHeight = 224;
+constexpr int kPlotWidth = kDesignPlotWidth;  // PaintBox1 at the design size
+constexpr int kPlotHeight = kDesignPlotHeight;
 
 using K = ControlKind;
 constexpr Qt::Alignment kCentred = Qt::AlignHCenter | Qt::AlignTop;
@@ -174,18 +175,6 @@ struct TSchematicForm::Impl {
     PlotItems items;                       // drawn over the plot after the stage designer's marks
 };
 
-namespace {
-
-// The redraw ends quietly, drawing nothing, while one of these boxes holds a
-// number still being typed ("", "-", "1e"): the box that does, or none.
-std::optional<Entry> StillTypedBox(const EntryBoxes& boxes) {
-    for (Entry box : {Entry::GridLines, Entry::StepV, Entry::EndI, Entry::EndV, Entry::Ra, Entry::Bplus})
-        if (IsNullEntry(boxes.Text(box))) return box;
-    return std::nullopt;
-}
-
-}  // namespace
-
 TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>()) {
     InstallFontSubstitutions();
     setObjectName(QStringLiteral("SchematicForm"));
@@ -198,7 +187,7 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
 
     BuildControls();
     // The shortcuts before the wiring: the plot's menu shares their actions.
-    AddShortcuts(*this);
+    AddShortcuts(*this, d_->paintBox1);
     Wire();
     d_->hints = std::make_unique<HintTracker>([this] { ShowHint(); });
 }
@@ -327,11 +316,10 @@ void TSchematicForm::DrawGridLines() {
     const RedrawFollower follower = d.follower;
     RedrawOutcome outcome;
     try {
-        platograph::DrawGridLines(d.state, d.entries, d.labels, canvas, d.OverlayStates());
-        if (const auto typed = StillTypedBox(d.entries))
-            outcome.problem = std::string(EntryCaption(*typed)) + " is still being typed";
-        else
+        if (platograph::DrawGridLines(d.state, d.entries, d.labels, canvas, d.OverlayStates()))
             outcome.state = &d.state;
+        else if (const auto typed = BoxStillBeingTyped(d.entries))
+            outcome.problem = std::string(EntryCaption(*typed)) + " is still being typed";
     } catch (const std::exception& error) {
         outcome.problem = error.what();
         follower(outcome);
@@ -435,13 +423,12 @@ void TSchematicForm::SpeedButton2Click() {
 
 AxisLabelCaptions TSchematicForm::LabelCaptions() const {
     const Impl& d = *d_;
-    AxisLabelCaptions captions;
-    for (std::size_t i = 0; i < d.lblI.size(); ++i) {
-        captions.currentLefts[i] = d.lblI[i]->x();
-        captions.currentTexts[i] = d.lblI[i]->text().toStdString();
-    }
+    std::array<std::string, 5> current;
+    std::array<std::string, 10> voltage;
+    for (std::size_t i = 0; i < d.lblI.size(); ++i) current[i] = d.lblI[i]->text().toStdString();
+    for (std::size_t i = 0; i < d.lblV.size(); ++i) voltage[i] = d.lblV[i]->text().toStdString();
+    AxisLabelCaptions captions = WindowLabelCaptions(current, voltage);
     captions.zeroText = d.lblZero->text().toStdString();
-    for (std::size_t i = 0; i < d.lblV.size(); ++i) captions.voltageTexts[i] = d.lblV[i]->text().toStdString();
     return captions;
 }
 
@@ -468,7 +455,7 @@ std::array<std::string, 7> TSchematicForm::EntryTexts() const {
 
 Overlays TSchematicForm::OverlayStates() const { return d_->OverlayStates(); }
 
-std::optional<Entry> TSchematicForm::BoxStillTyped() const { return StillTypedBox(d_->entries); }
+std::optional<Entry> TSchematicForm::BoxStillTyped() const { return BoxStillBeingTyped(d_->entries); }
 
 QMenu* TSchematicForm::PlotMenu() const { return d_->plotMenu; }
 

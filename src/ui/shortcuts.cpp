@@ -47,7 +47,7 @@ QAction* AddAction(TSchematicForm& form, const char* name, const QString& text, 
 
 }  // namespace
 
-void AddShortcuts(TSchematicForm& form) {
+void AddShortcuts(TSchematicForm& form, QWidget* plot) {
     TSchematicForm* window = &form;
     QObject::connect(AddAction(form, kSaveBmpAction, QStringLiteral("Save BMP"), QKeySequence(Qt::CTRL | Qt::Key_S)),
                      &QAction::triggered, window, [window] { window->Guarded([window] { window->SpeedButton2Click(); }); });
@@ -56,7 +56,7 @@ void AddShortcuts(TSchematicForm& form) {
     QObject::connect(AddAction(form, kAboutAction, QStringLiteral("About"), QKeySequence(Qt::Key_F1)),
                      &QAction::triggered, window, [window] { window->Guarded([window] { window->SpeedButton1Click(); }); });
 
-    auto* router = new CopyKeyRouter(form.findChild<QWidget*>(QStringLiteral("PaintBox1")), &form);
+    auto* router = new CopyKeyRouter(plot, &form);
     for (QComboBox* box : form.findChildren<QComboBox*>()) {
         box->installEventFilter(router);
         if (box->lineEdit() != nullptr) box->lineEdit()->installEventFilter(router);

@@ -4,6 +4,7 @@
 #pragma once
 
 class QAction;
+class QWidget;
 
 namespace platograph {
 
@@ -15,8 +16,8 @@ inline constexpr const char* kCopyReadoutAction = "ActCopyReadout";
 inline constexpr const char* kAboutAction = "ActAbout";
 
 // Adds the three actions to the window. Ctrl+C leaves an entry box's selected
-// text to the box (it copies that text as usual) unless the pointer is over the
-// plot.
-void AddShortcuts(TSchematicForm& form);
+// text to the box (it copies that text as usual) unless the pointer is over
+// plot, the window's plot area.
+void AddShortcuts(TSchematicForm& form, QWidget* plot);
 
 }  // namespace platograph

@@ -790,7 +790,7 @@ TEST_F(PictureTest, FaultsOfTheEntriesAndSizesLeaveBeforeAnyBytes) {
         s.plotHeight = h;
         EXPECT_THROW(Picture{s}, PictureError) << w << "x" << h;
     }
-    for (int scale : {0, -1, kLargestPngScale + 1}) EXPECT_THROW(PicturePng(PictureSettings{}, scale), PictureError);
+    for (int scale : {0, -1, static_cast<int>(kLargestPlotScale) + 1}) EXPECT_THROW(PicturePng(PictureSettings{}, scale), PictureError);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@
 #include "plot/curvedatasettings.h"
 #include "plot/picture.h"
 #include "ui/exportmenu.h"
-#include "ui/identity.h"
+#include "plot/identity.h"
 #include "support/windowtest.h"
 #include "ui/schematicform.h"
 #include "renderprogram.h"
@@ -137,15 +137,17 @@ TEST(ExportFileNameTest, ANameWithoutTheChosenTypesExtensionGetsIt) {
 TEST_F(ExportMenuTest, ExportsOfABoxStillBeingTypedAreRefusedAsTheCommandRefusesThem) {
     struct Case {
         const char* box;
+        const char* caption;
         const char* option;
         const char* text;
-        const char* message;
+        const char* why;
     };
+    const char* kTyped = " draws nothing (a box holding 0, -, . or nothing is still being typed)";
     const Case cases[] = {
-        {"CmbBxEndV", "--end-v", "", "End V holds no number."},
-        {"CmbBxRa", "--ra", "-", "Ra holds no number."},
-        {"CmbBxEndI", "--end-i", "0", "End I holds no number."},
-        {"CmbBxBplus", "--bplus", ".", "B+ holds no number."},
+        {"CmbBxEndV", "End V", "--end-v", "", "''"},
+        {"CmbBxRa", "Ra", "--ra", "-", "-"},
+        {"CmbBxEndI", "End I", "--end-i", "0", "0"},
+        {"CmbBxBplus", "B+", "--bplus", ".", "."},
     };
     int printAsked = 0;
     SetPrintDialogProvider([&](QWidget*, QPrinter&) { return ++printAsked, false; });
@@ -158,14 +160,15 @@ TEST_F(ExportMenuTest, ExportsOfABoxStillBeingTypedAreRefusedAsTheCommandRefuses
         for (const char* action : {"ActExportPicture", "ActPrint", "ActExportCsv"}) {
             errors.clear();
             Action(action)->trigger();
-            EXPECT_EQ(errors, QStringList{c.message}) << c.box << " " << action;
+            EXPECT_EQ(errors, QStringList{QString("%1: %2%3").arg(c.caption, c.why, kTyped)}) << c.box << " " << action;
         }
         QProcess command;
         command.setWorkingDirectory(dir.path());
         command.start(testing::RenderProgram(), {c.option, c.text, "--csv", "command.csv"});
         ASSERT_TRUE(command.waitForFinished(60000));
         EXPECT_EQ(command.exitCode(), 1);
-        EXPECT_EQ(QString::fromUtf8(command.readAllStandardError()).trimmed(), c.message);
+        EXPECT_EQ(QString::fromUtf8(command.readAllStandardError()).trimmed(),
+                  QString("platograph-render: %1: %2%3").arg(c.option, c.why, kTyped));
         box->setEditText(before);
     }
     EXPECT_TRUE(offered.empty());

@@ -45,7 +45,7 @@ protected:
         testing::FakeEntryBoxes boxes;
         const std::map<std::string, Entry> entries{{"CmbBxEndI", Entry::EndI}, {"CmbBxEndV", Entry::EndV}};
         for (const auto& [name, text] : texts) boxes.Set(entries.at(name), text);
-        testing::NullAxisLabels labels;
+        DiscardingLabels labels;
         DrawGridLines(reference, boxes, labels, referenceCanvas, Overlays{});
     }
     const QImage& Plot() const { return form->PlotImage(); }

@@ -127,9 +127,15 @@ TEST_F(RenderTest, OnlyTheNamedFilesAreWritten) {
 TEST_F(RenderTest, RefusedEntryPrintsTheMessageAndExits1) {
     struct Case { QStringList args; QString message; };
     const Case cases[] = {
-        {{"--end-v", "abc", "-o", "x.bmp"}, "'abc' is not a valid integer value."},
-        {{"--ra", "1e999", "-o", "x.bmp"}, "'1e999' is not a valid floating point value."},
-        {{"--size", "462x224", "--grid-lines", "x", "--readout", "1,1"}, "'x' is not a valid integer value."},
+        {{"--end-v", "abc", "-o", "x.bmp"}, "platograph-render: --end-v: 'abc' is not a valid integer value."},
+        {{"--ra", "1e999", "-o", "x.bmp"}, "platograph-render: --ra: '1e999' is not a valid floating point value."},
+        {{"--size", "462x224", "--grid-lines", "x", "--readout", "1,1"},
+         "platograph-render: --grid-lines: 'x' is not a valid integer value."},
+        {{"--end-v", "9000", "-o", "x.bmp"}, "platograph-render: --end-v: End V must lie between -5000 and 5000."},
+        {{"--ra", "0", "-o", "x.bmp"},
+         "platograph-render: --ra: 0 draws nothing (a box holding 0, -, . or nothing is still being typed)"},
+        {{"--bplus", "", "--csv", "x.csv"},
+         "platograph-render: --bplus: '' draws nothing (a box holding 0, -, . or nothing is still being typed)"},
     };
     for (const Case& c : cases) {
         const Outcome run = Start(c.args);
@@ -145,7 +151,7 @@ TEST_F(RenderTest, RefusedEntryPrintsTheMessageAndExits1) {
 TEST_F(RenderTest, AFileThatCannotBeCreatedExits1) {
     const Outcome run = Start({"-o", "missing/x.bmp"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err.trimmed(), "Cannot create file " + Path("missing/x.bmp") + ".");
+    EXPECT_EQ(run.err.trimmed(), "platograph-render: Cannot create file " + Path("missing/x.bmp") + ".");
     EXPECT_TRUE(Entries().isEmpty());
 }
 
@@ -203,22 +209,53 @@ TEST_F(RenderTest, StageErrorsExit1AndMalformedOptions2) {
         QString message;  // the whole of stderr for exit 1, its first line for exit 2
     };
     const Case cases[] = {
-        {{"--stage", "--drive", "0", "--plot", "x.png"}, 1, "The drive must be a number above 0 V."},
-        {{"--stage", "--drive", "-1"}, 1, "The drive must be a number above 0 V."},
-        {{"--stage", "--drive", "abc"}, 1, "The drive must be a number above 0 V."},
-        {{"--stage", "--bplus", "-10", "-o", "x.bmp"}, 1, "No operating point: B+ must be above 0 V."},
-        {{"--stage", "--rl", "0"}, 1, "No output: RL must be above 0 ohm, or none."},
-        {{"--stage", "--rl", "ten"}, 1, "RL must be a resistance in ohms (e.g. 100000 or 100k), or none."},
-        {{"--drive", "1"}, 2, "platograph-render: option --drive needs --stage"},
-        {{"--unbypassed"}, 2, "platograph-render: option --unbypassed needs --stage"},
-        {{"--stage=yes"}, 2, "platograph-render: option --stage takes no value"},
-        {{"--stage", "--rl"}, 2, "platograph-render: option --rl needs a value"},
+        {{"--stage", "--drive", "0", "--plot", "x.png"}, 1, "platograph-render: --drive: The drive must be a number above 0 V."},
+        {{"--stage", "--drive", "-1"}, 1, "platograph-render: --drive: The drive must be a number above 0 V."},
+        {{"--stage", "--drive", "abc"}, 1, "platograph-render: --drive: The drive must be a number above 0 V."},
+        {{"--stage", "--bplus", "-10", "-o", "x.bmp"}, 1, "platograph-render: No operating point: B+ must be above 0 V."},
+        {{"--stage", "--rl", "0"}, 1, "platograph-render: No output: RL must be above 0 ohm, or none."},
+        {{"--stage", "--rl", "ten"}, 1,
+         "platograph-render: --rl: RL must be a resistance in ohms (e.g. 100000 or 100k), or none."},
+        {{"--drive", "1"}, 2, "platograph-render: --drive: means nothing without --stage"},
+        {{"--unbypassed"}, 2, "platograph-render: --unbypassed: means nothing without --stage"},
+        {{"--stage=yes"}, 2, "platograph-render: --stage: takes no value"},
+        {{"--stage", "--rl"}, 2, "platograph-render: --rl: needs a value"},
     };
     for (const Case& c : cases) {
         const Outcome run = Start(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
         EXPECT_EQ(c.exitCode == 1 ? run.err.trimmed() : run.err.section('\n', 0, 0), c.message);
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(RenderTest, NoArgumentsPrintTheUsageAndVersionTheNameAndVersion) {
+    const Outcome none = Start({});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_TRUE(none.err.startsWith("usage: platograph-render [--end-i N]")) << none.err.toStdString();
+    EXPECT_TRUE(none.out.isEmpty());
+    const Outcome version = Start({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(QRegularExpression("^platograph-render \\d+\\.\\d+\\.\\d+\\.\\d+\n$").match(version.out).hasMatch())
+        << version.out.toStdString();
+    const Outcome help = Start({"--end-v", "400", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("\nExamples:\n")) << help.out.toStdString();
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+// "-" sends an output to standard output: the same bytes as its file.
+TEST_F(RenderTest, ADashWritesTheOutputToStandardOutput) {
+    for (const char* option : {"--csv", "--spice", "--svg"}) {
+        const Outcome file = Start({"--load-line", option, "out.file"});
+        ASSERT_EQ(file.exitCode, 0) << file.err.toStdString();
+        const Outcome piped = Start({"--load-line", option, "-"});
+        ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+        QFile written(Path("out.file"));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(piped.out.toUtf8(), written.readAll()) << option;
+        written.remove();
     }
     EXPECT_TRUE(Entries().isEmpty());
 }

@@ -1,5 +1,5 @@
 // The application's identity (name, maker, version) as both executables give
-// it to Qt.
+// it to Qt, and the program's version.
 #pragma once
 
 #include <QString>
@@ -10,7 +10,7 @@ namespace platograph {
 QString ProgramVersion();
 
 // Sets the application name, organisation and version; call once the
-// QApplication exists.
+// application object exists.
 void SetApplicationIdentity();
 
 }  // namespace platograph

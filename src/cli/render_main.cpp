@@ -1,12 +1,13 @@
-// platograph-render: the main window without a screen (ui/rendercommand.h).
-#include <QApplication>
+// platograph-render: the plot without a window (cli/rendercommand.h).
+#include <QGuiApplication>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "ui/identity.h"
-#include "ui/rendercommand.h"
+#include "cli/rendercommand.h"
+#include "plot/identity.h"
 
 namespace {
 
@@ -32,12 +33,15 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 
-    platograph::PrepareRenderEnvironment();
-    qInstallMessageHandler(QuietMessages);
-    int qtArgc = 1;
-    char name[] = "platograph-render";
-    char* qtArgv[] = {name, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    platograph::SetApplicationIdentity();
+    std::unique_ptr<QGuiApplication> app;
+    if (!platograph::AnswersWithoutDrawing(args)) {
+        platograph::PrepareRenderEnvironment();
+        qInstallMessageHandler(QuietMessages);
+        static int qtArgc = 1;
+        static char name[] = "platograph-render";
+        static char* qtArgv[] = {name, nullptr};
+        app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+        platograph::SetApplicationIdentity();
+    }
     return platograph::RunRenderCommand(args, stdout, stderr);
 }

@@ -1,0 +1,494 @@
+#include "cli/options.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "plot/plotstate.h"
+
+namespace platograph {
+
+namespace {
+
+constexpr const char* kProgram = "platograph-render";
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::optional<int> ParseInt(std::string_view text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// "AxB" with two integers.
+std::optional<std::pair<int, int>> ParsePair(std::string_view text, char separator) {
+    const auto at = text.find(separator);
+    if (at == std::string_view::npos) return std::nullopt;
+    const auto a = ParseInt(text.substr(0, at));
+    const auto b = ParseInt(text.substr(at + 1));
+    if (!a || !b) return std::nullopt;
+    return std::pair{*a, *b};
+}
+
+[[noreturn]] void Refuse(const std::string& option, const std::string& why) { throw UsageError{option + ": " + why}; }
+
+// A file name exactly as the platform's bytes give it; a name that would not
+// come back to the same bytes is refused rather than another file written.
+// "-" is standard output where the option allows it.
+QString FileName(const OptionRow& row, const std::string& bytes) {
+    if (bytes.empty()) Refuse(row.name, "needs a file name");
+    if (bytes == "-") {
+        if (row.standardOutput) return {};
+        Refuse(row.name, "cannot write to standard output (--csv, --spice and --svg can)");
+    }
+    const QString name = QFile::decodeName(QByteArray::fromStdString(bytes));
+    if (QFile::encodeName(name).toStdString() != bytes) Refuse(row.name, "the file name is not valid in this locale");
+    return name;
+}
+
+// ---- The plot: the window's entry boxes and toolbar toggles ---------------
+
+struct BoxOption {
+    Entry entry;
+    const char* name;
+    const char* argument;
+    const char* description;
+    const char* unit;
+};
+
+constexpr BoxOption kBoxOptions[] = {
+    {Entry::EndI, "--end-i", "N", "the top of the current axis", "mA"},
+    {Entry::StepV, "--step-v", "V", "the grid voltage between neighbouring curves", "V"},
+    {Entry::GridLines, "--grid-lines", "N", "the number of curves after the 0 V one", ""},
+    {Entry::EndV, "--end-v", "N", "the right end of the plate-voltage axis", "V"},
+    {Entry::Ra, "--ra", "OHMS", "the plate load resistor of the load line", "ohm"},
+    {Entry::Bplus, "--bplus", "V", "the supply voltage the load line starts from", "V"},
+    {Entry::Rk, "--rk", "OHMS", "the cathode resistor of the bias line", "ohm"},
+};
+
+OptionRow BoxRow(const BoxOption& box) {
+    OptionRow row;
+    row.name = box.name;
+    row.argument = box.argument;
+    row.description = box.description;
+    row.unit = box.unit;
+    row.defaultText = std::string(DefaultEntryText(box.entry));
+    const auto bounds = WholeNumberRange(box.entry);
+    row.range = bounds ? "whole number, " + std::to_string(bounds->min) + " to " + std::to_string(bounds->max) : "";
+    row.group = "Plot settings, as typed into the window's boxes";
+    row.handle = [entry = box.entry](RenderRequest& request, const std::string& value) {
+        // The text a box would hold: Unicode, whatever bytes were given.
+        request.texts[static_cast<std::size_t>(entry)] = QString::fromStdString(value).toStdString();
+    };
+    return row;
+}
+
+OptionRow Toggle(const char* name, const std::string& description, bool Overlays::*overlay) {
+    OptionRow row;
+    row.name = name;
+    row.description = description;
+    row.group = "Overlays, as the window's toolbar toggles";
+    row.handle = [overlay](RenderRequest& request, const std::string&) { request.overlays.*overlay = true; };
+    return row;
+}
+
+OptionRow Output(const char* name, const char* description, OutputKind kind, bool standardOutput,
+                 const char* group) {
+    OptionRow row;
+    row.name = name;
+    row.argument = "FILE";
+    row.description = description;
+    row.group = group;
+    row.output = kind;
+    row.standardOutput = standardOutput;
+    return row;
+}
+
+// ---- The stage designer: one row per input of the stage ------------------
+// The stage's own inputs as the design layer takes them as typed (design/
+// inputs.h); the stage is built from RenderRequest::stageInputs.
+
+struct StageInputOption {
+    const char* name;
+    const char* argument;  // empty: a switch
+    const char* description;
+    const char* unit;
+    const char* defaultText;
+    const char* range;
+    std::vector<std::string> words;
+};
+
+const std::vector<StageInputOption>& StageInputOptions() {
+    static const std::vector<StageInputOption> options = {
+        {"--rl", "OHMS|none", "the load after the coupling capacitor (100000, 100k, 1.5M)", "ohm", "none",
+         "above 0, or none", {"none"}},
+        {"--unbypassed", "", "leaves Rk without its bypass capacitor", "", "", "", {}},
+        {"--drive", "VPK", "the input's peak", "V peak", "1", "above 0", {}},
+    };
+    return options;
+}
+
+std::vector<OptionRow> StageRows() {
+    std::vector<OptionRow> rows;
+    OptionRow stage;
+    stage.name = "--stage";
+    stage.description = "prints the stage designer's figures for B+, Ra and Rk; its marks go on the pictures";
+    stage.group = "The stage designer";
+    stage.handle = [](RenderRequest& request, const std::string&) { request.stage = true; };
+    rows.push_back(stage);
+    for (const StageInputOption& input : StageInputOptions()) {
+        OptionRow row;
+        row.name = input.name;
+        row.argument = input.argument;
+        row.description = input.description;
+        row.unit = input.unit;
+        row.defaultText = input.defaultText;
+        row.range = input.range;
+        row.group = stage.group;
+        row.needs = {"--stage"};
+        row.words = input.words;
+        row.handle = [name = std::string(input.name), isSwitch = std::string(input.argument).empty()](
+                         RenderRequest& request, const std::string& value) {
+            request.stageInputs[name] = isSwitch ? "on" : value;
+        };
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// ---- The table ----------------------------------------------------------
+
+std::vector<OptionRow> MakeTable() {
+    std::vector<OptionRow> rows;
+    for (const BoxOption& box : kBoxOptions) rows.push_back(BoxRow(box));
+
+    const PlotState limits;  // the tube's limits
+    rows.push_back(Toggle("--imax", "shows the plate-current limit Imax, " + Number(limits.Imax) + " mA", &Overlays::Imax));
+    rows.push_back(Toggle("--vmax", "shows the plate-voltage limit Vmax, " + Number(limits.Vmax) + " V", &Overlays::Vmax));
+    rows.push_back(Toggle("--wp", "shows the dissipation limit Wp, the " + Number(limits.Wp) + " W hyperbola", &Overlays::Wp));
+    rows.push_back(Toggle("--rk-line", "shows the bias line of Rk", &Overlays::RkLine));
+    rows.push_back(Toggle("--load-line", "shows the load line of Ra from B+", &Overlays::LoadLine));
+
+    const std::string largest = std::to_string(kLargestPlotSide);
+    OptionRow size;
+    size.name = "--size";
+    size.argument = "WxH";
+    size.description = "the plot area";
+    size.unit = "pixels";
+    size.defaultText = std::to_string(kDesignPlotWidth) + "x" + std::to_string(kDesignPlotHeight);
+    size.range = "1 to " + largest + " each";
+    size.group = "The plot and its pictures";
+    size.handle = [largest](RenderRequest& request, const std::string& value) {
+        const auto wh = ParsePair(value, 'x');
+        if (!wh || wh->first < 1 || wh->second < 1 || wh->first > kLargestPlotSide || wh->second > kLargestPlotSide)
+            Refuse("--size", "'" + value + "' is no plot size (WxH, 1 to " + largest + " pixels each)");
+        request.width = wh->first;
+        request.height = wh->second;
+    };
+    rows.push_back(size);
+
+    const char* pictures = "The plot and its pictures";
+    rows.push_back(Output("-o", "writes the Save BMP picture: the plot with its axis texts, 8-bit BMP",
+                          OutputKind::Bmp, false, pictures));
+    rows.push_back(Output("--plot", "writes the bare plot as a full-colour PNG", OutputKind::PlotPng, false, pictures));
+    rows.push_back(Output("--png", "writes the picture with axis texts and caption as PNG", OutputKind::PicturePng,
+                          false, pictures));
+    rows.push_back(Output("--svg", "writes the picture as SVG (- for standard output)", OutputKind::Svg, true, pictures));
+    rows.push_back(Output("--pdf", "writes the picture as a one-page PDF", OutputKind::Pdf, false, pictures));
+
+    const std::string smallestScale = Number(kSmallestPlotScale), largestScale = Number(kLargestPlotScale);
+    OptionRow scale;
+    scale.name = "--scale";
+    scale.argument = "R";
+    scale.description = "device pixels per plot pixel of --plot and --png";
+    scale.defaultText = "1";
+    scale.range = smallestScale + " to " + largestScale;
+    scale.group = pictures;
+    scale.needs = {"--plot", "--png"};
+    scale.handle = [smallestScale, largestScale](RenderRequest& request, const std::string& value) {
+        double factor = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), factor);
+        if (ec != std::errc() || end != value.data() + value.size() ||
+            !(factor >= kSmallestPlotScale && factor <= kLargestPlotScale))
+            Refuse("--scale", "'" + value + "' is no number from " + smallestScale + " to " + largestScale);
+        request.scale = factor;
+    };
+    rows.push_back(scale);
+
+    OptionRow noCaption;
+    noCaption.name = "--no-caption";
+    noCaption.description = "leaves out the caption line of --png, --svg and --pdf";
+    noCaption.group = pictures;
+    noCaption.needs = {"--png", "--svg", "--pdf"};
+    noCaption.handle = [](RenderRequest& request, const std::string&) { request.caption = false; };
+    rows.push_back(noCaption);
+
+    const char* data = "Data for other programs";
+    rows.push_back(Output("--csv", "writes every curve point as drawn, as CSV (- for standard output)",
+                          OutputKind::Csv, true, data));
+    rows.push_back(Output("--spice", "writes the tube's model as a SPICE subcircuit (- for standard output)",
+                          OutputKind::Spice, true, data));
+    OptionRow dialect;
+    dialect.name = "--spice-dialect";
+    dialect.argument = "NAME";
+    dialect.description = "the simulator --spice writes for";
+    dialect.defaultText = SpiceDialectName(SpiceDialect::Ngspice);
+    dialect.group = data;
+    dialect.needs = {"--spice"};
+    for (SpiceDialect d : {SpiceDialect::Ngspice, SpiceDialect::LTspice}) dialect.words.push_back(SpiceDialectName(d));
+    dialect.handle = [](RenderRequest& request, const std::string& value) {
+        const auto parsed = ParseSpiceDialect(value);
+        if (!parsed) Refuse("--spice-dialect", "unknown dialect '" + value + "' (ngspice or ltspice)");
+        request.dialect = *parsed;
+    };
+    rows.push_back(dialect);
+    OptionRow readout;
+    readout.name = "--readout";
+    readout.argument = "X,Y";
+    readout.description = "prints the status bar's readout for the pointer at plot pixel X,Y (repeatable)";
+    readout.unit = "pixels";
+    readout.group = data;
+    readout.handle = [](RenderRequest& request, const std::string& value) {
+        const auto xy = ParsePair(value, ',');
+        if (!xy) Refuse("--readout", "'" + value + "' is no plot point (X,Y)");
+        // Points off the plot are allowed: a held mouse button reports them too.
+        request.readouts.push_back(*xy);
+    };
+    rows.push_back(readout);
+
+    for (OptionRow& row : StageRows()) rows.push_back(std::move(row));
+
+    const char* about = "About the command";
+    OptionRow help;
+    help.name = "--help";
+    help.description = "prints this help";
+    help.group = about;
+    help.handle = [](RenderRequest& request, const std::string&) { request.help = true; };
+    rows.push_back(help);
+    OptionRow version;
+    version.name = "--version";
+    version.description = "prints the program's name and version";
+    version.group = about;
+    version.handle = [](RenderRequest& request, const std::string&) { request.version = true; };
+    rows.push_back(version);
+    OptionRow completion;
+    completion.name = "--bash-completion";
+    completion.description = "prints the bash completion script of these options";
+    completion.group = about;
+    completion.handle = [](RenderRequest& request, const std::string&) { request.completion = true; };
+    rows.push_back(completion);
+
+    // Every output stores its file the same way; the last of an option counts.
+    for (OptionRow& row : rows) {
+        if (!row.output) continue;
+        row.handle = [option = row](RenderRequest& request, const std::string& value) {
+            const QString file = FileName(option, value);
+            auto& outputs = request.outputs;
+            outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
+                                         [&](const RequestedOutput& o) { return o.option == option.name; }),
+                          outputs.end());
+            outputs.push_back(RequestedOutput{option.name, *option.output, file});
+        };
+    }
+    return rows;
+}
+
+const OptionRow* FindOption(std::string_view name) {
+    for (const OptionRow& row : RenderOptionTable())
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+std::string Joined(const std::vector<std::string>& names, const char* last) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? last : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+// Checks that need the whole command line.
+void CheckTogether(const RenderRequest& request, const std::vector<std::string>& given) {
+    const std::set<std::string> present(given.begin(), given.end());
+    for (const std::string& name : given) {
+        const OptionRow& row = *FindOption(name);
+        if (row.needs.empty()) continue;
+        if (std::none_of(row.needs.begin(), row.needs.end(), [&](const std::string& r) { return present.count(r); }))
+            Refuse(name, "means nothing without " + Joined(row.needs, " or "));
+    }
+    const auto scaled = [&](int side) { return std::lround(side * request.scale); };
+    if (scaled(request.width) > kLargestPlotSide || scaled(request.height) > kLargestPlotSide)
+        Refuse("--scale", "the plot size times the scale exceeds " + std::to_string(kLargestPlotSide) + " pixels");
+
+    const auto& outputs = request.outputs;
+    std::string standardOutput;
+    if (request.stage) standardOutput = "the --stage summary";
+    if (!request.readouts.empty()) standardOutput = "the --readout lines";
+    for (const RequestedOutput& output : outputs) {
+        if (!output.ToStandardOutput()) continue;
+        if (!standardOutput.empty()) Refuse(output.option, "standard output already carries " + standardOutput);
+        standardOutput = output.option;
+    }
+    for (std::size_t a = 0; a < outputs.size(); ++a)
+        for (std::size_t b = a + 1; b < outputs.size(); ++b) {
+            if (outputs[a].ToStandardOutput() || outputs[b].ToStandardOutput()) continue;
+            const QFileInfo first(outputs[a].fileName), second(outputs[b].fileName);
+            if (first.absoluteFilePath() == second.absoluteFilePath() ||
+                (first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath()))
+                Refuse(outputs[b].option, "names the same file as " + outputs[a].option);
+        }
+}
+
+// "  --end-v N" and what follows it in --help.
+std::string HelpLine(const OptionRow& row) {
+    std::string head = "  " + row.name + (row.argument.empty() ? "" : " " + row.argument);
+    std::string notes;
+    const auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; };
+    if (!row.unit.empty()) note(row.unit);
+    if (!row.defaultText.empty()) note("default " + row.defaultText);
+    if (!row.range.empty()) note(row.range);
+    if (!row.needs.empty()) note("with " + Joined(row.needs, " or "));
+    std::string text = row.description + (notes.empty() ? "" : " (" + notes + ")");
+    constexpr std::size_t kColumn = 22;
+    if (head.size() + 2 > kColumn) return head + "\n" + std::string(kColumn, ' ') + text + "\n";
+    return head + std::string(kColumn - head.size(), ' ') + text + "\n";
+}
+
+}  // namespace
+
+const std::vector<OptionRow>& RenderOptionTable() {
+    static const std::vector<OptionRow> table = MakeTable();
+    return table;
+}
+
+std::string EntryOptionName(Entry box) {
+    for (const BoxOption& option : kBoxOptions)
+        if (option.entry == box) return option.name;
+    return EntryCaption(box);
+}
+
+std::vector<std::string> OutputOptionNames() {
+    std::vector<std::string> names;
+    for (const OptionRow& row : RenderOptionTable())
+        if (row.output) names.push_back(row.name);
+    return names;
+}
+
+RenderRequest ParseRenderArguments(const std::vector<std::string>& args) {
+    RenderRequest request;
+    // Help and version win wherever they stand.
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") request.help = true;
+        if (a == "--version") request.version = true;
+        if (a == "--bash-completion") request.completion = true;
+    }
+    if (request.help || request.version || request.completion) return request;
+    if (args.empty()) throw UsageError{};  // the usage alone
+
+    std::vector<std::string> given;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        const OptionRow* row = FindOption(name);
+        if (row == nullptr) throw UsageError{"unknown option '" + args[i] + "'"};
+        std::string value;
+        if (row->argument.empty()) {
+            if (inlineValue) Refuse(name, "takes no value");
+        } else if (inlineValue) {
+            value = *inlineValue;
+        } else {
+            if (i + 1 >= args.size()) Refuse(name, "needs a value");
+            value = args[++i];
+            // Most likely a forgotten value followed by the next option.
+            if (value.rfind("--", 0) == 0) Refuse(name, "needs a value, not '" + value + "'");
+        }
+        row->handle(request, value);
+        given.push_back(name);
+    }
+    CheckTogether(request, given);
+    return request;
+}
+
+std::string RenderUsage() {
+    std::string usage = std::string("usage: ") + kProgram;
+    std::string line = usage;
+    for (const OptionRow& row : RenderOptionTable()) {
+        if (row.group == "About the command") continue;
+        std::string item = " [" + row.name + (row.argument.empty() ? "" : " " + row.argument) + "]";
+        if (row.name == "--readout") item += "...";
+        if (line.size() + item.size() > 79) {
+            usage += "\n";
+            line = std::string(7 + std::string(kProgram).size(), ' ');
+            usage += line;
+        }
+        line += item;
+        usage += item;
+    }
+    return usage + "\n";
+}
+
+std::string RenderHelp() {
+    std::string help = std::string("usage: ") + kProgram + " [OPTION]...\n"
+                       "Draws the plate curves of the 6H30 as the window Platograph draws them, without a\n"
+                       "window, and writes only the files it is given.\n";
+    std::string group;
+    for (const OptionRow& row : RenderOptionTable()) {
+        if (row.group != group) {
+            group = row.group;
+            help += "\n" + group + ":\n";
+        }
+        help += HelpLine(row);
+    }
+    help += std::string("\nExit status: 0 done, 1 a setting refused or a file not written (nothing written),\n"
+                        "2 a malformed command line.\n"
+                        "\nExamples:\n"
+                        "  ") + kProgram + " --end-v 400 --load-line -o curves.bmp --readout 231,140\n"
+            "  " + kProgram + " --stage --rl 100k --drive 3 --plot stage.png\n"
+            "  " + kProgram + " --rk-line --no-caption --svg - > curves.svg\n";
+    return help;
+}
+
+std::string RenderBashCompletion() {
+    std::string options, files, values, words;
+    for (const OptionRow& row : RenderOptionTable()) {
+        options += (options.empty() ? "" : " ") + row.name;
+        if (row.argument.empty()) continue;
+        if (!row.words.empty()) {
+            std::string list;
+            for (const std::string& w : row.words) list += (list.empty() ? "" : " ") + w;
+            words += "    " + row.name + ") COMPREPLY=($(compgen -W '" + list + "' -- \"$cur\")); return ;;\n";
+        } else if (row.argument == "FILE") {
+            files += (files.empty() ? "" : "|") + row.name;
+        } else {
+            values += (values.empty() ? "" : "|") + row.name;
+        }
+    }
+    return std::string("# bash completion for ") + kProgram + " (made by " + kProgram + " --bash-completion)\n"
+           "_platograph_render() {\n"
+           "  local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+           "  case \"$prev\" in\n" + words +
+           "    " + files + ") compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+           "    " + values + ") COMPREPLY=(); return ;;\n"
+           "  esac\n"
+           "  COMPREPLY=($(compgen -W '" + options + "' -- \"$cur\"))\n"
+           "}\n"
+           "complete -F _platograph_render " + kProgram + "\n";
+}
+
+}  // namespace platograph

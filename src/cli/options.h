@@ -1,0 +1,97 @@
+// platograph-render's options: one table from which the parser, --help and
+// the bash completion are all made, so that they cannot differ. Adding an
+// option is one row (name, argument, description, unit, default, range, what
+// it needs, completion words) and its handler.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "export/spicemodel.h"
+#include "plot/entries.h"
+#include "plot/plotsize.h"
+#include "plot/redraw.h"
+
+namespace platograph {
+
+// The files the command can write.
+enum class OutputKind { Bmp, PlotPng, PicturePng, Svg, Pdf, Csv, Spice };
+
+// One file to write, as asked on the command line.
+struct RequestedOutput {
+    std::string option;  // "-o", "--csv", ...
+    OutputKind kind;
+    QString fileName;    // empty for standard output ("-")
+    bool ToStandardOutput() const { return fileName.isEmpty(); }
+};
+
+// What the command line asks for.
+struct RenderRequest {
+    bool help = false;
+    bool version = false;
+    bool completion = false;  // --bash-completion
+    // The entry boxes' texts as typed (the window's starting texts where not
+    // given), indexed by Entry.
+    std::array<std::string, 7> texts = DefaultEntryTextArray();
+    Overlays overlays;
+    std::int32_t width = kDesignPlotWidth;    // plot area, pixels
+    std::int32_t height = kDesignPlotHeight;
+    double scale = 1;  // device pixels per plot pixel of --plot and --png
+    bool caption = true;
+    SpiceDialect dialect = SpiceDialect::Ngspice;
+    std::vector<std::pair<int, int>> readouts;  // plot pixels
+    bool stage = false;
+    std::map<std::string, std::string> stageInputs;  // the stage designer's inputs as typed, by option
+    std::vector<RequestedOutput> outputs;            // the last of each option counts
+};
+
+// A malformed command line (exit status 2); why is the message, naming the
+// option (empty for no arguments at all).
+struct UsageError {
+    std::string why;
+};
+
+// One option.
+struct OptionRow {
+    std::string name;         // "--end-v", "-o"
+    std::string argument;     // "N", "FILE"; empty for a switch
+    std::string description;  // one line
+    std::string unit;         // "V", "ohm"; empty: none
+    std::string defaultText;  // empty: none
+    std::string range;        // "-5000 to 5000"; empty: any
+    std::string group;        // the heading it is listed under in --help
+    // Options of which one must be given too ("--stage"; "--plot --png"); empty: none.
+    std::vector<std::string> needs;
+    std::vector<std::string> words;  // the values completion offers; empty: none (a FILE argument completes file names)
+    std::optional<OutputKind> output;    // the option names a file to write
+    bool standardOutput = false;         // an output that "-" sends to standard output
+    // Stores the value (the empty string for a switch); raises UsageError.
+    std::function<void(RenderRequest&, const std::string& value)> handle;
+};
+
+// Every option, in the order --help lists them.
+const std::vector<OptionRow>& RenderOptionTable();
+
+// The option that sets a box's text: "--end-v" for End V.
+std::string EntryOptionName(Entry box);
+
+// The options that name a file to write ("-o", "--plot", "--png", ...).
+std::vector<std::string> OutputOptionNames();
+
+// Parses the arguments (without the program name); raises UsageError.
+RenderRequest ParseRenderArguments(const std::vector<std::string>& args);
+
+// The one-line synopsis, --help's text and the bash completion script, all
+// from the table.
+std::string RenderUsage();
+std::string RenderHelp();
+std::string RenderBashCompletion();
+
+}  // namespace platograph

@@ -1,0 +1,272 @@
+#include "cli/rendercommand.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "cli/options.h"
+#include "design/inputs.h"
+#include "design/stage.h"
+#include "design/summary.h"
+#include "export/curvedata.h"
+#include "export/spicemodel.h"
+#include "plot/bitmapexport.h"
+#include "plot/curvedatasettings.h"
+#include "plot/filesave.h"
+#include "plot/identity.h"
+#include "plot/picture.h"
+#include "plot/rastercanvas.h"
+#include "plot/readout.h"
+#include "plot/plotitem.h"
+#include "plot/stageitem.h"
+#include "plot/textentries.h"
+#include "plot/usermessage.h"
+
+namespace platograph {
+
+namespace {
+
+constexpr const char* kProgram = "platograph-render";
+
+// A refusal that ends the run with exit status 1; what() is the message
+// without the program's name.
+class Refusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+QByteArray EncodePng(const QImage& plot) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // Quality 80 is zlib's fastest level: the default spends most of a large
+    // plot's time compressing for files a few per cent smaller.
+    if (!plot.save(&buffer, "PNG", 80)) throw SaveError("Stream write error");
+    return bytes;
+}
+
+// A message with its full stop, as the window's error box shows it.
+std::string Sentence(const char* message) { return WithFullStop(QString::fromUtf8(message)).toStdString(); }
+
+bool Writes(const RenderRequest& request, OutputKind kind) {
+    for (const RequestedOutput& output : request.outputs)
+        if (output.kind == kind) return true;
+    return false;
+}
+
+class Command {
+public:
+    Command(const RenderRequest& request, std::FILE* out) : request_(request), out_(out), boxes_(request.texts) {}
+
+    void Run() {
+        CheckEntryLengths();
+        // Every target is checked before anything is drawn or written.
+        for (const RequestedOutput& output : request_.outputs)
+            if (!output.ToStandardOutput()) CheckSaveTarget(output.fileName);
+
+        Redraw();
+        if (request_.stage) Stage();
+        Readouts();
+        WriteFiles();
+    }
+
+private:
+    void CheckEntryLengths() const {
+        for (Entry box : kAllEntries) {
+            try {
+                CheckEntryLength(box, static_cast<std::size_t>(QString::fromStdString(boxes_.Text(box)).size()));
+            } catch (const ConvertError& error) {
+                throw Refusal(EntryOptionName(box) + ": " + Sentence(error.what()));
+            }
+        }
+    }
+
+    // The one redraw, on a plot image of the asked size in device pixels when
+    // a picture of it is written, else on a canvas that only has the size.
+    void Redraw() {
+        const auto device = [&](std::int32_t side) { return static_cast<std::int32_t>(std::lround(side * request_.scale)); };
+        if (Writes(request_, OutputKind::Bmp) || Writes(request_, OutputKind::PlotPng)) {
+            auto raster = std::make_unique<RasterCanvas>();
+            raster->Resize(device(request_.width), device(request_.height));
+            raster->SetScale(request_.scale);
+            raster_ = raster.get();
+            canvas_ = std::move(raster);
+        } else {
+            canvas_ = std::make_unique<NullCanvas>(device(request_.width), device(request_.height));
+        }
+        std::optional<Entry> typed;
+        try {
+            if (!DrawGridLines(state_, boxes_, labels_, *canvas_, request_.overlays)) typed = BoxStillBeingTyped(boxes_);
+        } catch (const EntryConvertError& error) {
+            throw Refusal(EntryOptionName(error.Box()) + ": " + Sentence(error.what()));
+        }
+        if (typed)
+            throw Refusal(EntryOptionName(*typed) + ": " + StillTypedReason(request_.texts[static_cast<std::size_t>(*typed)]));
+    }
+
+    // The stage of the boxes' B+, Ra and Rk: its summary to out, its marks
+    // over the plot.
+    void Stage() {
+        const auto input = [&](const char* option, const char* fallback) {
+            const auto it = request_.stageInputs.find(option);
+            return it == request_.stageInputs.end() ? std::string(fallback) : it->second;
+        };
+        const auto parsed = [](const char* option, auto parse) {
+            try {
+                return parse();
+            } catch (const std::exception& error) {
+                throw Refusal(std::string(option) + ": " + Sentence(error.what()));
+            }
+        };
+        StageCircuit circuit;
+        circuit.Bplus = state_.Bplus;
+        circuit.Ra = state_.Ra;
+        circuit.Rk = state_.Rk;
+        circuit.RL = parsed("--rl", [&] { return ParseLoadText(input("--rl", "none")); });
+        circuit.Bypassed = request_.stageInputs.count("--unbypassed") == 0;
+        const double drive = parsed("--drive", [&] { return ParseDriveText(input("--drive", "1")); });
+        const StageDesign design = DesignStage(circuit, drive, state_.Model);
+        const std::string summary = FormatStageSummary(design);
+        std::fwrite(summary.data(), 1, summary.size(), out_);
+        items_.push_back(std::make_shared<const StageItem>(design));
+        if (raster_ != nullptr) DrawPlotItems(items_, state_, *raster_);
+    }
+
+    void Readouts() {
+        for (const auto& [x, y] : request_.readouts) {
+            // Plot points, like the pointer's, become device pixels of the plot image.
+            const auto device = [&](int v) { return static_cast<std::int32_t>(std::lround(v * request_.scale)); };
+            const std::string line = CursorReadoutLine(state_, device(x), device(y), canvas_->Height()) + "\n";
+            std::fwrite(line.data(), 1, line.size(), out_);
+        }
+        if (std::fflush(out_) != 0 || std::ferror(out_)) throw SaveError("Stream write error");
+    }
+
+    // The plot at scale 1, as Save BMP pictures it.
+    QImage LogicalPlotImage() {
+        if (request_.scale == 1.0) return raster_->Image();
+        RasterCanvas canvas(request_.width, request_.height);
+        PlotState state = state_;
+        TextEntryBoxes boxes = boxes_;
+        DiscardingLabels labels;
+        if (DrawGridLines(state, boxes, labels, canvas, request_.overlays)) DrawPlotItems(items_, state, canvas);
+        return canvas.Image();
+    }
+
+    QByteArray Bytes(OutputKind kind) {
+        PictureSettings picture;
+        picture.texts = boxes_.Texts();
+        picture.overlays = request_.overlays;
+        picture.plotWidth = request_.width;
+        picture.plotHeight = request_.height;
+        picture.caption = request_.caption;
+        picture.items = items_;
+        switch (kind) {
+            case OutputKind::Bmp: {
+                // What Save BMP writes: the picture of the current plot.
+                const QByteArray bytes = EncodeBmp8(
+                    BuildSavePicture(LogicalPlotImage(), WindowLabelCaptions(labels_.current, labels_.voltage)));
+                if (bytes.isEmpty()) throw SaveError("Stream write error");
+                return bytes;
+            }
+            case OutputKind::PlotPng: return EncodePng(raster_->Image());
+            case OutputKind::PicturePng: return PicturePng(picture, request_.scale);
+            case OutputKind::Svg: return PictureSvg(picture);
+            case OutputKind::Pdf: return PicturePdf(picture);
+            case OutputKind::Csv:
+                return QByteArray::fromStdString(CurveDataCsv(CurveDataSettingsOf(state_, request_.overlays)));
+            case OutputKind::Spice:
+                return QByteArray::fromStdString(
+                    SpiceModelText(state_.Model, request_.dialect, ProgramVersion().toStdString()));
+        }
+        return {};
+    }
+
+    // All files or none: every one made in memory, then written together; an
+    // output to "-" goes to out first.
+    void WriteFiles() {
+        std::vector<std::pair<QString, QByteArray>> files;
+        QByteArray standardOutput;
+        for (const RequestedOutput& output : request_.outputs) {
+            QByteArray bytes = Bytes(output.kind);
+            if (output.ToStandardOutput())
+                standardOutput = std::move(bytes);
+            else
+                files.emplace_back(output.fileName, std::move(bytes));
+        }
+        if (!standardOutput.isEmpty()) {
+            const auto size = static_cast<std::size_t>(standardOutput.size());
+            if (std::fwrite(standardOutput.constData(), 1, size, out_) != size || std::fflush(out_) != 0)
+                throw SaveError("Stream write error");
+        }
+        if (!files.empty()) SaveFilesWhole(files);
+    }
+
+    const RenderRequest& request_;
+    std::FILE* out_;
+    TextEntryBoxes boxes_;
+    AxisLabelTexts labels_;
+    PlotState state_;
+    std::unique_ptr<Canvas> canvas_;
+    RasterCanvas* raster_ = nullptr;  // canvas_ when it is a plot image
+    PlotItems items_;  // over the plot: the stage designer's marks with --stage
+};
+
+void Say(std::FILE* err, const std::string& message) {
+    std::fprintf(err, "%s: %s\n", kProgram, message.c_str());
+    std::fflush(err);
+}
+
+}  // namespace
+
+void PrepareRenderEnvironment() {
+    // Pictures are drawn at 96 dpi and scale 1 whatever the desktop says.
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING",
+                             "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                             "QT_DEVICE_PIXEL_RATIO"})
+        qunsetenv(name);
+    // No display needed: the fonts come from the offscreen platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool AnswersWithoutDrawing(const std::vector<std::string>& args) {
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h" || a == "--version" || a == "--bash-completion") return true;
+    return args.empty();
+}
+
+int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    RenderRequest request;
+    try {
+        request = ParseRenderArguments(args);
+    } catch (const UsageError& bad) {
+        if (!bad.why.empty()) Say(err, bad.why);
+        std::fprintf(err, "%sTry '%s --help' for more.\n", RenderUsage().c_str(), kProgram);
+        return 2;
+    }
+    std::string answer;
+    if (request.help) answer = RenderHelp();
+    else if (request.version) answer = std::string(kProgram) + " " + ProgramVersion().toStdString() + "\n";
+    else if (request.completion) answer = RenderBashCompletion();
+    if (!answer.empty()) {
+        std::fwrite(answer.data(), 1, answer.size(), out);
+        return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
+    }
+    try {
+        Command(request, out).Run();
+        return 0;
+    } catch (const Refusal& refusal) {
+        Say(err, refusal.what());
+    } catch (...) {
+        Say(err, WithFullStop(MessageOf(std::current_exception())).toStdString());
+    }
+    return 1;
+}
+
+}  // namespace platograph

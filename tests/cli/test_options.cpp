@@ -1,0 +1,145 @@
+// The command's option table is what the parser, --help and the bash
+// completion all read: every row shows in each, with its unit, default and
+// range; "needs" is kept by the parser.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+
+namespace platograph {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The line of --help that describes row.
+std::string HelpEntry(const OptionRow& row) {
+    const std::string help = RenderHelp();
+    const std::string head = "  " + row.name + (row.argument.empty() ? "" : " " + row.argument);
+    const auto at = help.find("\n" + head + " ");
+    const auto wrapped = help.find("\n" + head + "\n");
+    const auto start = at != std::string::npos ? at : wrapped;
+    if (start == std::string::npos) return {};
+    const auto next = help.find("\n  -", start + 1);
+    return help.substr(start + 1, next - start - 1);
+}
+
+TEST(OptionTableTest, HelpListsEveryOptionWithItsUnitDefaultAndRange) {
+    for (const OptionRow& row : RenderOptionTable()) {
+        SCOPED_TRACE(row.name);
+        const std::string entry = HelpEntry(row);
+        ASSERT_FALSE(entry.empty());
+        EXPECT_TRUE(Contains(entry, row.description));
+        if (!row.unit.empty()) {
+            EXPECT_TRUE(Contains(entry, row.unit));
+        }
+        if (!row.defaultText.empty()) {
+            EXPECT_TRUE(Contains(entry, "default " + row.defaultText));
+        }
+        if (!row.range.empty()) {
+            EXPECT_TRUE(Contains(entry, row.range));
+        }
+        for (const std::string& other : row.needs) EXPECT_TRUE(Contains(entry, other));
+    }
+    const std::string help = RenderHelp();
+    EXPECT_EQ(help.rfind("usage: platograph-render", 0), 0u);
+    const std::string examples = help.substr(help.find("\nExamples:\n"));
+    int lines = 0;
+    for (std::size_t at = examples.find("\n  platograph-render "); at != std::string::npos;
+         at = examples.find("\n  platograph-render ", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 2);
+    EXPECT_LE(lines, 3);
+    // The settings say what the program really takes.
+    EXPECT_TRUE(Contains(help, "--end-v N"));
+    EXPECT_TRUE(Contains(help, "whole number, -5000 to 5000"));
+    EXPECT_TRUE(Contains(help, "default 462x224"));
+    EXPECT_TRUE(Contains(help, "1 to 8192 each"));
+}
+
+TEST(OptionTableTest, TheCompletionOffersEveryOptionAndTheWordsAfterIt) {
+    const std::string script = RenderBashCompletion();
+    for (const OptionRow& row : RenderOptionTable()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(Contains(script, " " + row.name + " ") || Contains(script, "'" + row.name + " ") ||
+                    Contains(script, " " + row.name + "'"));
+        if (!row.words.empty()) {
+            std::string words;
+            for (const std::string& w : row.words) words += (words.empty() ? "" : " ") + w;
+            EXPECT_TRUE(Contains(script, "    " + row.name + ") COMPREPLY=($(compgen -W '" + words + "'"));
+        }
+    }
+    EXPECT_TRUE(Contains(script, "'ngspice ltspice'"));
+    EXPECT_TRUE(Contains(script, "complete -F _platograph_render platograph-render"));
+}
+
+TEST(OptionTableTest, TheOutputsAreTheRowsThatNameAFile) {
+    EXPECT_EQ(OutputOptionNames(),
+              (std::vector<std::string>{"-o", "--plot", "--png", "--svg", "--pdf", "--csv", "--spice"}));
+}
+
+const OptionRow& Row(const std::string& name) {
+    for (const OptionRow& row : RenderOptionTable())
+        if (row.name == name) return row;
+    throw std::invalid_argument("no option " + name);
+}
+
+// The value an option is given in these tests; a switch takes none.
+std::vector<std::string> Given(const OptionRow& row) {
+    if (row.argument.empty()) return {row.name};
+    if (row.output) return {row.name, "out" + row.name.substr(row.name.find_first_not_of('-'))};
+    if (!row.words.empty()) return {row.name, row.words.front()};
+    if (!row.defaultText.empty()) return {row.name, row.defaultText};
+    return {row.name, "1,1"};
+}
+
+TEST(OptionTableTest, AnOptionThatNeedsAnotherIsAUsageErrorAlone) {
+    int rows = 0;
+    for (const OptionRow& row : RenderOptionTable()) {
+        if (row.needs.empty()) continue;
+        ++rows;
+        SCOPED_TRACE(row.name);
+        try {
+            ParseRenderArguments(Given(row));
+            ADD_FAILURE() << "taken alone";
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.why.rfind(row.name + ": means nothing without " + row.needs.front(), 0), 0u) << error.why;
+        }
+        // With any one of the options it needs, it is taken.
+        for (const std::string& other : row.needs) {
+            std::vector<std::string> args = Given(row);
+            for (const std::string& a : Given(Row(other))) args.push_back(a);
+            EXPECT_NO_THROW(ParseRenderArguments(args)) << other;
+        }
+    }
+    EXPECT_GE(rows, 6);  // the stage's three, --spice-dialect, --scale, --no-caption
+}
+
+TEST(OptionTableTest, StandardOutputGoesToOneOutputThatCanTakeIt) {
+    const RenderRequest csv = ParseRenderArguments({"--csv", "-", "--png", "x.png"});
+    ASSERT_EQ(csv.outputs.size(), 2u);
+    EXPECT_TRUE(csv.outputs[0].ToStandardOutput());
+    EXPECT_FALSE(csv.outputs[1].ToStandardOutput());
+    const struct {
+        std::vector<std::string> args;
+        const char* why;
+    } refused[] = {
+        {{"--csv", "-", "--spice", "-"}, "--spice: standard output already carries --csv"},
+        {{"--svg", "-", "--readout", "1,1"}, "--svg: standard output already carries the --readout lines"},
+        {{"--pdf", "-"}, "--pdf: cannot write to standard output (--csv, --spice and --svg can)"},
+        {{"--plot", "-"}, "--plot: cannot write to standard output (--csv, --spice and --svg can)"},
+    };
+    for (const auto& c : refused) {
+        try {
+            ParseRenderArguments(c.args);
+            ADD_FAILURE() << c.why;
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.why, c.why);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace platograph
