@@ -12,6 +12,7 @@
 #include "export/curvedata.h"
 #include "fit/constants.h"
 #include "fit/fit.h"
+#include "fit/reportlines.h"
 #include "measure/sample.h"
 #include "model/tubemath.h"
 
@@ -116,6 +117,13 @@ TEST(FitCurveData, TheExportedCurvesGiveTheTypicalTube) {
     EXPECT_LT(LargestRelativeDifference(above1mA, TubeModel{}, r.Model), 0.001);
     EXPECT_LT(r.MaxMa, 0.01);
     EXPECT_EQ(r.TubeName, "6H30 \xC2\xB7 curves");
+
+    // as the command prints it
+    const std::string lines = FitReportLines(r);
+    EXPECT_EQ(lines.substr(0, lines.find("rms")), "points " + std::to_string(r.Points) + " -\n");
+    EXPECT_NE(lines.find("\nMuExponent "), std::string::npos);
+    EXPECT_NE(lines.find("\nDiodeRatio "), std::string::npos);
+    EXPECT_EQ(lines.substr(lines.find("LawExponent")), "LawExponent 1.34 -\n");
 }
 
 TEST(FitReportFigures, PerGridVoltageAndCancel) {

@@ -3,9 +3,13 @@
 // that differ only by a bias offset match once the offset is removed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "fit/match.h"
+#include "fit/reportlines.h"
 #include "model/tubemath.h"
 
 namespace platograph {
@@ -51,6 +55,18 @@ TEST(Match, ABiasOffsetIsRemoved) {
     EXPECT_GT(r.Distance.Points, 100);
     EXPECT_GE(r.Region.PlateV1, 20);
     EXPECT_LE(r.Region.PlateV2, 300);
+
+    // as the command prints it: ten lines of name, value and unit
+    const std::string lines = MatchReportLines(r);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 10);
+    char name[40], unit[16];
+    double value;
+    ASSERT_EQ(std::sscanf(lines.c_str(), "%39s %lf %15s", name, &value, unit), 3);
+    EXPECT_STREQ(name, "vg_a");
+    EXPECT_STREQ(unit, "V");
+    EXPECT_NEAR(value, r.A.GridV, 1e-8 * std::fabs(r.A.GridV));
+    EXPECT_NE(lines.find("\ndvg_rms_offset_removed "), std::string::npos);
+    EXPECT_NE(lines.find(" ohm\nrp_b "), std::string::npos);
 }
 
 }  // namespace
