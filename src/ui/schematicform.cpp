@@ -1,6 +1,9 @@
 #include "ui/schematicform.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
@@ -34,6 +37,7 @@
 #include "ui/exportmenu.h"
 #include "ui/hints.h"
 #include "ui/look.h"
+#include "ui/measurements.h"
 #include "ui/savebmp.h"
 #include "ui/shortcuts.h"
 #include "ui/stagepanel.h"
@@ -173,6 +177,7 @@ struct TSchematicForm::Impl {
     QPointer<StagePanel> stagePanel;
     RedrawFollower follower;               // told how every redraw ended
     PlotItems items;                       // drawn over the plot after the stage designer's marks
+    Measurements* measurements = nullptr;  // measured samples, drawn last
 };
 
 TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>()) {
@@ -261,7 +266,31 @@ void TSchematicForm::Wire() {
     d.plotMenu = BuildPlotMenu(*this, d.paintBox1);
     d.plotMenu->addSeparator();
     d.plotMenu->addAction(d.stageAction);
+
+    // Measured samples: Ctrl+O, the plot's context menu, files dropped on the window.
+    d.measurements = new Measurements(*this, redraw);
+    connect(d.measurements->OpenAction(), &QAction::triggered, this,
+            [this] { Guarded([this] { d_->measurements->AskAndOpen(); }); });
+    connect(d.measurements->CloseAction(), &QAction::triggered, this,
+            [this] { Guarded([this] { d_->measurements->CloseAll(); }); });
+    d.plotMenu->addSeparator();
+    d.measurements->AddTo(*d.plotMenu);
+    setAcceptDrops(true);
 }
+
+void TSchematicForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()->urls()).isEmpty()) event->acceptProposedAction();
+}
+
+void TSchematicForm::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedFiles(event->mimeData()->urls());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    Guarded([&] { d_->measurements->Open(files); });
+}
+
+const Measurements& TSchematicForm::MeasuredSamples() const { return *d_->measurements; }
+Measurements& TSchematicForm::MeasuredSamples() { return *d_->measurements; }
 
 void TSchematicForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -362,6 +391,10 @@ PlotItems TSchematicForm::Items() const {
     if (d.stagePanel && d.stagePanel->isVisible())
         if (auto marks = d.stagePanel->Item()) all.push_back(std::move(marks));
     all.insert(all.end(), d.items.begin(), d.items.end());
+    if (d.measurements) {
+        const PlotItems measured = d.measurements->Items();
+        all.insert(all.end(), measured.begin(), measured.end());
+    }
     return all;
 }
 

@@ -22,6 +22,7 @@ class QMenu;
 namespace platograph {
 
 class StagePanel;
+class Measurements;
 
 class TSchematicForm : public QWidget {  // objectName "SchematicForm"
     Q_OBJECT
@@ -84,12 +85,18 @@ public:
     // Everything drawn over the plot, in order: the stage designer's marks
     // while its panel shows them, then the items set. The exports carry these.
     PlotItems Items() const;
+    // The measured samples open in the window (drawn after the other items).
+    const Measurements& MeasuredSamples() const;
+    Measurements& MeasuredSamples();
     // A redraw for the designer's sake: what it raises goes to the follower
     // only, never to the error box.
     void RedrawQuietly();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A file dropped on the window opens as a measured sample.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -76,7 +76,8 @@ TEST_F(ExportMenuTest, TheMenuHoldsTheExportsAndPopsUpOnTheRightButton) {
     for (QAction* a : menu->actions())
         if (!a->isSeparator()) texts << a->text();
     EXPECT_EQ(texts, (QStringList{"Export picture…", "Print…", "Export curves as CSV…", "Export SPICE model…",
-                                  "Copy readout", "Stage designer…"}));
+                                  "Copy readout", "Stage designer…", "Open measurements…",
+                                  "Close measurements"}));
     EXPECT_EQ(Action("ActExportPicture")->shortcut(), QKeySequence("Ctrl+E"));
     EXPECT_EQ(Action("ActPrint")->shortcut(), QKeySequence("Ctrl+P"));
     // The shortcuts work in the whole window, not only while the menu is open.
