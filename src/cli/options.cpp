@@ -167,6 +167,93 @@ std::vector<OptionRow> StageRows() {
     return rows;
 }
 
+// ---- Your own tube: measured samples, a fit, a tube file, a match --------
+
+// "a,b,c" as exactly n numbers.
+std::optional<std::vector<double>> ParseNumbers(std::string_view text, std::size_t n) {
+    std::vector<double> numbers;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view part = text.substr(start, comma == text.npos ? text.npos : comma - start);
+        double v = 0;
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+        if (ec != std::errc() || end != part.data() + part.size() || !std::isfinite(v)) return std::nullopt;
+        numbers.push_back(v);
+        if (comma == text.npos) break;
+        start = comma + 1;
+    }
+    if (numbers.size() != n) return std::nullopt;
+    return numbers;
+}
+
+std::vector<OptionRow> OwnTubeRows() {
+    const char* group = "Your own tube";
+    std::vector<OptionRow> rows;
+    const auto file = [&](const char* name, const char* argument, const char* description,
+                          std::function<void(RenderRequest&, const std::string&)> store) {
+        OptionRow row;
+        row.name = name;
+        row.argument = argument;
+        row.description = description;
+        row.group = group;
+        row.handle = [name = std::string(name), store](RenderRequest& request, const std::string& value) {
+            if (value.empty()) Refuse(name, "needs a file name");
+            store(request, value);
+        };
+        rows.push_back(row);
+        return &rows.back();
+    };
+    file("--measured", "FILE", "draws a measured sample's points on every picture (repeatable)",
+         [](RenderRequest& r, const std::string& v) { r.measured.push_back(v); });
+    file("--fit", "FILE", "fits the model to a measured sample and prints the figures and constants",
+         [](RenderRequest& r, const std::string& v) { r.fit = v; });
+    file("--tube-out", "FILE", "writes the fitted tube as JSON", [](RenderRequest& r, const std::string& v) {
+        r.tubeOut = v;
+    })->needs = {"--fit"};
+    file("--tube", "FILE", "draws and exports with the tube of a JSON tube file",
+         [](RenderRequest& r, const std::string& v) { r.tube = v; });
+    OptionRow* match = file("--match", "A B", "fits two samples and prints how well they match",
+                            [](RenderRequest& r, const std::string& v) {
+                                const std::size_t at = v.find('\n');
+                                if (at == std::string::npos) Refuse("--match", "needs two file names");
+                                r.match = {v.substr(0, at), v.substr(at + 1)};
+                                if (r.match[0].empty() || r.match[1].empty()) Refuse("--match", "needs two file names");
+                            });
+    match->values = 2;
+    OptionRow at;
+    at.name = "--at";
+    at.argument = "VP,MA";
+    at.description = "the operating point --match compares at";
+    at.unit = "V, mA";
+    at.defaultText = "150,30";
+    at.group = group;
+    at.needs = {"--match"};
+    at.handle = [](RenderRequest& request, const std::string& value) {
+        const auto n = ParseNumbers(value, 2);
+        if (!n || !((*n)[1] > 0)) Refuse("--at", "'" + value + "' is no operating point (VP,MA, MA above 0)");
+        request.atPlateV = (*n)[0];
+        request.atPlateMa = (*n)[1];
+    };
+    rows.push_back(at);
+    OptionRow region;
+    region.name = "--region";
+    region.argument = "V1,V2,MA1,MA2";
+    region.description = "where --match compares the curves";
+    region.unit = "V, mA";
+    region.defaultText = "where both samples were measured";
+    region.group = group;
+    region.needs = {"--match"};
+    region.handle = [](RenderRequest& request, const std::string& value) {
+        const auto n = ParseNumbers(value, 4);
+        if (!n || !((*n)[1] > (*n)[0]) || !((*n)[3] > (*n)[2]))
+            Refuse("--region", "'" + value + "' is no region (V1,V2,MA1,MA2 with V1 < V2 and MA1 < MA2)");
+        request.region = *n;
+    };
+    rows.push_back(region);
+    return rows;
+}
+
 // ---- The table ----------------------------------------------------------
 
 std::vector<OptionRow> MakeTable() {
@@ -268,6 +355,7 @@ std::vector<OptionRow> MakeTable() {
     rows.push_back(readout);
 
     for (OptionRow& row : StageRows()) rows.push_back(std::move(row));
+    for (OptionRow& row : OwnTubeRows()) rows.push_back(std::move(row));
 
     const char* about = "About the command";
     OptionRow help;
@@ -335,6 +423,8 @@ void CheckTogether(const RenderRequest& request, const std::vector<std::string>&
     const auto& outputs = request.outputs;
     std::string standardOutput;
     if (request.stage) standardOutput = "the --stage summary";
+    if (!request.fit.empty()) standardOutput = "the --fit figures";
+    if (!request.match.empty()) standardOutput = "the --match figures";
     if (!request.readouts.empty()) standardOutput = "the --readout lines";
     for (const RequestedOutput& output : outputs) {
         if (!output.ToStandardOutput()) continue;
@@ -413,10 +503,13 @@ RenderRequest ParseRenderArguments(const std::vector<std::string>& args) {
         } else if (inlineValue) {
             value = *inlineValue;
         } else {
-            if (i + 1 >= args.size()) Refuse(name, "needs a value");
-            value = args[++i];
-            // Most likely a forgotten value followed by the next option.
-            if (value.rfind("--", 0) == 0) Refuse(name, "needs a value, not '" + value + "'");
+            for (int n = 0; n < row->values; ++n) {
+                if (i + 1 >= args.size()) Refuse(name, row->values == 1 ? "needs a value" : "needs " + row->argument);
+                const std::string& next = args[++i];
+                // Most likely a forgotten value followed by the next option.
+                if (next.rfind("--", 0) == 0) Refuse(name, "needs a value, not '" + next + "'");
+                value += (n == 0 ? "" : "\n") + next;
+            }
         }
         row->handle(request, value);
         given.push_back(name);

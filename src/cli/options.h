@@ -50,6 +50,14 @@ struct RenderRequest {
     bool stage = false;
     std::map<std::string, std::string> stageInputs;  // the stage designer's inputs as typed, by option
     std::vector<RequestedOutput> outputs;            // the last of each option counts
+    // Your own tube: measured samples drawn on the pictures, a fit, a tube file, a match.
+    std::vector<std::string> measured;  // --measured files, in order
+    std::string fit;                    // --fit file; empty: none
+    std::string tubeOut;                // --tube-out file; empty: none
+    std::string tube;                   // --tube file; empty: the typical 6H30
+    std::vector<std::string> match;     // --match A B: two files, or none
+    double atPlateV = 150, atPlateMa = 30;  // --at, V and mA
+    std::vector<double> region;         // --region V1,V2,MA1,MA2; empty: where both were measured
 };
 
 // A malformed command line (exit status 2); why is the message, naming the
@@ -62,6 +70,7 @@ struct UsageError {
 struct OptionRow {
     std::string name;         // "--end-v", "-o"
     std::string argument;     // "N", "FILE"; empty for a switch
+    int values = 1;           // how many arguments follow (--match A B: 2), passed joined by '\n'
     std::string description;  // one line
     std::string unit;         // "V", "ohm"; empty: none
     std::string defaultText;  // empty: none

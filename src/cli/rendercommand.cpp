@@ -2,10 +2,13 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <cmath>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,7 +27,12 @@
 #include "plot/rastercanvas.h"
 #include "plot/readout.h"
 #include "plot/plotitem.h"
+#include "plot/measureditem.h"
 #include "plot/stageitem.h"
+#include "fit/fit.h"
+#include "fit/match.h"
+#include "fit/reportlines.h"
+#include "fit/tubefile.h"
 #include "plot/textentries.h"
 #include "plot/usermessage.h"
 
@@ -70,13 +78,88 @@ public:
         for (const RequestedOutput& output : request_.outputs)
             if (!output.ToStandardOutput()) CheckSaveTarget(output.fileName);
 
+        if (!request_.tubeOut.empty()) CheckSaveTarget(QFile::decodeName(QByteArray::fromStdString(request_.tubeOut)));
+        UseTube();
+        Fit();
+        Match();
         Redraw();
         if (request_.stage) Stage();
+        Measured();
         Readouts();
         WriteFiles();
     }
 
 private:
+    // A measured file's sample, its faults refused with their message.
+    static Sample Read(const std::string& file) {
+        try {
+            return ReadMeasurementFile(file);
+        } catch (const MeasureError& e) {
+            throw Refusal(e.what());
+        }
+    }
+
+    // --tube: the plot, the readout, the stage and every export use its constants.
+    void UseTube() {
+        if (request_.tube.empty()) return;
+        std::ifstream in(request_.tube, std::ios::binary);
+        if (!in) throw Refusal(request_.tube + ": cannot be opened");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        try {
+            state_.Model = ReadTubeFile(text, request_.tube).Model;
+        } catch (const TubeFileError& e) {
+            throw Refusal(e.what());
+        }
+    }
+
+    // --fit: the figures and constants to out, the tube to --tube-out.
+    void Fit() {
+        if (request_.fit.empty()) return;
+        const Sample sample = Read(request_.fit);
+        FitReport report;
+        try {
+            report = FitSample(sample);
+        } catch (const FitError& e) {
+            throw Refusal(e.what());
+        }
+        if (!request_.tubeOut.empty()) {
+            TubeFile tube{report.TubeName, report.Model, sample.FileName, report.Points, report.RmsMa, report.MaxMa};
+            const std::string text = TubeFileText(tube);
+            SaveBytesWhole(QFile::decodeName(QByteArray::fromStdString(request_.tubeOut)),
+                           QByteArray::fromStdString(text));
+        }
+        const std::string lines = FitReportLines(report);
+        std::fwrite(lines.data(), 1, lines.size(), out_);
+    }
+
+    // --match: both samples fitted and compared, the figures to out.
+    void Match() {
+        if (request_.match.empty()) return;
+        const Sample a = Read(request_.match[0]), b = Read(request_.match[1]);
+        std::optional<MatchRegion> region;
+        if (!request_.region.empty())
+            region = MatchRegion{request_.region[0], request_.region[1], request_.region[2], request_.region[3]};
+        try {
+            const MatchReport report = MatchSamples(a, b, {request_.atPlateV, request_.atPlateMa}, region);
+            const std::string lines = MatchReportLines(report);
+            std::fwrite(lines.data(), 1, lines.size(), out_);
+        } catch (const FitError& e) {
+            throw Refusal(e.what());
+        }
+    }
+
+    // --measured: each sample's points over the plot, after the stage's marks.
+    void Measured() {
+        PlotItems added;
+        for (const std::string& file : request_.measured) {
+            const MarkerShape shape = added.size() % 2 == 0 ? MarkerShape::Square : MarkerShape::Diamond;
+            added.push_back(std::make_shared<const MeasuredItem>(Read(file), shape));
+        }
+        if (added.empty()) return;
+        if (raster_ != nullptr) DrawPlotItems(added, state_, *raster_);
+        items_.insert(items_.end(), added.begin(), added.end());
+    }
+
     void CheckEntryLengths() const {
         for (Entry box : kAllEntries) {
             try {

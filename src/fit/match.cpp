@@ -26,7 +26,7 @@ std::optional<double> Current(const TubeModel& m, double gridV, double plateV) {
     }
 }
 
-std::string PointText(const OperatingPoint& at) {
+std::string PointText(const MatchPoint& at) {
     char text[64];
     std::snprintf(text, sizeof text, "%g V, %g mA", at.PlateV, at.PlateMa);
     return text;
@@ -59,7 +59,7 @@ std::optional<double> GridVoltageAt(const TubeModel& m, double plateV, double pl
     return BrentRoot(f, lo, hi, *fLo, *fHi, 1e-12).Root;
 }
 
-OperatingFigures FiguresAt(const TubeModel& m, const OperatingPoint& at) {
+OperatingFigures FiguresAt(const TubeModel& m, const MatchPoint& at) {
     const std::optional<double> grid = GridVoltageAt(m, at.PlateV, at.PlateMa);
     const auto fail = [&] { return FitError("no grid voltage gives " + PointText(at)); };
     if (!grid) throw fail();
@@ -124,7 +124,7 @@ MatchRegion CommonRegion(const Sample& a, const Sample& b) {
     return r;
 }
 
-MatchReport MatchSamples(const Sample& a, const Sample& b, const OperatingPoint& at,
+MatchReport MatchSamples(const Sample& a, const Sample& b, const MatchPoint& at,
                          const std::optional<MatchRegion>& region) {
     MatchReport m;
     m.FitA = FitSample(a);

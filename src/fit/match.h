@@ -10,7 +10,7 @@
 
 namespace platograph {
 
-struct OperatingPoint {
+struct MatchPoint {
     double PlateV = 150;  // V
     double PlateMa = 30;  // mA
 };
@@ -37,7 +37,7 @@ struct CurveDistance {
 
 // The model's figures at the operating point. Raises FitError when no grid
 // voltage gives that current at that plate voltage.
-OperatingFigures FiguresAt(const TubeModel& model, const OperatingPoint& at);
+OperatingFigures FiguresAt(const TubeModel& model, const MatchPoint& at);
 
 // The grid voltage at which the model draws plateMa at plateV, or none.
 std::optional<double> GridVoltageAt(const TubeModel& model, double plateV, double plateMa);
@@ -60,7 +60,7 @@ struct MatchReport {
 
 // Both samples fitted, then compared at the operating point and over the
 // region (CommonRegion when none is given).
-MatchReport MatchSamples(const Sample& a, const Sample& b, const OperatingPoint& at = {},
+MatchReport MatchSamples(const Sample& a, const Sample& b, const MatchPoint& at = {},
                          const std::optional<MatchRegion>& region = std::nullopt);
 
 }  // namespace platograph

@@ -3,6 +3,8 @@
 // range; "needs" is kept by the parser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -91,6 +93,17 @@ std::vector<std::string> Given(const OptionRow& row) {
     if (row.argument.empty()) return {row.name};
     if (row.output) return {row.name, "out" + row.name.substr(row.name.find_first_not_of('-'))};
     if (!row.words.empty()) return {row.name, row.words.front()};
+    if (row.values > 1) {  // --match A B
+        std::vector<std::string> args{row.name};
+        for (int i = 0; i < row.values; ++i) args.push_back("in" + std::to_string(i));
+        return args;
+    }
+    if (row.argument.find(',') != std::string::npos) {  // "1,2,3,4" for V1,V2,MA1,MA2
+        std::string numbers = "1";
+        for (int i = 2; i <= 1 + static_cast<int>(std::count(row.argument.begin(), row.argument.end(), ',')); ++i)
+            numbers += "," + std::to_string(i);
+        return {row.name, numbers};
+    }
     if (!row.defaultText.empty()) return {row.name, row.defaultText};
     return {row.name, "1,1"};
 }
