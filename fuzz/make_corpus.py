@@ -185,5 +185,6 @@ measure_seeds += [
     b'"fit":{"points":43,"rms_ma":0.43,"max_ma":1.05}}',
     b'{"name":"t","constants":{"MuExponent":1e-5,"ExponentVolts":500,"DecadeVolts":0.5,"DiodeRatio":1e5,'
     b'"MuBase":2,"CurrentScale":1,"LawExponent":4}}',
+    b"1e999\xdd",  # a JSON number beyond a double once crashed the tube file's reader
 ]
 write("fuzz_measure", measure_seeds)

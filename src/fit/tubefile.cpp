@@ -54,6 +54,8 @@ TubeFile ReadTubeFile(std::string_view text, std::string_view fileName) {
         j = Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
         throw fail("not a tube file (no JSON at byte " + std::to_string(e.byte) + ")");
+    } catch (const Json::exception&) {
+        throw fail("not a tube file (a number beyond the range of a double)");
     }
     if (!j.is_object()) throw fail("not a tube file (no JSON object)");
     TubeFile tube;

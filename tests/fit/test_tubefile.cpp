@@ -60,6 +60,7 @@ TEST(TubeFile, Refused) {
         {"an array", "[1,2]", "t.json: not a tube file (no JSON object)"},
         {"no JSON", "Point  Curve", "t.json: not a tube file (no JSON at byte 1)"},
         {"empty", "", "t.json: not a tube file (no JSON at byte 1)"},
+        {"a number overflowing", "1e999", "t.json: not a tube file (a number beyond the range of a double)"},
         {"bad figure", R"({"name":"t","constants":{"MuExponent":0.1,"DiodeRatio":4,)" + kConstants +
                            R"(},"fit":{"points":-1}})",
          "t.json: the fit's points is not a number of 0 or more"},
