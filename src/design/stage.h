@@ -1,90 +1,84 @@
-// The common-cathode gain stage of the 6H30, solved from the program's own
-// model: the operating point, the small-signal figures there, the AC load
-// line, the large-signal response to a sine (headroom, output swing and
-// harmonic distortion) and the distortion against drive. Volts, amperes and
-// ohms throughout unless a field says otherwise. Coupling and bypass
-// capacitors are ideal: open at DC, short at the signal frequency. The grid
-// draws no current; the grid reaching the cathode's voltage is the clipping limit.
+// A gain stage of the 6H30 solved from the program's own model, whichever
+// circuit of the table (src/design/circuit.h) it is: the operating point of
+// every triode position, the small-signal figures there, the AC load line of
+// the input section, the large-signal response to a sine (headroom, output
+// swing, clipping and harmonic distortion), the distortion against drive, the
+// figures as the summary and the panel show them, the marks for the plot and
+// the node voltages for a schematic. Volts, amperes and ohms throughout
+// unless a field says otherwise. Capacitors are ideal: open at DC, short at
+// the signal frequency. The grid draws no current; driven past the headroom
+// the grid clips: its voltage to the cathode stays at 0 V.
 #pragma once
 
 #include <array>
-#include <limits>
-#include <stdexcept>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "design/circuit.h"
 #include "model/tubemath.h"
 
 namespace platograph {
 
-// A stage that cannot be solved (no operating point, a drive that is no
-// positive number, a model fault on the way); what() is the message for the user.
-class StageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-inline constexpr double kNoLoad = std::numeric_limits<double>::infinity();
-
-struct StageCircuit {
-    double Bplus = 200;    // supply, V
-    double Ra = 10000;     // plate resistor, ohm
-    double Rk = 590;       // cathode resistor, ohm
-    double RL = kNoLoad;   // load after the coupling capacitor, ohm; kNoLoad for none
-    bool Bypassed = true;  // Rk shorted for the signal by its capacitor
-};
-
-struct TubeLimits {
-    double Vmax = 250;    // plate to cathode, V
-    double Imax = 0.050;  // plate current, A
-    double Wp = 4;        // plate dissipation, W
-};
-
+// One triode position at the operating point (N sections in parallel).
 struct OperatingPoint {
-    double Iq = 0;   // plate current, A
+    double Iq = 0;   // the position's plate current (all its sections), A
     double Vp = 0;   // plate to ground, V
     double Vk = 0;   // cathode to ground, V
+    double Vg = 0;   // grid to ground, V
     double Vpk = 0;  // plate to cathode, V
     double Vgk = 0;  // grid to cathode, V
-    double Pa = 0;   // plate dissipation, W
-    bool OverVmax = false, OverImax = false, OverWp = false;  // limits the point breaks
+    double Pa = 0;   // plate dissipation per section, W
+    bool OverVmax = false, OverImax = false, OverWp = false;  // limits a section breaks
 };
 
 struct SmallSignal {
-    double Gm = 0;      // transconductance dIp/dEg, A/V
-    double Rp = 0;      // plate resistance 1/(dIp/dEp), ohm
-    double Mu = 0;      // amplification factor gm·rp
-    double Rac = 0;     // AC plate load Ra ∥ RL, ohm
-    double Rku = 0;     // unbypassed cathode resistance (Rk, or 0 when bypassed), ohm
-    double Gain = 0;    // output over input, -mu·Rac/(Rac + rp + (mu + 1)·Rku)
+    double Gm = 0;      // transconductance dIp/dEg of the input position, A/V
+    double Rp = 0;      // plate resistance 1/(dIp/dEp) of the input position, ohm
+    double Mu = 0;      // amplification factor gm·rp (of one section)
+    double Rac = 0;     // AC load of the input section's plate (kNoLoad for none), ohm
+    double Rku = 0;     // unbypassed cathode resistance of the input section (0 bypassed), ohm
+    double Gain = 0;    // output over input at Q
     double GainDb = 0;  // 20·log10|Gain|, dB
-    double Zout = 0;    // output impedance Ra ∥ (rp + (mu + 1)·Rku), ohm
+    double Zout = 0;    // output impedance at Q, ohm
 };
 
-// A point in the frame of the plate curves.
+// A point in the frame of the plate curves (of one section).
 struct StagePoint {
     double Vpk = 0;  // plate to cathode, V
-    double Ip = 0;   // plate current, A
+    double Ip = 0;   // plate current of one section, A
 };
 
-// The AC load line through Q, slope -1/(Rac + Rku), and its ends on the axes.
+// The input section's AC load line through its Q: slope -1/(Rac + Rku) per
+// section, and its ends on the axes.
 struct AcLoadLine {
     double Slope = 0;        // A/V
     StagePoint ZeroCurrent;  // where it meets Ip = 0
     StagePoint ZeroVoltage;  // where it meets Vpk = 0
 };
 
+// What limits the swing first.
+enum class SwingLimit {
+    Grid,    // a section's grid reaches its cathode (0 V)
+    Cutoff,  // a section's current reaches 0
+    Ground,  // a node reaches ground
+};
+
 struct Headroom {
-    double Peak = 0;           // the largest input peak before clipping, V
-    double Swing = 0;          // half the output's peak-to-peak at that drive, V
-    bool GridLimited = false;  // the grid reaches 0 V first (else the current reaches 0)
+    double Peak = 0;             // the largest input peak before clipping, V
+    double Swing = 0;            // half the output's peak-to-peak at that drive, V
+    bool GridLimited = false;    // the grid reaches 0 V first (Limit == Grid)
+    SwingLimit Limit = SwingLimit::Grid;
+    int Position = 0;            // the triode position that limits: 0 the input section, 1 the upper
+    bool OnPositiveSwing = true; // reached as the input rises
 };
 
 // The output's harmonics for one sine drive.
 struct Harmonics {
-    double Drive = 0;                 // input peak, V
-    double OutputPeak = 0;            // the output's fundamental, peak, V
-    std::array<double, 4> Hd{};       // HD2..HD5 as fractions of the fundamental
-    double Thd = 0;                   // sqrt(HD2² + ... + HD5²), fraction
+    double Drive = 0;            // input peak, V
+    double OutputPeak = 0;       // the output's fundamental, peak, V
+    std::array<double, 4> Hd{};  // HD2..HD5 as fractions of the fundamental
+    double Thd = 0;              // sqrt(HD2² + ... + HD5²), fraction
 };
 
 // The classic five-point estimate from the output at 0, ±half and ±full drive.
@@ -93,80 +87,73 @@ struct FivePointEstimate {
     bool Defined = false;              // false when the five points carry no fundamental
 };
 
+// A figure as the summary prints it and the panel shows it.
+enum class StageFigureGroup { OperatingPoint, SmallSignal, LargeSignal };
+struct StageFigure {
+    std::string Name;   // "Iq", "Vp2", "gain_db", "hd2": the summary's name
+    double Value = 0;   // in Unit
+    const char* Unit;   // "mA", "V", "W", "-", "mA/V", "ohm", "dB", "Vpk", "%"
+    bool Flagged = false;  // a broken limit, or the headroom exceeded: red in the panel
+    StageFigureGroup Group = StageFigureGroup::OperatingPoint;
+};
+
+// A mark for the plot, in the curves' frame (plate-to-cathode volts across,
+// one section's plate current up).
+enum class MarkKind {
+    Point,    // at A, a cross with Label beside it
+    Line,     // through A with Slope (A/V), across the whole plot
+    Segment,  // from A to B
+};
+enum class MarkRole { QPoint, AcLoadLine, Swing };
+struct StageMark {
+    MarkKind Kind = MarkKind::Point;
+    MarkRole Role = MarkRole::QPoint;
+    StagePoint A, B;
+    double Slope = 0;   // Line: A/V
+    std::string Label;  // Point: "Q", or "1" and "2" where there are two positions
+};
+
+// A value for the schematic, by key: node voltages to ground ("Vp", "Vk",
+// "Vg" of the input section, "Vp2", "Vk2", "Vg2" of the upper one, "Vx" the
+// mu-follower's X, "Vout" the output node) and the part values the circuit
+// uses ("B+", "Ra", "Rdc", "Rk", "Rk2", "Rm", "RL", "N" the sections).
+struct NodeValue {
+    std::string Key;
+    double Value = 0;  // in Unit
+    const char* Unit;  // "V", "ohm", "" (for N)
+};
+
 struct StageDesign {
-    StageCircuit Circuit;
+    StageSettings Circuit;
     double Drive = 0;  // input peak, V
-    OperatingPoint Q;
+    OperatingPoint Q;  // the input section's, as Sections[0]
+    std::vector<OperatingPoint> Sections;  // every triode position, the input section first
     SmallSignal Small;
     AcLoadLine AcLine;
     Headroom Room;
     Harmonics Distortion;  // at Drive, 1024 samples of one period
     FivePointEstimate FivePoint;
-    StagePoint SwingLow, SwingHigh;  // the instantaneous point at -Drive and at +Drive
+    StagePoint SwingLow, SwingHigh;  // the input section's instantaneous point at -Drive and at +Drive
     bool BeyondHeadroom = false;     // Drive > Room.Peak: the figures include clipping
+    bool ClippedAtGrid = false;      // at Drive some sample holds a grid at its cathode (0 V)
+    bool ClippedAtCutoff = false;    // at Drive some sample has a section with no current
+    std::string Note;                // the warning for the panel ("" none): limits broken, clipping
+    std::vector<StageFigure> Figures;  // the summary's lines in order
+    std::vector<StageMark> Marks;
+    std::vector<NodeValue> Nodes;
+    std::shared_ptr<const CircuitSolution> Solution;  // for the sweep
 };
-
-// The operating point: Iq = PlateCurrent(-Iq·Rk, B+ - Iq·(Ra + Rk)) on
-// [0, B+/(Ra + Rk)], to full double precision. Raises StageError.
-OperatingPoint SolveOperatingPoint(const StageCircuit& circuit, const TubeModel& model = {},
-                                   const TubeLimits& limits = {});
-
-// Gm, rp and mu are the model's exact derivatives at Q (at Vgk = 0, the grid side).
-SmallSignal SmallSignalAt(const StageCircuit& circuit, const OperatingPoint& q, const TubeModel& model = {});
-
-// The large-signal solution: for an input v the plate current ip with
-// ip = PlateCurrent(Vgk + v - (ip - Iq)·Rku, Vpk - (ip - Iq)·(Rac + Rku)),
-// found by Brent's method in a bracket that never loses the root.
-class StageSolver {
-public:
-    StageSolver(const OperatingPoint& q, const SmallSignal& small, const TubeModel& model = {});
-
-    // The plate current at input v, A.
-    double Current(double v) const;
-    // The plate current at input v near a guess whose error is about `width`, A.
-    double CurrentNear(double v, double guess, double width) const;
-    // The plate current over one sine period of the given peak: samples[k] at
-    // the input peak·sin(2πk/samples); samples a multiple of 4, at least 8.
-    std::vector<double> SinePeriod(double peak, int samples) const;
-    // The output voltage at plate current ip: -(ip - Iq)·Rac, V.
-    double Output(double ip) const { return -(ip - iq_) * rac_; }
-    // The instantaneous grid-to-cathode and plate-to-cathode voltages, V.
-    double GridVoltage(double v, double ip) const { return vgk_ + v - (ip - iq_) * rku_; }
-    double PlateVoltage(double ip) const { return vpk_ - (ip - iq_) * rsum_; }
-    // dIp/dv at Q from the small-signal figures, A/V.
-    double Slope() const { return slope_; }
-    // Calls of PlateCurrent so far (for the benchmarks and tests).
-    long Evaluations() const { return evaluations_; }
-
-private:
-    double Residual(double ip, double v) const;
-
-    TubeModel model_;
-    double iq_, vgk_, vpk_, rac_, rku_, rsum_, top_, slope_;
-    mutable long evaluations_ = 0;
-};
-
-// The harmonics HD2..HD5 of one period of plate current samples (the output
-// is -(ip - Iq)·Rac, so its ratios are the current's). Raises StageError when
-// the fundamental is 0.
-Harmonics HarmonicsOf(const std::vector<double>& currents, double iq, double rac, double drive);
-
-// The headroom of a solved stage: the grid reaching 0 V on the positive
-// swing, the current reaching 0 on the negative one, whichever comes first.
-Headroom HeadroomOf(const StageSolver& solver, const OperatingPoint& q, const SmallSignal& small,
-                    const TubeModel& model = {});
 
 // Everything for one stage and drive (input peak, V). Raises StageError with
 // a message for the user on bad input; never returns a NaN.
-StageDesign DesignStage(const StageCircuit& circuit, double drive, const TubeModel& model = {},
+StageDesign DesignStage(const StageSettings& settings, double drive, const TubeModel& model = {},
                         const TubeLimits& limits = {});
 
 // HD2..HD5 against drive, `points` drives spaced evenly on a log axis from
 // 10 mV to the headroom (none when the headroom is below 10 mV), each from
 // `samples` samples of one period.
 inline constexpr double kSweepStart = 0.010;  // V
-std::vector<Harmonics> DistortionSweep(const StageDesign& design, const TubeModel& model = {}, int points = 40,
-                                       int samples = 256);
+std::vector<Harmonics> DistortionSweep(const StageDesign& design, int points = 40, int samples = 256);
 
 // The drive as V rms and dBV (dB relative to 1 V rms).
 double DriveRms(double peak);
