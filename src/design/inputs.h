@@ -1,17 +1,30 @@
 // The designer's own inputs as the user types them, in the panel and on the
-// command line: the load after the coupling capacitor (ohms, "none" or empty
-// for none, an optional k or M multiplier) and the drive (volts peak). Either
-// '.' or ',' is the decimal point.
+// command line: resistances in ohms (an optional k or M multiplier), the load
+// after the coupling capacitor ("none" or empty for none), voltages, the
+// sections and the drive (volts peak). Either '.' or ',' is the decimal
+// point. Each parser raises StageError with a message naming the field.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace platograph {
 
-// RL in ohms, kNoLoad for "none" or an empty text. Raises StageError with a
-// message for the user when the text is no resistance; a value of 0 or below
-// is left for DesignStage to refuse.
+// RL in ohms, kNoLoad for "none" or an empty text. A value of 0 or below is
+// left for DesignStage to refuse.
 double ParseLoadText(std::string_view text);
+
+// A resistance in ohms, 0 or more: "<field> must be a resistance of 0 ohm or
+// more (e.g. 590 or 1k)" otherwise.
+double ParseResistanceText(std::string_view text, const char* field);
+// The same, or none for an empty text.
+std::optional<double> ParseOptionalResistance(std::string_view text, const char* field);
+
+// A finite number of volts: "<field> must be a number of volts" otherwise.
+double ParseVoltsText(std::string_view text, const char* field);
+
+// 1 or 2: "Sections must be 1 or 2" otherwise.
+int ParseSectionsText(std::string_view text);
 
 // The drive's peak in volts. Raises StageError "The drive must be a number
 // above 0 V" for a text that is no number, or a number that is not above 0.

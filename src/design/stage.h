@@ -90,7 +90,7 @@ struct FivePointEstimate {
 // A figure as the summary prints it and the panel shows it.
 enum class StageFigureGroup { OperatingPoint, SmallSignal, LargeSignal };
 struct StageFigure {
-    std::string Name;   // "Iq", "Vp2", "gain_db", "hd2": the summary's name
+    const char* Name;   // "Iq", "Vp2", "gain_db", "hd2": the summary's name
     double Value = 0;   // in Unit
     const char* Unit;   // "mA", "V", "W", "-", "mA/V", "ohm", "dB", "Vpk", "%"
     bool Flagged = false;  // a broken limit, or the headroom exceeded: red in the panel

@@ -205,7 +205,6 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
         circuit.Bypassed = bypassed_->isChecked();
         const double drive = ParseDriveText(drive_->text().toStdString());
         StageDesign design = DesignStage(circuit, drive, state.Model);
-        model_ = state.Model;
         const QString summary = FromUtf8(FormatStageSummary(design));
         item_ = std::make_shared<const StageItem>(design);
         design_ = std::move(design);
@@ -254,16 +253,8 @@ void StagePanel::ShowSchematic(const PlotState* state, const StageDesign* design
 void StagePanel::ShowFigures(const StageDesign& design) {
     std::vector<MachineFigure> lines;
     for (const SummaryLine& line : StageSummaryLines(design)) {
-        const std::string_view name = line.Name;
-        const bool flagged = (name == "Vpk" && design.Q.OverVmax) || (name == "Iq" && design.Q.OverImax) ||
-                             (name == "Pa" && design.Q.OverWp) || (name == "headroom" && design.BeyondHeadroom);
-        lines.push_back({name, line.Value, line.Unit, flagged});
+        lines.push_back({line.Name, line.Value, line.Unit, line.Flagged});
     }
-    QStringList warnings;
-    if (design.Q.OverVmax) warnings << QStringLiteral("Vpk is above Vmax (250 V)");
-    if (design.Q.OverImax) warnings << QStringLiteral("Iq is above Imax (50 mA)");
-    if (design.Q.OverWp) warnings << QStringLiteral("Pa is above Wp (4 W)");
-    if (design.BeyondHeadroom) warnings << QStringLiteral("the drive is beyond the headroom: the figures include clipping");
 
     const std::vector<DesignerFigure> figures = DesignerFigures(lines);
     figures_->clearSpans();
@@ -291,8 +282,8 @@ void StagePanel::ShowFigures(const StageDesign& design) {
             figures_->setItem(row, column, item);
         }
     }
-    message_->setText(warnings.isEmpty() ? QString() : warnings.join(QStringLiteral("; ")));
-    message_->setVisible(!warnings.isEmpty());
+    message_->setText(FromUtf8(design.Note));
+    message_->setVisible(!design.Note.empty());
 }
 
 void StagePanel::ShowProblem(const QString& message) {
@@ -308,7 +299,7 @@ void StagePanel::Sweep() {
     if (!design_) return;
     std::exception_ptr error;
     try {
-        plot_->SetSweep(DistortionSweep(*design_, model_), design_->Drive);
+        plot_->SetSweep(DistortionSweep(*design_), design_->Drive);
     } catch (...) {
         error = std::current_exception();
     }

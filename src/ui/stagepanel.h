@@ -95,7 +95,6 @@ private:
     DistortionPlot* plot_ = nullptr;
     QTimer sweepTimer_;  // zero-time: the sweep after the figures are on screen
 
-    TubeModel model_;  // the window's, of the last stage solved
     std::optional<StageDesign> design_;
     std::shared_ptr<const StageItem> item_;  // the marks of design_
     QString summary_;

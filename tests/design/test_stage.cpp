@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "design/circuitsolution.h"
+#include "design/largesignal.h"
 #include "design/stage.h"
 #include "design/summary.h"
 
@@ -18,7 +20,24 @@ namespace {
 const TubeModel kModel{};
 
 StageCircuit Circuit(double bplus, double ra, double rk, double rl = kNoLoad, bool bypassed = true) {
-    return StageCircuit{bplus, ra, rk, rl, bypassed};
+    StageCircuit c;
+    c.Bplus = bplus;
+    c.Ra = ra;
+    c.Rk = rk;
+    c.RL = rl;
+    c.Bypassed = bypassed;
+    return c;
+}
+
+// The operating point of a circuit.
+OperatingPoint SolveOperatingPoint(const StageCircuit& c) { return DesignStage(c, 1.0).Q; }
+
+// The output (less its value at Q) and the input position at input v.
+double Out(const StageDesign& d, double v) { return d.Solution->At(v).Out; }
+PositionState Input(const StageDesign& d, double v, int position = 0) {
+    PositionState p[2];
+    d.Solution->Positions(v, d.Solution->At(v), p);
+    return p[position];
 }
 
 double Step(double x, int ulps) {
@@ -48,7 +67,7 @@ TEST_P(OperatingPointTest, SolvesItsEquationToFullPrecision) {
 INSTANTIATE_TEST_SUITE_P(Stages, OperatingPointTest,
                          ::testing::Values(Circuit(200, 10000, 590), Circuit(200, 10000, 0), Circuit(300, 47000, 1500),
                                            Circuit(100, 1000, 100), Circuit(250, 5000, 3000), Circuit(1, 100000, 10),
-                                           Circuit(200, 0, 1000), Circuit(450, 2000, 220)));
+                                           Circuit(200, 1, 1000), Circuit(450, 2000, 220)));
 
 struct LimitCase {
     StageCircuit Circuit;
@@ -78,17 +97,15 @@ class GainTest : public ::testing::TestWithParam<StageCircuit> {};
 // dIp/dv of the large-signal solution at Q (fourth-order central difference
 // over 1 mV), against the small-signal slope that the gain formula implies.
 double LargeSignalGain(const StageCircuit& c) {
-    const OperatingPoint q = SolveOperatingPoint(c);
-    const SmallSignal s = SmallSignalAt(c, q);
-    const StageSolver solver(q, s);
+    const StageDesign d = DesignStage(c, 1.0);
     const double h = 1e-3;
-    const auto out = [&](double v) { return solver.Output(solver.Current(v)); };
+    const auto out = [&](double v) { return Out(d, v); };
     return (8 * (out(h) - out(-h)) - (out(2 * h) - out(-2 * h))) / (12 * h);
 }
 
 TEST_P(GainTest, FormulaIsTheSlopeOfTheLargeSignalSolution) {
     const StageCircuit c = GetParam();
-    const SmallSignal s = SmallSignalAt(c, SolveOperatingPoint(c));
+    const SmallSignal s = DesignStage(c, 1.0).Small;
     const double slope = LargeSignalGain(c);
     EXPECT_NEAR(s.Gain, slope, 1e-8 * std::fabs(slope));
     EXPECT_NEAR(s.GainDb, 20 * std::log10(std::fabs(slope)), 1e-7);
@@ -105,7 +122,7 @@ TEST_P(GainTest, OutputImpedanceIsTheTheveninResistance) {
     loaded.RL = 20000;
     const double ratio = LargeSignalGain(loaded) / LargeSignalGain(open);
     const double zout = loaded.RL * (1 / ratio - 1);
-    EXPECT_NEAR(SmallSignalAt(open, SolveOperatingPoint(open)).Zout, zout, 1e-6 * zout);
+    EXPECT_NEAR(DesignStage(open, 1.0).Small.Zout, zout, 1e-6 * zout);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, GainTest,
@@ -116,12 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Stages, GainTest,
 // With no cathode resistor the grid sits at 0 V, where the figures are taken
 // from the grid side: the gain is the slope of the solution just below Q.
 TEST(Gain, ZeroBiasFromTheGridSide) {
-    const StageCircuit c = Circuit(200, 10000, 0);
-    const OperatingPoint q = SolveOperatingPoint(c);
-    const SmallSignal s = SmallSignalAt(c, q);
-    const StageSolver solver(q, s);
+    const StageDesign d = DesignStage(Circuit(200, 10000, 0), 1.0);
+    const SmallSignal& s = d.Small;
     const double h = 1e-6;
-    const double backward = (solver.Output(solver.Current(0)) - solver.Output(solver.Current(-h))) / h;
+    const double backward = (Out(d, 0) - Out(d, -h)) / h;
     EXPECT_NEAR(s.Gain, backward, 2e-4 * std::fabs(backward));
 }
 
@@ -131,7 +146,7 @@ TEST(Gain, ExpectedFormulaCases) {
     for (bool bypassed : {true, false})
         for (double rl : {kNoLoad, 100000.0}) {
             const StageCircuit c = Circuit(200, 10000, 590, rl, bypassed);
-            const SmallSignal s = SmallSignalAt(c, SolveOperatingPoint(c));
+            const SmallSignal s = DesignStage(c, 1.0).Small;
             const double rac = rl == kNoLoad ? 10000.0 : 10000.0 * rl / (10000.0 + rl);
             const double rku = bypassed ? 0.0 : 590.0;
             EXPECT_DOUBLE_EQ(s.Rac, rac);
@@ -155,22 +170,22 @@ class HeadroomTest : public ::testing::TestWithParam<HeadroomCase> {};
 TEST_P(HeadroomTest, MeetsItsDefinition) {
     const auto& hc = GetParam();
     const StageDesign d = DesignStage(hc.Circuit, 1.0);
-    const StageSolver solver(d.Q, d.Small);
     const double H = d.Room.Peak;
     ASSERT_GT(H, 0.0);
     EXPECT_EQ(d.Room.GridLimited, hc.GridLimited);
-    const auto grid = [&](double v) { return solver.GridVoltage(v, solver.Current(v)); };
+    const auto grid = [&](double v) { return Input(d, v).Vgk; };
+    const auto current = [&](double v) { return Input(d, v).Ip; };
     if (hc.GridLimited) {
         EXPECT_NEAR(grid(H), 0.0, 1e-12);
         EXPECT_GT(grid(H * (1 + 1e-9)), 0.0);
-        EXPECT_GT(solver.Current(-H), 0.0);
+        EXPECT_GT(current(-H), 0.0);
     } else {
-        EXPECT_LT(solver.Current(-H), 1e-15);
-        EXPECT_EQ(solver.Current(-H * (1 + 1e-9)), 0.0);
-        EXPECT_GT(solver.Current(-H * (1 - 1e-9)), 0.0);
+        EXPECT_LT(current(-H), 1e-15);
+        EXPECT_EQ(current(-H * (1 + 1e-9)), 0.0);
+        EXPECT_GT(current(-H * (1 - 1e-9)), 0.0);
         EXPECT_LT(grid(H), 0.0);
     }
-    const double swing = 0.5 * (solver.Output(solver.Current(-H)) - solver.Output(solver.Current(H)));
+    const double swing = 0.5 * (Out(d, -H) - Out(d, H));
     EXPECT_NEAR(d.Room.Swing, swing, 1e-12 * swing);
 }
 
@@ -192,6 +207,7 @@ TEST(Headroom, ZeroWithoutCathodeResistor) {
     EXPECT_EQ(d.Room.Swing, 0.0);
     EXPECT_TRUE(d.BeyondHeadroom);
     EXPECT_TRUE(DistortionSweep(d).empty());
+    EXPECT_TRUE(d.ClippedAtGrid);
     for (const SummaryLine& line : StageSummaryLines(d)) EXPECT_TRUE(std::isfinite(line.Value)) << line.Name;
 }
 
@@ -233,7 +249,8 @@ TEST(Distortion, TransformFindsEachHarmonic) {
             const double t = 2 * std::numbers::pi * k / 1024;
             ip[k] = 0.01 + 1e-3 * std::sin(t) + 2e-5 * std::cos(h * t + 0.3);
         }
-        const Harmonics r = HarmonicsOf(ip, 0.01, 10000, 1.0);
+        for (double& x : ip) x = (x - 0.01) * 10000;
+        const Harmonics r = HarmonicsOf(ip, 1.0);
         EXPECT_NEAR(r.OutputPeak, 10, 1e-12);
         for (int j = 2; j <= 5; ++j) EXPECT_NEAR(r.Hd[j - 2], j == h ? 0.02 : 0.0, 1e-13) << h << " " << j;
         EXPECT_NEAR(r.Thd, 0.02, 1e-13);
@@ -257,7 +274,7 @@ TEST(Distortion, SweepMatchesSummaryAndSpansTheHeadroom) {
     for (bool bypassed : {true, false}) {
         const StageCircuit c = Circuit(200, 10000, 590, kNoLoad, bypassed);
         const StageDesign d = DesignStage(c, 1.0);
-        const std::vector<Harmonics> sweep = DistortionSweep(d, kModel, 40, 256);
+        const std::vector<Harmonics> sweep = DistortionSweep(d, 40, 256);
         ASSERT_EQ(sweep.size(), 40u);
         EXPECT_EQ(sweep.front().Drive, kSweepStart);
         EXPECT_EQ(sweep.back().Drive, d.Room.Peak);

@@ -1,0 +1,141 @@
+#include "design/circuit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "design/circuitsolution.h"
+#include "design/inputs.h"
+#include "design/slopes.h"
+#include "design/summary.h"
+
+namespace platograph {
+
+// The circuits, each defined in its own file (circuit_*.cpp).
+extern const Circuit kCommonCathode;
+extern const Circuit kCathodeFollower;
+extern const Circuit kSrpp;
+extern const Circuit kMuFollower;
+
+const std::vector<const Circuit*>& Circuits() {
+    static const std::vector<const Circuit*> table{&kCommonCathode, &kCathodeFollower, &kSrpp, &kMuFollower};
+    return table;
+}
+
+const Circuit* FindCircuit(std::string_view key) {
+    for (const Circuit* c : Circuits())
+        if (key == c->Key) return c;
+    return nullptr;
+}
+
+bool CircuitUses(const Circuit& circuit, std::string_view inputKey) {
+    return std::any_of(circuit.Inputs.begin(), circuit.Inputs.end(),
+                       [&](const char* key) { return inputKey == key; });
+}
+
+const std::vector<CircuitInput>& StageInputs() {
+    static const std::vector<CircuitInput> inputs{
+        {"sections", "&Sections", "", "1", "", "sections in parallel at every triode position: 1 or 2",
+         InputKind::Choice, {"1", "2"}, false,
+         [](std::string_view text, StageSettings& s) { s.Sections = ParseSectionsText(text); }},
+        {"choke", "C&hoke Rdc", "ohm", "", "none: resistor Ra",
+         "a choke or output transformer of this DC resistance instead of Ra; its AC load is RL alone",
+         InputKind::Number, {}, false,
+         [](std::string_view text, StageSettings& s) { s.Rdc = ParseOptionalResistance(text, "Rdc"); }},
+        {"vg", "&Vg", "V", "0", "", "the grid's DC voltage to ground", InputKind::Number, {}, false,
+         [](std::string_view text, StageSettings& s) { s.Vg = ParseVoltsText(text, "Vg"); }},
+        {"rk2", "Rk&2", "ohm", "", "= Rk", "the upper section's cathode resistor; empty: equal to Rk",
+         InputKind::Number, {}, false,
+         [](std::string_view text, StageSettings& s) { s.Rk2 = ParseOptionalResistance(text, "Rk2"); }},
+        {"rm", "R&m", "ohm", "10000", "", "the resistor from the upper cathode's node X to the lower plate",
+         InputKind::Number, {}, false,
+         [](std::string_view text, StageSettings& s) { s.Rm = ParseResistanceText(text, "Rm"); }},
+        {"rl", "Lo&ad RL", "ohm", "", "none", "the load after the coupling capacitor: ohms (100000 or 100k), or none",
+         InputKind::Number, {}, false,
+         [](std::string_view text, StageSettings& s) { s.RL = ParseLoadText(text); }},
+        {"unbypassed", "Rk b&ypassed", "", "", "", "Rk without its bypass capacitor", InputKind::Flag, {}, true,
+         [](std::string_view text, StageSettings& s) { s.Bypassed = text != "1"; }},
+        {"drive", "&Drive", "V peak", "1", "", "the input signal's peak, V", InputKind::Number, {}, false,
+         [](std::string_view text, StageSettings&) { ParseDriveText(text); }},
+    };
+    return inputs;
+}
+
+const CircuitInput* FindStageInput(std::string_view key) {
+    for (const CircuitInput& input : StageInputs())
+        if (key == input.Key) return &input;
+    return nullptr;
+}
+
+// ------------------------------------------------------------ solution base
+
+CircuitSolution::CircuitSolution(const StageSettings& settings, const TubeModel& model, const TubeLimits& limits)
+    : settings_(settings), model_(model), limits_(limits) {}
+
+double CircuitSolution::Current(double vgk, double vpk) const {
+    ++evaluations_;
+    return settings_.Sections * PlateCurrent(std::min(vgk, 0.0), vpk, model_);
+}
+
+OperatingPoint CircuitSolution::Point(double iq, double vp, double vk, double vg, double vpk) const {
+    OperatingPoint q;
+    q.Iq = iq;
+    q.Vp = vp;
+    q.Vk = vk;
+    q.Vg = vg;
+    q.Vpk = vpk;
+    q.Vgk = vg - vk;
+    q.Pa = vpk * iq / settings_.Sections;
+    q.OverVmax = q.Vpk > limits_.Vmax;
+    q.OverImax = iq / settings_.Sections > limits_.Imax;
+    q.OverWp = q.Pa > limits_.Wp;
+    return q;
+}
+
+bool CircuitSolution::CutOff(const OperatingPoint& q) const {
+    return PlateCurrent(q.Vgk, q.Vpk, model_) <= kCutOffCurrent * limits_.Imax;
+}
+
+CircuitSolution::Slopes CircuitSolution::SlopesAt(const OperatingPoint& q, const std::string& bias) const {
+    // No current, or one that vanishes in the last digits: the grid sits at
+    // the cut-off of its plate voltage.
+    if (CutOff(q)) throw StageError("No gain: the tube is cut off at this bias (" + bias + ")");
+    const PlateSlopes slopes = PlateCurrentSlopes(q.Vgk, q.Vpk, model_);
+    // Beyond about 280 V between plate and cathode the model's current falls
+    // as the grid rises (gm < 0 there): the figures say so. Only a position
+    // with no slope at all has no small-signal figures.
+    if (!(slopes.Ga > 0))
+        throw StageError("No gain: the plate current does not follow the plate voltage at this operating point");
+    if (slopes.Gm == 0) throw StageError("No gain: the plate current does not follow the grid at this operating point");
+    return {settings_.Sections * slopes.Gm, settings_.Sections * slopes.Ga};
+}
+
+void CircuitSolution::SetInputFigures(const Slopes& s) {
+    Small.Gm = s.Gm;
+    Small.Rp = CheckedDivide(1.0, s.Ga);
+    Small.Mu = CheckFinite(Small.Gm * Small.Rp);
+    Small.GainDb = CheckFinite(20.0 * std::log10(std::fabs(Small.Gain)));
+}
+
+void RaiseModelFault(const ArithmeticError& e) {
+    throw StageError(std::string("The tube model fails on this stage: ") + e.what());
+}
+
+void RequireFinite(double v, const char* name) {
+    if (!std::isfinite(v)) throw StageError(std::string("No operating point: ") + name + " is not a finite number");
+}
+
+void RequireNotNegative(double v, const char* name) {
+    RequireFinite(v, name);
+    if (v < 0) throw StageError(std::string("No operating point: ") + name + " must not be negative");
+}
+
+void RequirePositive(double v, const char* name, const char* why) {
+    RequireFinite(v, name);
+    if (!(v > 0)) throw StageError(std::string(why) + ": " + name + " must be above 0 ohm");
+}
+
+std::string BiasText(const char* name, double value, const char* unit) {
+    return std::string(name) + " " + FormatSignificant(value) + " " + unit;
+}
+
+}  // namespace platograph

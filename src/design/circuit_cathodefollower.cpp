@@ -1,0 +1,102 @@
+// The cathode follower: the plate straight to B+, the cathode through Rk to
+// ground, the grid held at Vg to ground (0 V: the self-biased follower; near
+// half B+ when it is coupled to a previous plate), the input added to Vg; the
+// output at the cathode, through a coupling capacitor into RL.
+//   DC:     Iq = N·PlateCurrent(Vg - Iq·Rk, B+ - Iq·Rk)
+//   signal: Rl = Rk ∥ RL; gain = mu·Rl/(rp + (mu + 1)·Rl), zout = Rk ∥ rp/(mu + 1).
+// Large signal, unknown X the output vo (the cathode less its DC voltage):
+//   Iq + vo/Rl = N·PlateCurrent(min(Vgk + v - vo, 0), Vpk - vo).
+#include <cmath>
+
+#include "design/circuitsolution.h"
+
+namespace platograph {
+
+namespace {
+
+class CathodeFollower final : public CircuitSolution {
+public:
+    CathodeFollower(const StageSettings& c, const TubeModel& m, const TubeLimits& l) : CircuitSolution(c, m, l) {
+        RequireFinite(c.Bplus, "B+");
+        RequireFinite(c.Rk, "Rk");
+        if (!std::isfinite(c.Vg)) throw StageError("No operating point: Vg is not a finite number");
+        if (!(c.Bplus > 0)) throw StageError("No operating point: B+ must be above 0 V");
+        if (!(c.Rk > 0)) throw StageError("No output: Rk must be above 0 ohm for a signal at the cathode");
+        if (std::isnan(c.RL) || !(c.RL > 0)) throw StageError("No output: RL must be above 0 ohm, or none");
+        try {
+            SolveDc(c);
+            SolveSmall(c);
+        } catch (const ArithmeticError& e) {
+            RaiseModelFault(e);
+        }
+    }
+
+    SampleState Solve(double v, double guess, double width) const override {
+        try {
+            const double x = SolveIncreasing(
+                [&](double x) { return iq_ + x * gk_ - Current(vgk_ + v - x, vpk_ - x); }, guess, width,
+                -iq_ / gk_, vpk_, kEps * OutputScale);
+            return {x, x};
+        } catch (const ArithmeticError& e) {
+            RaiseModelFault(e);
+        }
+    }
+
+    void Positions(double v, const SampleState& s, PositionState* out) const override {
+        const double vgk = vgk_ + v - s.X, vpk = vpk_ - s.X;
+        out[0] = {Current(vgk, vpk), vgk, vpk};
+    }
+
+private:
+    static constexpr double kEps = std::numeric_limits<double>::epsilon();
+
+    void SolveDc(const StageSettings& c) {
+        const std::string bias = BiasText("Vg", c.Vg, "V") + ", " + BiasText("Rk", c.Rk, "ohm");
+        const auto f = [&](double i) { return i - Current(c.Vg - i * c.Rk, c.Bplus - i * c.Rk); };
+        const double top = CheckedDivide(c.Bplus, c.Rk);
+        const double f0 = f(0.0);
+        if (!(f0 < 0)) throw StageError("No operating point: the tube is cut off at this bias (" + bias + ")");
+        const double iq = BrentRoot(f, 0.0, top, f0, f(top)).Root;
+        if (c.Vg - iq * c.Rk > 0)
+            throw StageError("No operating point: the grid would sit above its cathode (" + bias +
+                             "); grid current is not modelled");
+        Points = {Point(iq, c.Bplus, iq * c.Rk, c.Vg, c.Bplus - iq * c.Rk)};
+        iq_ = iq;
+        vgk_ = Points[0].Vgk;
+        vpk_ = Points[0].Vpk;
+        Nodes = {{"B+", c.Bplus, "V"},      {"Rk", c.Rk, "ohm"},          {"N", double(Sections()), ""},
+                 {"Vp", c.Bplus, "V"},      {"Vk", Points[0].Vk, "V"}, {"Vg", c.Vg, "V"}};
+        if (c.RL != kNoLoad) Nodes.push_back({"RL", c.RL, "ohm"});
+        bias_ = bias;
+    }
+
+    void SolveSmall(const StageSettings& c) {
+        const Slopes s = SlopesAt(Points[0], bias_);
+        const double rl = c.RL == kNoLoad ? c.Rk : Parallel(c.Rk, c.RL);
+        gk_ = CheckedDivide(1.0, rl);
+        Small.Rac = rl;
+        Small.Rku = 0;
+        Small.Gain = CheckedDivide(s.Gm, CheckFinite(s.Gm + s.Ga + gk_));
+        Small.Zout = CheckedDivide(1.0, CheckFinite(s.Gm + s.Ga + 1.0 / c.Rk));
+        SetInputFigures(s);
+        AcSlope = -gk_;
+        Slope = Small.Gain;
+        XAtQ = 0;
+        OutputScale = c.Bplus;
+    }
+
+    std::string bias_;
+    double iq_ = 0, vgk_ = 0, vpk_ = 0, gk_ = 0;
+};
+
+std::shared_ptr<const CircuitSolution> SolveCathodeFollower(const StageSettings& s, const TubeModel& m,
+                                                            const TubeLimits& l) {
+    return std::make_shared<CathodeFollower>(s, m, l);
+}
+
+}  // namespace
+
+extern const Circuit kCathodeFollower{
+    "cathode-follower", "Cathode follower", 1, false, {"sections", "vg", "rl", "drive"}, SolveCathodeFollower};
+
+}  // namespace platograph

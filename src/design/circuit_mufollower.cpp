@@ -1,0 +1,22 @@
+// The mu-follower: two positions stacked (src/design/stacked.h), the upper
+// cathode through Rk2 (empty: equal to Rk) to node X and Rm from X to P, the
+// lower plate; the upper grid biased from X through a large resistor and
+// coupled to P by a capacitor. For the signal an SRPP whose upper cathode
+// resistor is Rk2 + Rm, while only Rk2 sets the upper bias.
+#include "design/stacked.h"
+
+namespace platograph {
+
+namespace {
+
+std::shared_ptr<const CircuitSolution> SolveMuFollower(const StageSettings& s, const TubeModel& m,
+                                                       const TubeLimits& l) {
+    return SolveStacked(s, StackedParts{s.Rk2.value_or(s.Rk), s.Rm, true}, m, l);
+}
+
+}  // namespace
+
+extern const Circuit kMuFollower{
+    "mu-follower", "Mu-follower", 2, false, {"sections", "rk2", "rm", "rl", "unbypassed", "drive"}, SolveMuFollower};
+
+}  // namespace platograph

@@ -1,0 +1,18 @@
+// The SRPP: two positions stacked (src/design/stacked.h), the upper cathode
+// through Rk2 (empty: equal to Rk) to node A, the lower plate, and the upper
+// grid tied to A. Output at the upper cathode into RL.
+#include "design/stacked.h"
+
+namespace platograph {
+
+namespace {
+
+std::shared_ptr<const CircuitSolution> SolveSrpp(const StageSettings& s, const TubeModel& m, const TubeLimits& l) {
+    return SolveStacked(s, StackedParts{s.Rk2.value_or(s.Rk), 0.0, false}, m, l);
+}
+
+}  // namespace
+
+extern const Circuit kSrpp{"srpp", "SRPP", 2, false, {"sections", "rk2", "rl", "unbypassed", "drive"}, SolveSrpp};
+
+}  // namespace platograph

@@ -1,0 +1,62 @@
+// The large-signal machinery every circuit shares, on a circuit's own
+// per-sample solution: one sine period walked sample by sample (each sample
+// bracketed from its neighbours), the output's harmonics by a DFT (with the
+// small-drive rule below), the headroom search, the five-point estimate and
+// the distortion against drive.
+//
+// Small drives: a harmonic whose amplitude is within 1e6 of the output's
+// rounding (about eps times the output's DC terms) is not resolved by the
+// samples. Its figure then comes from the smallest drive of the ladder
+// cap, cap/10, cap/100, ... (cap a tenth of the headroom) that resolves it,
+// scaled by the harmonic's order: HDn falls as drive^(n-1) (HD2 with the
+// drive, HD3 with its square), the first term of the output's series at Q;
+// an unresolved fundamental is the small-signal gain times the drive.
+#pragma once
+
+#include <vector>
+
+#include "design/circuitsolution.h"
+
+namespace platograph {
+
+// The solution over one sine period of the given peak: samples[k] at the
+// input peak·sin(2πk/samples); samples a multiple of 4, at least 8. The
+// period's symmetry is used: each input is solved once.
+std::vector<SampleState> SinePeriod(const CircuitSolution& solution, double peak, int samples);
+
+// sin(2πk/n) for k = 0..n-1, exactly symmetric over the period.
+std::vector<double> SineTable(int n);
+
+// The amplitudes (peak) of harmonics 1..5 of one period of outputs; index 0 unused.
+std::array<double, 6> HarmonicAmplitudes(const std::vector<double>& outputs);
+
+// The harmonics of one period of outputs as they stand. Raises StageError
+// when the fundamental is 0.
+Harmonics HarmonicsOf(const std::vector<double>& outputs, double drive);
+
+// The harmonics at a drive from its period, unresolved harmonics by the
+// small-drive rule with the ladder below cap (V; 0: no rule).
+Harmonics HarmonicsAt(const CircuitSolution& solution, double drive, const std::vector<SampleState>& period,
+                      double cap);
+
+// The headroom: the smallest input peak at which some position's grid would
+// reach its cathode or its current reaches 0, on either swing; the swing at it.
+Headroom HeadroomOf(const CircuitSolution& solution);
+
+// The positions at a sample that hold their grid (would be above the cathode)
+// and that are cut off.
+struct Clipping {
+    bool Grid = false, Cutoff = false;
+};
+Clipping ClippingAt(const CircuitSolution& solution, double v, const SampleState& s);
+
+// The five-point estimate from the outputs at 0, ±half and ±full drive.
+FivePointEstimate FivePointOf(double zero, double halfHigh, double halfLow, double high, double low);
+
+// The cap of the small-drive rule for a headroom: a tenth of it.
+inline double SmallDriveCap(double headroom) { return 0.1 * headroom; }
+
+// HD2..HD5 at `points` drives from kSweepStart to top, evenly on a log axis.
+std::vector<Harmonics> SweepDrives(const CircuitSolution& solution, double top, double cap, int points, int samples);
+
+}  // namespace platograph

@@ -1,0 +1,156 @@
+#include "design/stacked.h"
+
+#include <cmath>
+
+namespace platograph {
+
+namespace {
+
+constexpr double kEps = std::numeric_limits<double>::epsilon();
+
+class Stacked final : public CircuitSolution {
+public:
+    Stacked(const StageSettings& c, const StackedParts& parts, const TubeModel& m, const TubeLimits& l)
+        : CircuitSolution(c, m, l), parts_(parts) {
+        RequireFinite(c.Bplus, "B+");
+        RequireFinite(c.Rk, "Rk");
+        if (!(c.Bplus > 0)) throw StageError("No operating point: B+ must be above 0 V");
+        if (c.Rk < 0) throw StageError("No operating point: Rk must not be negative");
+        RequireFinite(parts.Rk2, "Rk2");
+        if (parts.Rk2 < 0) throw StageError("No operating point: Rk2 must not be negative");
+        if (parts.GridAtX) RequirePositive(parts.Rm, "Rm", "No operating point");
+        if (std::isnan(c.RL) || !(c.RL > 0)) throw StageError("No output: RL must be above 0 ohm, or none");
+        rt_ = parts.Rk2 + parts.Rm;
+        try {
+            SolveDc(c);
+            SolveSmall(c);
+        } catch (const ArithmeticError& e) {
+            RaiseModelFault(e);
+        }
+    }
+
+    SampleState Solve(double v, double guess, double width) const override {
+        try {
+            const double i1 = SolveIncreasing([&](double i) { return Lower(i, v, Upper(i)); }, guess, width, 0.0,
+                                              top_, kCurrentFloor);
+            return {i1, Upper(i1)};
+        } catch (const ArithmeticError& e) {
+            RaiseModelFault(e);
+        }
+    }
+
+    void Positions(double v, const SampleState& s, PositionState* out) const override {
+        const double d = s.X - iq_;
+        const double vgk1 = vgk1_ + v - d * rku_, vpk1 = vpk1_ + s.Out - d * (rt_ + rku_);
+        const double vgk2 = UpperGrid(s.X), vpk2 = vpk2_ - s.Out;
+        out[0] = {Current(vgk1, vpk1), vgk1, vpk1};
+        out[1] = {Current(vgk2, vpk2), vgk2, vpk2};
+    }
+
+private:
+    double UpperGrid(double i1) const { return iq_ * parts_.Rm - i1 * rt_; }
+
+    // The lower position's residual at current i1 and output y, rising with i1.
+    double Lower(double i1, double v, double y) const {
+        const double d = i1 - iq_;
+        return i1 - Current(vgk1_ + v - d * rku_, vpk1_ + y - d * (rt_ + rku_));
+    }
+
+    // The output for a lower current i1: the upper position's equation.
+    double Upper(double i1) const {
+        const double vgk2 = UpperGrid(i1);
+        const double guess = lastY_ - k_ * (i1 - lastI1_);
+        const double width = 0.25 * std::fabs(k_ * (i1 - lastI1_));
+        const double lo = gl_ > 0 ? -i1 / gl_ : -kNoLoad;
+        const double y = SolveIncreasing([&](double y) { return i1 + y * gl_ - Current(vgk2, vpk2_ - y); }, guess,
+                                         width, lo, vpk2_, kEps * OutputScale);
+        lastI1_ = i1;
+        lastY_ = y;
+        return y;
+    }
+
+    // DC: for a current I the upper position's plate voltage from its
+    // equation, then the lower's residual.
+    void SolveDc(const StageSettings& c) {
+        const double b = c.Bplus, rk = c.Rk, rk2 = parts_.Rk2, rt = rt_;
+        double lastVpk2 = 0.5 * b;
+        const auto upperVpk = [&](double i) {
+            const double p = SolveIncreasing([&](double p) { return Current(-i * rk2, p) - i; }, lastVpk2,
+                                             0.25 * lastVpk2, 0.0, kNoLoad, kEps * b);
+            lastVpk2 = p;
+            return p;
+        };
+        const auto f = [&](double i) {
+            const double va = b - upperVpk(i) - i * rt;
+            return i - Current(-i * rk, va - i * rk);
+        };
+        const double f0 = f(0.0);
+        if (!(f0 < 0)) throw StageError("No operating point: no plate current flows at this B+");
+        const double top = rk + rt > 0 ? b / (rk + rt) : kNoLoad;
+        const double iq = SolveIncreasing(f, 0.5 * std::min(top, b / 10000.0), 0.25 * std::min(top, b / 10000.0),
+                                          0.0, top, kCurrentFloor);
+        const double vpk2 = upperVpk(iq);
+        const double vc = b - vpk2, va = vc - iq * rt, vk = iq * rk;
+        iq_ = iq;
+        Points = {Point(iq, va, vk, 0.0, va - vk), Point(iq, b, vc, vc - iq * rk2, vpk2)};
+        vgk1_ = Points[0].Vgk;
+        vpk1_ = Points[0].Vpk;
+        vpk2_ = vpk2;
+        Nodes = {{"B+", b, "V"},        {"Rk", rk, "ohm"},          {"Rk2", rk2, "ohm"},
+                 {"N", double(Sections()), ""}, {"Vp", va, "V"}, {"Vk", vk, "V"},
+                 {"Vg", 0.0, "V"},       {"Vp2", b, "V"},            {"Vk2", vc, "V"},
+                 {"Vg2", vc - iq * rk2, "V"}};
+        if (parts_.GridAtX) {
+            Nodes.push_back({"Rm", parts_.Rm, "ohm"});
+            Nodes.push_back({"Vx", vc - iq * rk2, "V"});
+        }
+        if (c.RL != kNoLoad) Nodes.push_back({"RL", c.RL, "ohm"});
+    }
+
+    void SolveSmall(const StageSettings& c) {
+        // One position cut off starves the other of current too: the one
+        // whose grid sits further below its cathode does it.
+        const std::string lowerBias = BiasText("Rk", c.Rk, "ohm"), upperBias = BiasText("Rk2", parts_.Rk2, "ohm");
+        if (CutOff(Points[0]) || CutOff(Points[1]))
+            throw StageError("No gain: the tube is cut off at this bias (" +
+                             (Points[1].Vgk < Points[0].Vgk ? upperBias : lowerBias) + ")");
+        const Slopes lower = SlopesAt(Points[0], lowerBias);
+        const Slopes upper = SlopesAt(Points[1], upperBias);
+        gl_ = c.RL == kNoLoad ? 0.0 : CheckedDivide(1.0, c.RL);
+        rku_ = c.Bypassed ? 0.0 : c.Rk;
+        const double g1 = lower.Gm, a1 = lower.Ga, g2 = upper.Gm, a2 = upper.Ga;
+        k_ = CheckedDivide(CheckFinite(1.0 + g2 * rt_), CheckFinite(gl_ + a2));
+        const double d = CheckFinite(1.0 + g1 * rku_ + a1 * (rt_ + rku_));
+        Small.Gain = CheckedDivide(-g1 * k_, CheckFinite(d + a1 * k_));
+        Small.Zout = CheckedDivide(1.0, CheckFinite(a2 + a1 * CheckFinite(1.0 + g2 * rt_) / d));
+        Small.Rac = CheckFinite(k_ + rt_);
+        Small.Rku = rku_;
+        SetInputFigures(lower);
+        AcSlope = -CheckedDivide(1.0, CheckFinite(k_ + rt_ + rku_));
+        // di1/dv at Q: g1/(D + a1·K).
+        Slope = CheckedDivide(g1, CheckFinite(d + a1 * k_));
+        XAtQ = iq_;
+        OutputScale = c.Bplus;
+        // A lower current that leaves no voltage across the lower section
+        // even with the output at its highest (vo = Vpk2).
+        top_ = rt_ + rku_ > 0 ? iq_ + (vpk1_ + vpk2_) / (rt_ + rku_)
+                              : 2 * Sections() * PlateCurrent(0.0, vpk1_ + vpk2_, model_) + kCurrentFloor;
+        lastI1_ = iq_;
+        lastY_ = 0;
+    }
+
+    StackedParts parts_;
+    double rt_ = 0, iq_ = 0, vgk1_ = 0, vpk1_ = 0, vpk2_ = 0;
+    double gl_ = 0, rku_ = 0, k_ = 0, top_ = 0;
+    // The last upper solve, the guess of the next (one solution, one thread).
+    mutable double lastI1_ = 0, lastY_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<const CircuitSolution> SolveStacked(const StageSettings& settings, const StackedParts& parts,
+                                                    const TubeModel& model, const TubeLimits& limits) {
+    return std::make_shared<Stacked>(settings, parts, model, limits);
+}
+
+}  // namespace platograph
