@@ -98,7 +98,7 @@ bool CircuitSolution::CutOff(const OperatingPoint& q) const {
 CircuitSolution::Slopes CircuitSolution::SlopesAt(const OperatingPoint& q, const std::string& bias) const {
     // No current, or one that vanishes in the last digits: the grid sits at
     // the cut-off of its plate voltage.
-    if (CutOff(q)) throw StageError("No gain: the tube is cut off at this bias (" + bias + ")");
+    if (CutOff(q)) throw StageError("No gain: the tube is cut off at this bias, set by " + bias);
     const PlateSlopes slopes = PlateCurrentSlopes(q.Vgk, q.Vpk, model_);
     // Beyond about 280 V between plate and cathode the model's current falls
     // as the grid rises (gm < 0 there): the figures say so. Only a position

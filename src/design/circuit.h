@@ -43,9 +43,9 @@ struct StageSettings {
     bool Bypassed = true;  // Rk (of the lower section) shorted for the signal by its capacitor
     std::string Topology = "common-cathode";  // Circuit::Key
     int Sections = 1;                          // sections in parallel at every triode position, 1 or 2
-    std::optional<double> Rdc;                 // common cathode: a choke of this DC resistance (ohm) instead of Ra
+    std::optional<double> Rdc{};               // common cathode: a choke of this DC resistance (ohm) instead of Ra
     double Vg = 0;                             // cathode follower: the grid's DC voltage to ground, V
-    std::optional<double> Rk2;                 // SRPP, mu-follower: upper cathode resistor, ohm; none: equal to Rk
+    std::optional<double> Rk2{};               // SRPP, mu-follower: upper cathode resistor, ohm; none: equal to Rk
     double Rm = 10000;                         // mu-follower: the resistor from the upper cathode's X to P, ohm
 };
 

@@ -51,15 +51,15 @@ private:
     static constexpr double kEps = std::numeric_limits<double>::epsilon();
 
     void SolveDc(const StageSettings& c) {
-        const std::string bias = BiasText("Vg", c.Vg, "V") + ", " + BiasText("Rk", c.Rk, "ohm");
+        const std::string bias = BiasText("Vg", c.Vg, "V") + " and " + BiasText("Rk", c.Rk, "ohm");
         const auto f = [&](double i) { return i - Current(c.Vg - i * c.Rk, c.Bplus - i * c.Rk); };
         const double top = CheckedDivide(c.Bplus, c.Rk);
         const double f0 = f(0.0);
-        if (!(f0 < 0)) throw StageError("No operating point: the tube is cut off at this bias (" + bias + ")");
+        if (!(f0 < 0)) throw StageError("No operating point: the tube is cut off at this bias, set by " + bias);
         const double iq = BrentRoot(f, 0.0, top, f0, f(top)).Root;
         if (c.Vg - iq * c.Rk > 0)
-            throw StageError("No operating point: the grid would sit above its cathode (" + bias +
-                             "); grid current is not modelled");
+            throw StageError("No operating point: the grid would sit above its cathode (grid current is not "
+                             "modelled), set by " + bias);
         Points = {Point(iq, c.Bplus, iq * c.Rk, c.Vg, c.Bplus - iq * c.Rk)};
         iq_ = iq;
         vgk_ = Points[0].Vgk;

@@ -70,7 +70,7 @@ double ParseLoadText(std::string_view text) {
 double ParseResistanceText(std::string_view text, const char* field) {
     const std::optional<double> value = Resistance(text);
     if (!value || *value < 0)
-        throw StageError(std::string(field) + " must be a resistance of 0 ohm or more (e.g. 590 or 1k)");
+        throw StageError(std::string(field) + " must be a resistance of 0 ohm or more, such as 590 or 1k");
     return *value;
 }
 

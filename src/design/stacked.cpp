@@ -112,8 +112,8 @@ private:
         // whose grid sits further below its cathode does it.
         const std::string lowerBias = BiasText("Rk", c.Rk, "ohm"), upperBias = BiasText("Rk2", parts_.Rk2, "ohm");
         if (CutOff(Points[0]) || CutOff(Points[1]))
-            throw StageError("No gain: the tube is cut off at this bias (" +
-                             (Points[1].Vgk < Points[0].Vgk ? upperBias : lowerBias) + ")");
+            throw StageError("No gain: the tube is cut off at this bias, set by " +
+                             (Points[1].Vgk < Points[0].Vgk ? upperBias : lowerBias));
         const Slopes lower = SlopesAt(Points[0], lowerBias);
         const Slopes upper = SlopesAt(Points[1], upperBias);
         gl_ = c.RL == kNoLoad ? 0.0 : CheckedDivide(1.0, c.RL);

@@ -5,7 +5,7 @@
 
 namespace platograph {
 
-const std::vector<SummaryLine>& StageSummaryLines(const StageDesign& d) { return d.Figures; }
+std::vector<SummaryLine> StageSummaryLines(const StageDesign& d) { return d.Figures; }
 
 std::string FormatSignificant(double v, int digits) {
     if (!std::isfinite(v)) throw StageError("A figure of the stage is not a finite number");

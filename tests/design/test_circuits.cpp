@@ -301,11 +301,11 @@ TEST(Circuits, BadInputNamesItsField) {
     StageSettings s = Follower(0, 0);
     EXPECT_EQ(message(s), "No output: Rk must be above 0 ohm for a signal at the cathode");
     s = Follower(590, -1000);
-    EXPECT_EQ(message(s), "No operating point: the tube is cut off at this bias (Vg -1000 V, Rk 590 ohm)");
+    EXPECT_EQ(message(s), "No operating point: the tube is cut off at this bias, set by Vg -1000 V and Rk 590 ohm");
     s = Follower(10, 150);
     EXPECT_EQ(message(s),
-              "No operating point: the grid would sit above its cathode (Vg 150 V, Rk 10 ohm); grid current is not "
-              "modelled");
+              "No operating point: the grid would sit above its cathode (grid current is not modelled), set by Vg "
+              "150 V and Rk 10 ohm");
     s = Stack("srpp", -5);
     EXPECT_EQ(message(s), "No operating point: Rk2 must not be negative");
     s = Stack("mu-follower", 590);
@@ -319,12 +319,12 @@ TEST(Circuits, BadInputNamesItsField) {
     EXPECT_EQ(message(s), "Sections must be 1 or 2");
     s = Make("common-cathode");
     s.Rk = 1e50;
-    EXPECT_EQ(message(s), "No gain: the tube is cut off at this bias (Rk 1e+50 ohm)");
+    EXPECT_EQ(message(s), "No gain: the tube is cut off at this bias, set by Rk 1e+50 ohm");
     s = Stack("srpp", 1e50);
-    EXPECT_EQ(message(s), "No gain: the tube is cut off at this bias (Rk2 1e+50 ohm)");
+    EXPECT_EQ(message(s), "No gain: the tube is cut off at this bias, set by Rk2 1e+50 ohm");
     s = Stack("mu-follower", 590);
     s.Rk = 1e50;
-    EXPECT_EQ(message(s), "No gain: the tube is cut off at this bias (Rk 1e+50 ohm)");
+    EXPECT_EQ(message(s), "No gain: the tube is cut off at this bias, set by Rk 1e+50 ohm");
     s = Make("cathode-follower");
     s.Bplus = 0;
     EXPECT_EQ(message(s), "No operating point: B+ must be above 0 V");
@@ -373,7 +373,9 @@ TEST(Circuits, InputsDescribedOnce) {
     EXPECT_FALSE(CircuitUses(*FindCircuit("srpp"), "rm"));
     StageSettings s;
     for (const CircuitInput& input : StageInputs()) {
-        if (input.Kind != InputKind::Flag) EXPECT_NO_THROW(input.Apply(input.Default, s)) << input.Key;
+        if (input.Kind != InputKind::Flag) {
+            EXPECT_NO_THROW(input.Apply(input.Default, s)) << input.Key;
+        }
     }
     EXPECT_EQ(s.Sections, 1);
     EXPECT_FALSE(s.Rdc.has_value());
@@ -390,7 +392,7 @@ TEST(Circuits, InputsDescribedOnce) {
         FindStageInput("rm")->Apply("ten", s);
         ADD_FAILURE();
     } catch (const StageError& e) {
-        EXPECT_STREQ(e.what(), "Rm must be a resistance of 0 ohm or more (e.g. 590 or 1k)");
+        EXPECT_STREQ(e.what(), "Rm must be a resistance of 0 ohm or more, such as 590 or 1k");
     }
     EXPECT_THROW(FindStageInput("sections")->Apply("3", s), StageError);
     EXPECT_THROW(FindStageInput("vg")->Apply("", s), StageError);

@@ -187,6 +187,28 @@ TEST_F(RenderTest, StageSummaryAtTheDefaultsIsTheReadmesWorkedExample) {
     EXPECT_TRUE(Entries().isEmpty());
 }
 
+// Every circuit prints the 19 lines, the SRPP and the mu-follower five more
+// for the upper section.
+TEST_F(RenderTest, StageCircuits) {
+    const struct {
+        QStringList args;
+        int lines;
+        const char* line;  // one line it prints
+    } cases[] = {
+        {{"--topology", "common-cathode", "--choke", "200", "--rl", "10k", "--sections", "2"}, 19, "Vp 196."},
+        {{"--topology", "cathode-follower", "--rk", "10000", "--vg", "100"}, 19, "Vp 200 V"},
+        {{"--topology", "srpp", "--rk2", "590"}, 24, "Vp2 200 V"},
+        {{"--topology", "mu-follower", "--rk2", "590", "--rm", "10k", "--unbypassed"}, 24, "Pa2 "},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = Start(QStringList{"--stage"} + c.args);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out.count('\n'), c.lines) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QLatin1String("\n") + QLatin1String(c.line))) << run.out.toStdString();
+        EXPECT_FALSE(run.out.contains(QLatin1String("nan")) || run.out.contains(QLatin1String("inf")));
+    }
+}
+
 TEST_F(RenderTest, StageMarksOnlyWithStage) {
     const auto marks = [&](const QStringList& args) {
         const Outcome run = Start(args);
@@ -220,6 +242,24 @@ TEST_F(RenderTest, StageErrorsExit1AndMalformedOptions2) {
         {{"--unbypassed"}, 2, "platograph-render: --unbypassed: means nothing without --stage"},
         {{"--stage=yes"}, 2, "platograph-render: --stage: takes no value"},
         {{"--stage", "--rl"}, 2, "platograph-render: --rl: needs a value"},
+        {{"--stage", "--topology", "cathode-follower", "--rk", "0.5", "--vg", "-1000"}, 1,
+         "platograph-render: No operating point: the tube is cut off at this bias, set by Vg -1000 V and Rk 0.5 ohm."},
+        {{"--stage", "--topology", "srpp", "--rk2", "-5"}, 1,
+         "platograph-render: --rk2: Rk2 must be a resistance of 0 ohm or more, such as 590 or 1k."},
+        {{"--stage", "--topology", "mu-follower", "--rm", "0"}, 1,
+         "platograph-render: No operating point: Rm must be above 0 ohm."},
+        {{"--stage", "--rk", "1e50"}, 1, "platograph-render: No gain: the tube is cut off at this bias, set by Rk 1e+50 ohm."},
+        // A mistyped design is never solved as another one.
+        {{"--stage", "--topology", "triode"}, 2,
+         "platograph-render: --topology: unknown circuit 'triode' (common-cathode, cathode-follower, srpp, mu-follower)"},
+        {{"--stage", "--sections", "3"}, 2, "platograph-render: --sections: '3' is not 1 or 2"},
+        {{"--stage", "--vg", "5"}, 2, "platograph-render: --vg: not used by the common-cathode circuit"},
+        {{"--stage", "--topology", "cathode-follower", "--unbypassed"}, 2,
+         "platograph-render: --unbypassed: not used by the cathode-follower circuit"},
+        {{"--stage", "--topology", "srpp", "--rm", "1k"}, 2, "platograph-render: --rm: not used by the srpp circuit"},
+        {{"--stage", "--topology", "srpp", "--choke", "100"}, 2,
+         "platograph-render: --choke: not used by the srpp circuit"},
+        {{"--topology", "srpp"}, 2, "platograph-render: --topology: means nothing without --stage"},
     };
     for (const Case& c : cases) {
         const Outcome run = Start(c.args);

@@ -209,7 +209,7 @@ TEST_F(StagePanelTest, BadInputsAreSaidInThePanelWithoutAnErrorBox) {
         {"end_v_typing", "", "1", "CmbBxEndV", "", "The window's entries: End V is still being typed."},
         {"bplus_negative", "", "1", "CmbBxBplus", "-10", "No operating point: B+ must be above 0 V."},
         {"rk_huge", "", "1", "CmbBxRk", "1e200",
-         "No gain: the plate current does not follow the plate voltage at this operating point."},
+         "No gain: the tube is cut off at this bias, set by Rk 1e+200 ohm."},
     };
     StagePanel* panel = Open();
     for (const auto& c : cases) {
