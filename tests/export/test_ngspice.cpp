@@ -24,43 +24,10 @@
 #include "export/numbertext.h"
 #include "export/spicemodel.h"
 #include "model/tubemath.h"
+#include "support/ngspice.h"
 
 namespace platograph {
 namespace {
-
-namespace fs = std::filesystem;
-
-// The vectors of the one plot of an ngspice binary raw file, by lower-case name.
-std::map<std::string, std::vector<double>> ReadRaw(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("no raw file " + path.string());
-    std::vector<std::string> names;
-    std::size_t points = 0;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("No. Points:", 0) == 0) points = std::stoul(line.substr(11));
-        if (line.rfind("Flags:", 0) == 0 && line.find("real") == std::string::npos)
-            throw std::runtime_error("not a real-valued plot: " + line);
-        if (line == "Variables:") {
-            while (std::getline(in, line) && line.rfind("Binary:", 0) != 0) {
-                std::istringstream fields(line);
-                std::string index, name;
-                fields >> index >> name;
-                names.push_back(name);
-            }
-            break;
-        }
-    }
-    if (line.rfind("Binary:", 0) != 0 || names.empty()) throw std::runtime_error("no binary data in raw file");
-    std::map<std::string, std::vector<double>> vectors;
-    std::vector<double> row(names.size());
-    for (std::size_t p = 0; p < points; ++p) {
-        in.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size() * sizeof(double)));
-        if (!in) throw std::runtime_error("raw file ends early");
-        for (std::size_t i = 0; i < names.size(); ++i) vectors[names[i]].push_back(row[i]);
-    }
-    return vectors;
-}
 
 struct Difference {
     double relative = 0;  // largest relative difference where the current exceeds 1 uA
@@ -70,29 +37,16 @@ struct Difference {
 
 class NgspiceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/platograph-ngspice-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-        std::ofstream(dir_ / "6h30.lib") << SpiceModelText(model_, SpiceDialect::Ngspice, "test");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs ngspice on the netlist body (after the title, the model and the options) and returns the raw vectors.
     std::map<std::string, std::vector<double>> Simulate(const std::string& body) {
-        std::ofstream(dir_ / "check.cir") << "6H30 model check\n.include 6h30.lib\n"
-                                          << ".options reltol=1e-14 abstol=1e-20 vntol=1e-16\n"
-                                          << body << ".end\n";
-        const std::string command = "cd '" + dir_.string() + "' && HOME='" + dir_.string() +
-                                    "' ngspice -b -r out.raw check.cir > log.txt 2>&1";
-        const int status = std::system(command.c_str());
-        std::ifstream logFile(dir_ / "log.txt");
-        const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-            ADD_FAILURE() << "ngspice is not installed (scripts/deps.sh installs the Debian package ngspice)";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-        EXPECT_EQ(log.find("rror"), std::string::npos) << log;
-        return ReadRaw(dir_ / "out.raw");
+        folder_.Run("check.cir",
+                    "6H30 model check\n.include 6h30.lib\n.options reltol=1e-14 abstol=1e-20 vntol=1e-16\n" + body +
+                        ".end\n",
+                    "-r out.raw");
+        std::map<std::string, std::vector<double>> vectors;
+        const ngspice::RawPlot raw = ngspice::ReadRaw(folder_.Dir() / "out.raw");
+        for (const auto& entry : raw.Vectors) vectors[entry.first] = raw.Real(entry.first);
+        return vectors;
     }
 
     // Compares ngspice's current through the plate source with PlateCurrent at the voltages ngspice reports.
@@ -121,7 +75,7 @@ protected:
     }
 
     const TubeModel model_{};
-    fs::path dir_;
+    ngspice::NgspiceFolder folder_{model_};
 };
 
 TEST_F(NgspiceTest, PlateCurvesAgreeWithPlateCurrent) {
