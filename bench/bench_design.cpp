@@ -1,35 +1,62 @@
 // The stage designer as the panel runs it on every keystroke: the whole
 // summary (operating point, slopes, headroom and the 1024-sample distortion)
-// and, after it, the distortion against drive.
+// and, after it, the distortion against drive, for every circuit.
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "design/stage.h"
 #include "design/summary.h"
 
 namespace {
 
-using platograph::StageCircuit;
+using platograph::StageSettings;
 
-// The window's defaults, unbypassed with a 100 k load: the solves of the
-// unbypassed stage have the cathode feedback in their equation.
-const StageCircuit kStages[] = {
-    {200, 10000, 590, platograph::kNoLoad, true},
-    {200, 10000, 590, 100000, false},
-};
+StageSettings Stage(const char* topology, double rl, bool bypassed) {
+    StageSettings s;
+    s.Topology = topology;
+    s.RL = rl;
+    s.Bypassed = bypassed;
+    s.Rk2 = 590;
+    if (s.Topology == "cathode-follower") {
+        s.Rk = 10000;
+        s.Vg = 100;
+    }
+    return s;
+}
+
+// The window's defaults, and unbypassed with a load (the solves of the
+// unbypassed stage have the cathode feedback in their equation); the
+// follower at Rk 10 k and Vg 100 V; a choke-loaded common cathode.
+const std::vector<StageSettings>& Stages() {
+    static const std::vector<StageSettings> stages = [] {
+        std::vector<StageSettings> s{
+            Stage("common-cathode", platograph::kNoLoad, true), Stage("common-cathode", 100000, false),
+            Stage("cathode-follower", platograph::kNoLoad, true), Stage("srpp", platograph::kNoLoad, true),
+            Stage("mu-follower", platograph::kNoLoad, true), Stage("mu-follower", 10000, false),
+            Stage("common-cathode", 10000, true)};
+        s.back().Rdc = 200;
+        return s;
+    }();
+    return stages;
+}
 
 void BM_StageSummary(benchmark::State& state) {
-    const StageCircuit& c = kStages[state.range(0)];
+    const StageSettings& c = Stages()[state.range(0)];
+    state.SetLabel(c.Topology);
     for (auto _ : state) {
         const platograph::StageDesign d = platograph::DesignStage(c, 1.0);
         benchmark::DoNotOptimize(platograph::FormatStageSummary(d));
     }
 }
-BENCHMARK(BM_StageSummary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageSummary)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 void BM_StageSweep(benchmark::State& state) {
-    const platograph::StageDesign d = platograph::DesignStage(kStages[state.range(0)], 1.0);
+    const StageSettings& c = Stages()[state.range(0)];
+    state.SetLabel(c.Topology);
+    const platograph::StageDesign d = platograph::DesignStage(c, 1.0);
     for (auto _ : state) benchmark::DoNotOptimize(platograph::DistortionSweep(d));
 }
-BENCHMARK(BM_StageSweep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageSweep)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 }  // namespace

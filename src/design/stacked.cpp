@@ -1,6 +1,9 @@
 #include "design/stacked.h"
 
 #include <cmath>
+#include <optional>
+
+#include "design/slopes.h"
 
 namespace platograph {
 
@@ -31,6 +34,7 @@ public:
 
     SampleState Solve(double v, double guess, double width) const override {
         try {
+            if (const auto fast = Newton(v, guess)) return *fast;
             const double i1 = SolveIncreasing([&](double i) { return Lower(i, v, Upper(i)); }, guess, width, 0.0,
                                               top_, kCurrentFloor);
             return {i1, Upper(i1)};
@@ -49,6 +53,55 @@ public:
 
 private:
     double UpperGrid(double i1) const { return iq_ * parts_.Rm - i1 * rt_; }
+
+    // gm and 1/rp of a position at its voltages, gm 0 where the grid is held.
+    Slopes SampleSlopes(double vgk, double vpk) const {
+        const PlateSlopes s = PlateCurrentSlopes(std::min(vgk, 0.0), vpk, model_);
+        return {vgk >= 0 ? 0.0 : Sections() * s.Gm, Sections() * s.Ga};
+    }
+
+    // Both equations at once by Newton's method from the guess (the output
+    // predicted from the last solve), the Jacobian taken once at the start:
+    // from a neighbour's prediction each step gains some six digits. None
+    // when it does not settle within a few steps (near a kink of the held
+    // grid or cut-off): the nested bracketed solve takes over.
+    std::optional<SampleState> Newton(double v, double i1) const {
+        try {
+            return NewtonSteps(v, i1);
+        } catch (const ArithmeticError&) {
+            return std::nullopt;  // a step far off: the bracketed solve
+        }
+    }
+
+    std::optional<SampleState> NewtonSteps(double v, double i1) const {
+        double y = lastY_ - k_ * (i1 - lastI1_);
+        double j00 = 0, j01 = 0, j10 = 0, j11 = 0, det = 0;
+        for (int step = 0; step < 6; ++step) {
+            const double d = i1 - iq_;
+            const double eg1 = vgk1_ + v - d * rku_, ep1 = vpk1_ + y - d * (rt_ + rku_);
+            const double eg2 = UpperGrid(i1), ep2 = vpk2_ - y;
+            const double r1 = i1 - Current(eg1, ep1), r2 = i1 + y * gl_ - Current(eg2, ep2);
+            if (step == 0) {
+                const Slopes s1 = SampleSlopes(eg1, ep1), s2 = SampleSlopes(eg2, ep2);
+                j00 = 1 + s1.Gm * rku_ + s1.Ga * (rt_ + rku_);
+                j01 = -s1.Ga;
+                j10 = 1 + s2.Gm * rt_;
+                j11 = gl_ + s2.Ga;
+                det = j00 * j11 - j01 * j10;
+                if (!(std::fabs(det) > 0) || !std::isfinite(det)) return std::nullopt;
+            }
+            const double di = (r1 * j11 - j01 * r2) / det, dy = (j00 * r2 - j10 * r1) / det;
+            i1 -= di;
+            y -= dy;
+            if (!std::isfinite(i1) || !std::isfinite(y) || i1 < 0 || i1 > top_ || y > vpk2_) return std::nullopt;
+            if (std::fabs(di) <= 2 * kEps * i1 + kCurrentFloor && std::fabs(dy) <= 2 * kEps * (std::fabs(y) + noise_)) {
+                lastI1_ = i1;
+                lastY_ = y;
+                return SampleState{i1, y};
+            }
+        }
+        return std::nullopt;
+    }
 
     // The lower position's residual at current i1 and output y, rising with i1.
     double Lower(double i1, double v, double y) const {
@@ -131,6 +184,7 @@ private:
         Slope = CheckedDivide(g1, CheckFinite(d + a1 * k_));
         XAtQ = iq_;
         OutputScale = c.Bplus;
+        noise_ = std::max(vpk1_, vpk2_);
         // A lower current that leaves no voltage across the lower section
         // even with the output at its highest (vo = Vpk2).
         top_ = rt_ + rku_ > 0 ? iq_ + (vpk1_ + vpk2_) / (rt_ + rku_)
@@ -141,7 +195,7 @@ private:
 
     StackedParts parts_;
     double rt_ = 0, iq_ = 0, vgk1_ = 0, vpk1_ = 0, vpk2_ = 0;
-    double gl_ = 0, rku_ = 0, k_ = 0, top_ = 0;
+    double gl_ = 0, rku_ = 0, k_ = 0, top_ = 0, noise_ = 0;
     // The last upper solve, the guess of the next (one solution, one thread).
     mutable double lastI1_ = 0, lastY_ = 0;
 };
