@@ -134,6 +134,15 @@ void RequirePositive(double v, const char* name, const char* why) {
     if (!(v > 0)) throw StageError(std::string(why) + ": " + name + " must be above 0 ohm");
 }
 
+void RequireSupply(const StageSettings& s) {
+    RequireFinite(s.Bplus, "B+");
+    if (!(s.Bplus > 0)) throw StageError("No operating point: B+ must be above 0 V");
+}
+
+void RequireLoad(double rl) {
+    if (std::isnan(rl) || !(rl > 0)) throw StageError("No output: RL must be above 0 ohm, or none");
+}
+
 std::string BiasText(const char* name, double value, const char* unit) {
     return std::string(name) + " " + FormatSignificant(value) + " " + unit;
 }

@@ -17,29 +17,19 @@ namespace {
 class CathodeFollower final : public CircuitSolution {
 public:
     CathodeFollower(const StageSettings& c, const TubeModel& m, const TubeLimits& l) : CircuitSolution(c, m, l) {
-        RequireFinite(c.Bplus, "B+");
+        RequireSupply(c);
         RequireFinite(c.Rk, "Rk");
-        if (!std::isfinite(c.Vg)) throw StageError("No operating point: Vg is not a finite number");
-        if (!(c.Bplus > 0)) throw StageError("No operating point: B+ must be above 0 V");
+        RequireFinite(c.Vg, "Vg");
         if (!(c.Rk > 0)) throw StageError("No output: Rk must be above 0 ohm for a signal at the cathode");
-        if (std::isnan(c.RL) || !(c.RL > 0)) throw StageError("No output: RL must be above 0 ohm, or none");
-        try {
-            SolveDc(c);
-            SolveSmall(c);
-        } catch (const ArithmeticError& e) {
-            RaiseModelFault(e);
-        }
+        RequireLoad(c.RL);
+        SolveDc(c);
+        SolveSmall(c);
     }
 
     SampleState Solve(double v, double guess, double width) const override {
-        try {
-            const double x = SolveIncreasing(
-                [&](double x) { return iq_ + x * gk_ - Current(vgk_ + v - x, vpk_ - x); }, guess, width,
-                -iq_ / gk_, vpk_, kEps * OutputScale);
-            return {x, x};
-        } catch (const ArithmeticError& e) {
-            RaiseModelFault(e);
-        }
+        const double x = SolveIncreasing([&](double x) { return iq_ + x * gk_ - Current(vgk_ + v - x, vpk_ - x); },
+                                         guess, width, -iq_ / gk_, vpk_, kEps * OutputScale);
+        return {x, x};
     }
 
     void Positions(double v, const SampleState& s, PositionState* out) const override {

@@ -20,37 +20,28 @@ namespace {
 class CommonCathode final : public CircuitSolution {
 public:
     CommonCathode(const StageSettings& c, const TubeModel& m, const TubeLimits& l) : CircuitSolution(c, m, l) {
-        RequireFinite(c.Bplus, "B+");
+        RequireSupply(c);
         choke_ = c.Rdc.has_value();
         const double rdc = choke_ ? *c.Rdc : c.Ra;
         RequireFinite(rdc, choke_ ? "Rdc" : "Ra");
         RequireFinite(c.Rk, "Rk");
-        if (!(c.Bplus > 0)) throw StageError("No operating point: B+ must be above 0 V");
         if (rdc < 0) throw StageError(choke_ ? "No operating point: Rdc must not be negative"
                                              : "No operating point: Ra must not be negative");
         if (c.Rk < 0) throw StageError("No operating point: Rk must not be negative");
         if (!choke_ && !(c.Ra + c.Rk > 0)) throw StageError("No operating point: Ra + Rk must be above 0 ohm");
-        try {
-            SolveDc(c, rdc);
-            SolveSmall(c);
-        } catch (const ArithmeticError& e) {
-            RaiseModelFault(e);
-        }
+        SolveDc(c, rdc);
+        SolveSmall(c);
     }
 
     SampleState Solve(double v, double guess, double width) const override {
-        try {
-            if (gac_ == 0) {
-                const double y = SolveIncreasing([&](double y) { return iq_ - Current(vgk_ + v, vpk_ - y); }, guess,
-                                                 width, -kNoLoad, vpk_, kEps * vpk_);
-                return {y, -y};
-            }
-            const double ip = SolveIncreasing([&](double ip) { return Residual(ip, v); }, guess, width, 0.0, top_,
-                                              kCurrentFloor);
-            return {ip, -(ip - iq_) * rac_};
-        } catch (const ArithmeticError& e) {
-            RaiseModelFault(e);
+        if (gac_ == 0) {
+            const double y = SolveIncreasing([&](double y) { return iq_ - Current(vgk_ + v, vpk_ - y); }, guess,
+                                             width, -kNoLoad, vpk_, kEps * vpk_);
+            return {y, -y};
         }
+        const double ip =
+            SolveIncreasing([&](double ip) { return Residual(ip, v); }, guess, width, 0.0, top_, kCurrentFloor);
+        return {ip, -(ip - iq_) * rac_};
     }
 
     void Positions(double v, const SampleState& s, PositionState* out) const override {
@@ -89,7 +80,7 @@ private:
 
     void SolveSmall(const StageSettings& c) {
         if (!choke_ && !(c.Ra > 0)) throw StageError("No output: Ra must be above 0 ohm for a signal at the plate");
-        if (std::isnan(c.RL) || !(c.RL > 0)) throw StageError("No output: RL must be above 0 ohm, or none");
+        RequireLoad(c.RL);
         const Slopes slopes = SlopesAt(Points[0], BiasText("Rk", c.Rk, "ohm"));
         rac_ = choke_ ? c.RL : (c.RL == kNoLoad ? c.Ra : Parallel(c.Ra, c.RL));
         rku_ = c.Bypassed ? 0.0 : c.Rk;

@@ -38,7 +38,9 @@ public:
     virtual ~CircuitSolution() = default;
 
     // The large-signal solution at input v (volts added to the input grid's
-    // DC voltage), near a guess of X whose error is about `width`.
+    // DC voltage), near a guess of X whose error is about `width`. Model
+    // faults leave as ArithmeticError (DesignStage turns them into messages),
+    // as they do from the circuit's constructor.
     virtual SampleState Solve(double v, double guess, double width) const = 0;
     // Every position's state at input v and its solution s, input section first.
     virtual void Positions(double v, const SampleState& s, PositionState* out) const = 0;
@@ -92,6 +94,10 @@ protected:
 void RequireFinite(double v, const char* name);
 void RequireNotNegative(double v, const char* name);
 void RequirePositive(double v, const char* name, const char* why);
+// B+ a finite number above 0 V.
+void RequireSupply(const StageSettings& settings);
+// RL above 0 ohm, or none.
+void RequireLoad(double rl);
 // "Rk 590 ohm": a setting named in a message.
 std::string BiasText(const char* name, double value, const char* unit);
 // A current far below a unit in the last place of any the stage carries, A:

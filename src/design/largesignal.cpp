@@ -259,8 +259,10 @@ Side SideLimit(const CircuitSolution& sol, int sign) {
     for (;;) {
         try {
             hi = sol.Solve(sign * vhi, lo.X + sol.Slope * sign * (vhi - vlo), std::fabs(sol.Slope * (vhi - vlo)));
-        } catch (const StageError&) {
+        } catch (const ArithmeticError&) {
             return side;  // drives beyond what the model covers (an unloaded choke's plate far above B+)
+        } catch (const StageError&) {
+            return side;
         }
         hit = LimitAt(sol, sign * vhi, hi);
         if (hit.Found) break;

@@ -15,32 +15,23 @@ class Stacked final : public CircuitSolution {
 public:
     Stacked(const StageSettings& c, const StackedParts& parts, const TubeModel& m, const TubeLimits& l)
         : CircuitSolution(c, m, l), parts_(parts) {
-        RequireFinite(c.Bplus, "B+");
+        RequireSupply(c);
         RequireFinite(c.Rk, "Rk");
-        if (!(c.Bplus > 0)) throw StageError("No operating point: B+ must be above 0 V");
         if (c.Rk < 0) throw StageError("No operating point: Rk must not be negative");
         RequireFinite(parts.Rk2, "Rk2");
         if (parts.Rk2 < 0) throw StageError("No operating point: Rk2 must not be negative");
         if (parts.GridAtX) RequirePositive(parts.Rm, "Rm", "No operating point");
-        if (std::isnan(c.RL) || !(c.RL > 0)) throw StageError("No output: RL must be above 0 ohm, or none");
+        RequireLoad(c.RL);
         rt_ = parts.Rk2 + parts.Rm;
-        try {
-            SolveDc(c);
-            SolveSmall(c);
-        } catch (const ArithmeticError& e) {
-            RaiseModelFault(e);
-        }
+        SolveDc(c);
+        SolveSmall(c);
     }
 
     SampleState Solve(double v, double guess, double width) const override {
-        try {
-            if (const auto fast = Newton(v, guess)) return *fast;
-            const double i1 = SolveIncreasing([&](double i) { return Lower(i, v, Upper(i)); }, guess, width, 0.0,
-                                              top_, kCurrentFloor);
-            return {i1, Upper(i1)};
-        } catch (const ArithmeticError& e) {
-            RaiseModelFault(e);
-        }
+        if (const auto fast = Newton(v, guess)) return *fast;
+        const double i1 =
+            SolveIncreasing([&](double i) { return Lower(i, v, Upper(i)); }, guess, width, 0.0, top_, kCurrentFloor);
+        return {i1, Upper(i1)};
     }
 
     void Positions(double v, const SampleState& s, PositionState* out) const override {

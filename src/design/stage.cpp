@@ -119,7 +119,12 @@ StageDesign DesignStage(const StageSettings& settings, double drive, const TubeM
     StageDesign d;
     d.Circuit = settings;
     d.Drive = drive;
-    std::shared_ptr<const CircuitSolution> sol = circuit.Solve(settings, model, limits);
+    std::shared_ptr<const CircuitSolution> sol;
+    try {
+        sol = circuit.Solve(settings, model, limits);
+    } catch (const ArithmeticError& e) {
+        RaiseModelFault(e);
+    }
     d.Sections = sol->Points;
     d.Q = d.Sections.front();
     d.Small = sol->Small;

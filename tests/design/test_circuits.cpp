@@ -15,17 +15,13 @@
 #include "design/inputs.h"
 #include "design/stage.h"
 #include "design/summary.h"
+#include "settings.h"
 
 namespace platograph {
 namespace {
 
 StageSettings Make(const char* topology, int sections = 1, double rl = kNoLoad, bool bypassed = true) {
-    StageSettings s;
-    s.Topology = topology;
-    s.Sections = sections;
-    s.RL = rl;
-    s.Bypassed = bypassed;
-    return s;
+    return Settings(topology, 200, 10000, 590, rl, bypassed, sections);
 }
 
 StageSettings Choke(double rdc, double rl) {
@@ -48,7 +44,8 @@ StageSettings Stack(const char* topology, double rk2, int sections = 1, double r
 }
 
 std::string Name(const StageSettings& s) {
-    std::string n = s.Topology + " N" + std::to_string(s.Sections) + (s.Bypassed ? "" : " unbypassed");
+    std::string n = s.Topology + " N" + std::to_string(s.Sections) + " B+ " + FormatSignificant(s.Bplus) + " Ra " +
+                    FormatSignificant(s.Ra) + (s.Bypassed ? "" : " unbypassed");
     if (s.RL != kNoLoad) n += " RL " + FormatSignificant(s.RL);
     if (s.Rdc) n += " choke " + FormatSignificant(*s.Rdc);
     if (s.Topology == "cathode-follower") n += " Rk " + FormatSignificant(s.Rk) + " Vg " + FormatSignificant(s.Vg);
@@ -64,6 +61,11 @@ namespace {
 const std::vector<StageSettings>& Cases() {
     static const std::vector<StageSettings> cases{
         Make("common-cathode"),
+        Make("common-cathode", 1, kNoLoad, false),
+        Make("common-cathode", 1, 100000),
+        Make("common-cathode", 1, 100000, false),
+        Settings("common-cathode", 300, 47000, 1500, 220000, false),
+        Settings("common-cathode", 150, 2200, 220, 4700),
         Make("common-cathode", 2, 100000, false),
         Choke(200, 10000),
         Choke(0, kNoLoad),
@@ -123,9 +125,12 @@ TEST_P(CircuitTest, GainIsTheSlopeOfTheLargeSignalSolution) {
     const StageSettings& s = GetParam();
     const StageDesign d = DesignStage(s, 1.0);
     const double slope = LargeSignalGain(s);
-    EXPECT_NEAR(d.Small.Gain, slope, 1e-7 * std::fabs(slope)) << Name(s);
-    EXPECT_NEAR(d.Small.GainDb, 20 * std::log10(std::fabs(slope)), 1e-6) << Name(s);
+    EXPECT_NEAR(d.Small.Gain, slope, 1e-8 * std::fabs(slope)) << Name(s);
+    EXPECT_NEAR(d.Small.GainDb, 20 * std::log10(std::fabs(slope)), 1e-7) << Name(s);
     EXPECT_DOUBLE_EQ(d.Small.Mu, d.Small.Gm * d.Small.Rp);
+    if (s.Topology != "cathode-follower") {
+        EXPECT_EQ(d.Small.Rku, s.Bypassed ? 0.0 : s.Rk);
+    }
 }
 
 // Loading the output with R scales the gain by R/(R + Zout).

@@ -13,6 +13,7 @@
 #include "design/largesignal.h"
 #include "design/stage.h"
 #include "design/summary.h"
+#include "settings.h"
 
 namespace platograph {
 namespace {
@@ -20,13 +21,7 @@ namespace {
 const TubeModel kModel{};
 
 StageCircuit Circuit(double bplus, double ra, double rk, double rl = kNoLoad, bool bypassed = true) {
-    StageCircuit c;
-    c.Bplus = bplus;
-    c.Ra = ra;
-    c.Rk = rk;
-    c.RL = rl;
-    c.Bypassed = bypassed;
-    return c;
+    return Settings("common-cathode", bplus, ra, rk, rl, bypassed);
 }
 
 // The operating point of a circuit.
@@ -92,43 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Stages, LimitsTest,
 
 // ------------------------------------------------ gain and output impedance
 
-class GainTest : public ::testing::TestWithParam<StageCircuit> {};
-
-// dIp/dv of the large-signal solution at Q (fourth-order central difference
-// over 1 mV), against the small-signal slope that the gain formula implies.
-double LargeSignalGain(const StageCircuit& c) {
-    const StageDesign d = DesignStage(c, 1.0);
-    const double h = 1e-3;
-    const auto out = [&](double v) { return Out(d, v); };
-    return (8 * (out(h) - out(-h)) - (out(2 * h) - out(-2 * h))) / (12 * h);
-}
-
-TEST_P(GainTest, FormulaIsTheSlopeOfTheLargeSignalSolution) {
-    const StageCircuit c = GetParam();
-    const SmallSignal s = DesignStage(c, 1.0).Small;
-    const double slope = LargeSignalGain(c);
-    EXPECT_NEAR(s.Gain, slope, 1e-8 * std::fabs(slope));
-    EXPECT_NEAR(s.GainDb, 20 * std::log10(std::fabs(slope)), 1e-7);
-    EXPECT_DOUBLE_EQ(s.Mu, s.Gm * s.Rp);
-    EXPECT_EQ(s.Rku, c.Bypassed ? 0.0 : c.Rk);
-}
-
-// The output impedance is the Thevenin resistance of the large-signal
-// solution: loading the plate with RL scales the gain by RL/(RL + Zout).
-TEST_P(GainTest, OutputImpedanceIsTheTheveninResistance) {
-    StageCircuit open = GetParam();
-    open.RL = kNoLoad;
-    StageCircuit loaded = open;
-    loaded.RL = 20000;
-    const double ratio = LargeSignalGain(loaded) / LargeSignalGain(open);
-    const double zout = loaded.RL * (1 / ratio - 1);
-    EXPECT_NEAR(DesignStage(open, 1.0).Small.Zout, zout, 1e-6 * zout);
-}
-
-INSTANTIATE_TEST_SUITE_P(Stages, GainTest,
-                         ::testing::Values(Circuit(200, 10000, 590), Circuit(200, 10000, 590, kNoLoad, false),
-                                           Circuit(200, 10000, 590, 100000), Circuit(200, 10000, 590, 100000, false),
-                                           Circuit(300, 47000, 1500, 220000, false), Circuit(150, 2200, 220, 4700)));
+// The gain as the slope of the large-signal solution and the output impedance
+// as its Thevenin resistance: tests/design/test_circuits.cpp, for these
+// stages among every circuit's.
 
 // With no cathode resistor the grid sits at 0 V, where the figures are taken
 // from the grid side: the gain is the slope of the solution just below Q.

@@ -41,6 +41,7 @@
 
 #include "design/stage.h"
 #include "export/numbertext.h"
+#include "settings.h"
 #include "support/ngspice.h"
 
 namespace platograph {
@@ -253,14 +254,7 @@ TEST_P(StageNgspiceTest, AgreesWithTheSimulator) {
 }
 
 StageSettings Common(double bplus, double ra, double rk, double rl, bool bypassed, int sections = 1) {
-    StageSettings s;
-    s.Bplus = bplus;
-    s.Ra = ra;
-    s.Rk = rk;
-    s.RL = rl;
-    s.Bypassed = bypassed;
-    s.Sections = sections;
-    return s;
+    return Settings("common-cathode", bplus, ra, rk, rl, bypassed, sections);
 }
 
 StageSettings Of(const char* topology, StageSettings s) {
