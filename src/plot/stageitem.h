@@ -17,9 +17,11 @@ inline constexpr Rgb kSwingColour{255, 102, 0};   // orange
 inline constexpr Rgb kQPointColour{255, 0, 255};  // fuchsia
 inline constexpr int kQMarkReach = 4;             // pixels from Q to the ends of its cross
 
-// Draws the marks of a solved stage, clipped to the plot: the AC load line
-// (1 pixel, green), the swing from SwingLow to SwingHigh (3 pixels, orange)
-// and a cross at Q (2 pixels, fuchsia) with the letter Q beside it.
+// Draws the marks of a solved stage (StageDesign::Marks), clipped to the
+// plot: the input section's AC load line (1 pixel, green), the swing from
+// -drive to +drive along it (3 pixels, orange) and a cross at each section's
+// Q (2 pixels, fuchsia) with its label beside it: Q, or 1 and 2 where there
+// are two positions.
 class StageItem : public PlotItem {
 public:
     explicit StageItem(StageDesign design) : design_(std::move(design)) {}
