@@ -10,6 +10,7 @@
 #include <set>
 #include <string_view>
 
+#include "design/circuit.h"
 #include "plot/plotstate.h"
 
 namespace platograph {
@@ -115,29 +116,11 @@ OptionRow Output(const char* name, const char* description, OutputKind kind, boo
     return row;
 }
 
+std::string Joined(const std::vector<std::string>& names, const char* last);
+
 // ---- The stage designer: one row per input of the stage ------------------
-// The stage's own inputs as the design layer takes them as typed (design/
-// inputs.h); the stage is built from RenderRequest::stageInputs.
-
-struct StageInputOption {
-    const char* name;
-    const char* argument;  // empty: a switch
-    const char* description;
-    const char* unit;
-    const char* defaultText;
-    const char* range;
-    std::vector<std::string> words;
-};
-
-const std::vector<StageInputOption>& StageInputOptions() {
-    static const std::vector<StageInputOption> options = {
-        {"--rl", "OHMS|none", "the load after the coupling capacitor (100000, 100k, 1.5M)", "ohm", "none",
-         "above 0, or none", {"none"}},
-        {"--unbypassed", "", "leaves Rk without its bypass capacitor", "", "", "", {}},
-        {"--drive", "VPK", "the input's peak", "V peak", "1", "above 0", {}},
-    };
-    return options;
-}
+// The rows come from the designer's own input descriptions (design/circuit.h);
+// the stage is built from RenderRequest::stageInputs.
 
 std::vector<OptionRow> StageRows() {
     std::vector<OptionRow> rows;
@@ -147,20 +130,39 @@ std::vector<OptionRow> StageRows() {
     stage.group = "The stage designer";
     stage.handle = [](RenderRequest& request, const std::string&) { request.stage = true; };
     rows.push_back(stage);
-    for (const StageInputOption& input : StageInputOptions()) {
+
+    OptionRow topology;
+    topology.name = "--topology";
+    topology.argument = "NAME";
+    topology.description = "the circuit; an option it does not use is refused";
+    topology.group = stage.group;
+    topology.needs = {"--stage"};
+    for (const Circuit* c : Circuits()) topology.words.push_back(c->Key);
+    topology.defaultText = topology.words.front();
+    topology.handle = [words = topology.words](RenderRequest& request, const std::string& value) {
+        if (FindCircuit(value) == nullptr)
+            Refuse("--topology", "unknown circuit '" + value + "' (" + Joined(words, ", ") + ")");
+        request.topology = value;
+    };
+    rows.push_back(topology);
+
+    for (const CircuitInput& input : StageInputs()) {
         OptionRow row;
-        row.name = input.name;
-        row.argument = input.argument;
-        row.description = input.description;
-        row.unit = input.unit;
-        row.defaultText = input.defaultText;
-        row.range = input.range;
+        row.name = "--" + std::string(input.Key);
+        row.argument = input.Argument;
+        row.description = input.Help;
+        row.unit = input.Kind == InputKind::Flag ? "" : input.Unit;
+        row.defaultText = *input.Default ? input.Default : input.Placeholder;
+        row.range = input.Range;
         row.group = stage.group;
         row.needs = {"--stage"};
-        row.words = input.words;
-        row.handle = [name = std::string(input.name), isSwitch = std::string(input.argument).empty()](
-                         RenderRequest& request, const std::string& value) {
-            request.stageInputs[name] = isSwitch ? "on" : value;
+        row.words.assign(input.Choices.begin(), input.Choices.end());
+        if (std::string_view(input.Key) == "rl") row.words = {"none"};
+        row.handle = [&input, name = row.name](RenderRequest& request, const std::string& value) {
+            if (input.Kind == InputKind::Choice &&
+                std::none_of(input.Choices.begin(), input.Choices.end(), [&](const char* c) { return value == c; }))
+                Refuse(name, "'" + value + "' is not " + input.Range);
+            request.stageInputs[name] = input.Kind == InputKind::Flag ? "1" : value;
         };
         rows.push_back(row);
     }
@@ -416,6 +418,10 @@ void CheckTogether(const RenderRequest& request, const std::vector<std::string>&
         if (std::none_of(row.needs.begin(), row.needs.end(), [&](const std::string& r) { return present.count(r); }))
             Refuse(name, "means nothing without " + Joined(row.needs, " or "));
     }
+    // A mistyped design is never solved as another one.
+    const Circuit& circuit = *FindCircuit(request.topology);
+    for (const auto& [name, text] : request.stageInputs)
+        if (!CircuitUses(circuit, name.substr(2))) Refuse(name, "not used by the " + request.topology + " circuit");
     const auto scaled = [&](int side) { return std::lround(side * request.scale); };
     if (scaled(request.width) > kLargestPlotSide || scaled(request.height) > kLargestPlotSide)
         Refuse("--scale", "the plot size times the scale exceeds " + std::to_string(kLargestPlotSide) + " pixels");

@@ -48,7 +48,8 @@ struct RenderRequest {
     SpiceDialect dialect = SpiceDialect::Ngspice;
     std::vector<std::pair<int, int>> readouts;  // plot pixels
     bool stage = false;
-    std::map<std::string, std::string> stageInputs;  // the stage designer's inputs as typed, by option
+    std::string topology = "common-cathode";          // the stage designer's circuit (design/circuit.h)
+    std::map<std::string, std::string> stageInputs;  // the stage designer's inputs as typed, by option ("1" a flag)
     std::vector<RequestedOutput> outputs;            // the last of each option counts
     // Your own tube: measured samples drawn on the pictures, a fit, a tube file, a match.
     std::vector<std::string> measured;  // --measured files, in order

@@ -196,25 +196,22 @@ private:
     // The stage of the boxes' B+, Ra and Rk: its summary to out, its marks
     // over the plot.
     void Stage() {
-        const auto input = [&](const char* option, const char* fallback) {
-            const auto it = request_.stageInputs.find(option);
-            return it == request_.stageInputs.end() ? std::string(fallback) : it->second;
-        };
-        const auto parsed = [](const char* option, auto parse) {
+        StageSettings settings;
+        settings.Bplus = state_.Bplus;
+        settings.Ra = state_.Ra;
+        settings.Rk = state_.Rk;
+        settings.Topology = request_.topology;
+        std::string driveText = FindStageInput("drive")->Default;
+        for (const auto& [option, text] : request_.stageInputs) {
             try {
-                return parse();
+                FindStageInput(option.substr(2))->Apply(text, settings);
             } catch (const std::exception& error) {
-                throw Refusal(std::string(option) + ": " + Sentence(error.what()));
+                throw Refusal(option + ": " + Sentence(error.what()));
             }
-        };
-        StageCircuit circuit;
-        circuit.Bplus = state_.Bplus;
-        circuit.Ra = state_.Ra;
-        circuit.Rk = state_.Rk;
-        circuit.RL = parsed("--rl", [&] { return ParseLoadText(input("--rl", "none")); });
-        circuit.Bypassed = request_.stageInputs.count("--unbypassed") == 0;
-        const double drive = parsed("--drive", [&] { return ParseDriveText(input("--drive", "1")); });
-        const StageDesign design = DesignStage(circuit, drive, state_.Model);
+            if (option == "--drive") driveText = text;
+        }
+        const double drive = ParseDriveText(driveText);  // checked above
+        const StageDesign design = DesignStage(settings, drive, state_.Model);
         const std::string summary = FormatStageSummary(design);
         std::fwrite(summary.data(), 1, summary.size(), out_);
         items_.push_back(std::make_shared<const StageItem>(design));

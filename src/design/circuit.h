@@ -76,6 +76,8 @@ struct CircuitInput {
     // Puts the text into the settings (a Flag: "1" when given, "0" when not).
     // Raises StageError naming the field for a text that is no value of it.
     void (*Apply)(std::string_view text, StageSettings& settings);
+    const char* Argument = "";  // the command's name for its value ("OHMS|none", "V"), "" for a flag
+    const char* Range = "";     // the values it takes, in words ("above 0, or none"), "" for any
 };
 
 // Every input of every circuit, once, in the panel's order; the drive is the
