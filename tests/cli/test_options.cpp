@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "design/circuit.h"
 
 namespace platograph {
 namespace {
@@ -124,6 +125,14 @@ TEST(OptionTableTest, AnOptionThatNeedsAnotherIsAUsageErrorAlone) {
         for (const std::string& other : row.needs) {
             std::vector<std::string> args = Given(row);
             for (const std::string& a : Given(Row(other))) args.push_back(a);
+            // A stage input the default circuit does not use, with a circuit that does.
+            const CircuitInput* input = row.name.rfind("--", 0) == 0 ? FindStageInput(row.name.substr(2)) : nullptr;
+            if (input != nullptr && !CircuitUses(*Circuits().front(), input->Key))
+                for (const Circuit* c : Circuits())
+                    if (CircuitUses(*c, input->Key)) {
+                        args.insert(args.end(), {"--topology", c->Key});
+                        break;
+                    }
             EXPECT_NO_THROW(ParseRenderArguments(args)) << other;
         }
     }
