@@ -204,6 +204,10 @@ void ExportSpiceModel(TSchematicForm& form) {
                    ToBytes(SpiceModelText(form.State().Model, dialect, ProgramVersion().toStdString())));
 }
 
+std::optional<std::pair<QString, int>> AskExportFileName(TSchematicForm& form, const ExportDialogSettings& settings) {
+    return AskFileName(form, settings);
+}
+
 QMenu* BuildPlotMenu(TSchematicForm& form, QWidget* plot) {
     auto* menu = new QMenu(&form);
     menu->setObjectName(QStringLiteral("PlotMenu"));

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "plot/picture.h"
 
@@ -46,6 +47,11 @@ void SetPrintDialogProvider(PrintDialogProvider provider);
 // fileName as it is when it ends in one of the filter's extensions ("*.cir
 // *.lib"; any letter case), otherwise with the filter's first extension added.
 QString WithFilterExtension(const QString& fileName, const QString& filter);
+
+// Asks for a file name to save to through the provider (the save dialog by
+// default): the name with its type's extension and the index of the type;
+// none when cancelled.
+std::optional<std::pair<QString, int>> AskExportFileName(TSchematicForm& form, const ExportDialogSettings& settings);
 
 // The picture of the window's plot: its entry texts, overlays and plot size,
 // with the caption on.

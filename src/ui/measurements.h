@@ -1,62 +1,122 @@
-// Measured samples in the window: "Open measurements…" (Ctrl+O, also in the
-// plot's context menu) and files dropped onto the window each open as a
-// sample named after its file, drawn over the curves as a measured-points
-// item; "Close measurements" takes them all away again. With no sample open
-// the window is as it always was.
+// The window's measured samples and the tube the plot is drawn for. Opens
+// tracer files (Ctrl+O, the plot's "Open measurements…", or a file dropped
+// onto the window), each one a sample named after its file and drawn over the
+// curves as a plot item per sample; adds the nearest measured point to the readout; opens
+// the fit (Ctrl+Shift+F) and matching (Ctrl+Shift+M) dialogs; switches the
+// plot between the typical 6H30 and a fitted tube, and saves and opens fitted
+// tubes as JSON files. With no sample open and the typical tube in use the
+// window is as it always was.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QList>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "fit/tubefile.h"
 #include "measure/sample.h"
 #include "plot/plotitem.h"
 
 class QAction;
-class QMenu;
 class QWidget;
 
 namespace platograph {
 
-// Asks for the files to open; an empty list when the user cancels.
-using OpenFileNamesProvider = std::function<QStringList(QWidget* owner)>;
+class TSchematicForm;
+class FitDialog;
+class MatchDialog;
 
-// Replaces the open dialog (tests); an empty function restores Qt's own.
+inline constexpr int kNearPointPixels = 5;  // the readout's reach around a marker, logical pixels
+
+// Asks for files to open: the dialog's title and file types; an empty list
+// when cancelled. The default is QFileDialog.
+using OpenFileNamesProvider =
+    std::function<QStringList(QWidget* owner, const QString& title, const QString& filter)>;
+// Replaces the open dialog; an empty function restores QFileDialog.
 void SetOpenFileNamesProvider(OpenFileNamesProvider provider);
 
-class Measurements : public QObject {
+class Measurements : public QObject {  // objectName "Measurements", a child of the form
+    Q_OBJECT
 public:
-    // changed is called after every change of the samples (the window redraws).
-    Measurements(QWidget& window, std::function<void()> changed);
+    // Adds the actions to the window and its plot menu.
+    explicit Measurements(TSchematicForm& form);
+    ~Measurements() override;
 
     // Opens each file as a sample, all or none: a file that cannot be read
-    // raises MeasureError naming it, and no file of the list is added.
+    // raises MeasureError naming it, and no file of the list is added. A
+    // sample of the same file name as an open one replaces it. Redraws.
     void Open(const QStringList& files);
+    // Files dropped on the window: fitted tubes (.json) are opened as tubes,
+    // the rest as samples.
+    void OpenDropped(const QStringList& files);
     // Asks for files (the open dialog) and opens them.
     void AskAndOpen();
+    // Removes every sample, then redraws.
     void CloseAll();
-
     const std::vector<Sample>& Samples() const { return samples_; }
     // One item per sample, in the order they were opened.
-    PlotItems Items() const;
-
-    // Adds the two actions to the menu ("Open measurements…" is the window's
-    // too, for Ctrl+O anywhere in it).
-    void AddTo(QMenu& menu);
+    PlotItems Items() const { return items_; }
     QAction* OpenAction() const { return open_; }
     QAction* CloseAction() const { return close_; }
 
+    // The measured point whose marker is nearest device pixel (x, y) of the
+    // plot, within kNearPointPixels each way, and its sample.
+    std::optional<std::pair<const Sample*, MeasuredPoint>> NearestPoint(int x, int y) const;
+    // The long part the readout gains at device pixel (x, y) of the plot: the
+    // nearest measured point's sample and values, or empty. The values also
+    // show in a tip beside the pointer, since the status bar of a window of
+    // the design size has no room left after the readout.
+    QString ReadoutOfPoint(int x, int y);
+
+    // Draws everything for tube from now on: plot, readout, stage designer
+    // and exports; redraws. The typical 6H30 when none.
+    void UseTube(const std::optional<TubeFile>& tube);
+    // The fitted tube in use, none while the typical 6H30 is.
+    const std::optional<TubeFile>& TubeInUse() const { return inUse_; }
+    // The fitted tube last made or opened (offered by "Use fitted tube").
+    const std::optional<TubeFile>& LastFitted() const { return lastFitted_; }
+    void SetLastFitted(const TubeFile& tube);
+
+    // Saves the tube as JSON through the export dialogs' file name provider;
+    // raises SaveError or TubeFileError.
+    void SaveTube(const TubeFile& tube);
+    // Opens a tube file, makes it the last fitted one and uses it; raises
+    // TubeFileError for a file that cannot be used (nothing changes).
+    void OpenTubeFile(const QString& path);
+    void OpenTubeWithDialog();
+
+    FitDialog* ShowFitDialog();
+    MatchDialog* ShowMatchDialog();
+
+    TSchematicForm& Form() const { return form_; }
+
+signals:
+    void SamplesChanged();
+    void TubeChanged();
+
 private:
-    QWidget& window_;
-    std::function<void()> changed_;
+    void Rebuild();  // the plot items from the samples, then a redraw
+    void UpdateActions();
+
+    TSchematicForm& form_;
     std::vector<Sample> samples_;
     PlotItems items_;
     QAction* open_ = nullptr;
     QAction* close_ = nullptr;
+    std::optional<TubeFile> inUse_, lastFitted_;
+    QAction* useFitted_ = nullptr;
+    QAction* useTypical_ = nullptr;
+    QAction* saveTube_ = nullptr;
+    QPointer<FitDialog> fitDialog_;
+    QPointer<MatchDialog> matchDialog_;
+    bool tipShown_ = false;  // the point's tip is up
 };
 
 // The local files of a drop's URLs (the rest left out).

@@ -177,7 +177,7 @@ struct TSchematicForm::Impl {
     QPointer<StagePanel> stagePanel;
     RedrawFollower follower;               // told how every redraw ended
     PlotItems items;                       // drawn over the plot after the stage designer's marks
-    Measurements* measurements = nullptr;  // measured samples, drawn last
+    Measurements* measurements = nullptr;  // measured samples and the tube in use, a child of the form
 };
 
 TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>()) {
@@ -267,14 +267,8 @@ void TSchematicForm::Wire() {
     d.plotMenu->addSeparator();
     d.plotMenu->addAction(d.stageAction);
 
-    // Measured samples: Ctrl+O, the plot's context menu, files dropped on the window.
-    d.measurements = new Measurements(*this, redraw);
-    connect(d.measurements->OpenAction(), &QAction::triggered, this,
-            [this] { Guarded([this] { d_->measurements->AskAndOpen(); }); });
-    connect(d.measurements->CloseAction(), &QAction::triggered, this,
-            [this] { Guarded([this] { d_->measurements->CloseAll(); }); });
-    d.plotMenu->addSeparator();
-    d.measurements->AddTo(*d.plotMenu);
+    // Measured samples and fitted tubes: Ctrl+O, the plot's context menu, files dropped on the window.
+    d.measurements = new Measurements(*this);
     setAcceptDrops(true);
 }
 
@@ -286,7 +280,7 @@ void TSchematicForm::dropEvent(QDropEvent* event) {
     const QStringList files = DroppedFiles(event->mimeData()->urls());
     if (files.isEmpty()) return;
     event->acceptProposedAction();
-    Guarded([&] { d_->measurements->Open(files); });
+    Guarded([&] { d_->measurements->OpenDropped(files); });
 }
 
 const Measurements& TSchematicForm::MeasuredSamples() const { return *d_->measurements; }
@@ -431,7 +425,10 @@ StagePanel* TSchematicForm::StagePanelWindow() const { return d_->stagePanel.dat
 
 void TSchematicForm::PaintBox1MouseMove(int x, int y) {
     Impl& d = *d_;
-    const QString hint = ToQString(CursorReadout(d.state, x, y, d.paintBox1->Canvas().Height()));
+    QString hint = ToQString(CursorReadout(d.state, x, y, d.paintBox1->Canvas().Height()));
+    // Near a measured point, the readout gains its values.
+    if (const QString point = d.measurements->ReadoutOfPoint(x, y); !point.isEmpty())
+        hint += QStringLiteral("   ") + point;
     SetHint(d.paintBox1, hint, false);
     d.lastReadout = LongHint(hint);
     d.hints->SetCurrentHint(LongHint(hint));

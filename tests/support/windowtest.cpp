@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "ui/exportmenu.h"
+#include "ui/measurements.h"
 #include "ui/savebmp.h"
 
 namespace platograph::testing {
@@ -23,6 +24,7 @@ void WindowTest::TearDown() {
     SetSaveFileNameProvider({});
     SetExportFileNameProvider({});
     SetPrintDialogProvider({});
+    SetOpenFileNamesProvider({});
 }
 
 QStringList WindowTest::Entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }

@@ -76,8 +76,9 @@ TEST_F(ExportMenuTest, TheMenuHoldsTheExportsAndPopsUpOnTheRightButton) {
     for (QAction* a : menu->actions())
         if (!a->isSeparator()) texts << a->text();
     EXPECT_EQ(texts, (QStringList{"Export picture…", "Print…", "Export curves as CSV…", "Export SPICE model…",
-                                  "Copy readout", "Stage designer…", "Open measurements…",
-                                  "Close measurements"}));
+                                  "Copy readout", "Stage designer…", "Open measurements…", "Fit the model to a sample…",
+                                  "Match two samples…", "Close measurements", "Use fitted tube", "Use typical 6H30",
+                                  "Open fitted tube…", "Save fitted tube…"}));
     EXPECT_EQ(Action("ActExportPicture")->shortcut(), QKeySequence("Ctrl+E"));
     EXPECT_EQ(Action("ActPrint")->shortcut(), QKeySequence("Ctrl+P"));
     // The shortcuts work in the whole window, not only while the menu is open.
