@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+#include "fit/reportlines.h"
 #include "ui/backgroundwork.h"
 #include "ui/measurements.h"
 #include "ui/schematicform.h"
@@ -133,15 +134,7 @@ void MatchDialog::StartMatch() {
 }
 
 QString MatchDialog::FiguresText() const {
-    if (!report_) return {};
-    const MatchReport& m = *report_;
-    const auto line = [](const char* name, double value, const char* unit) {
-        return QStringLiteral("%1 %2 %3\n").arg(QString::fromLatin1(name), Figure(value, 6), QString::fromLatin1(unit));
-    };
-    return line("vg_a", m.A.GridV, "V") + line("vg_b", m.B.GridV, "V") + line("gm_a", m.A.GmMaPerV, "mA/V") +
-           line("gm_b", m.B.GmMaPerV, "mA/V") + line("mu_a", m.A.Mu, "-") + line("mu_b", m.B.Mu, "-") +
-           line("rp_a", m.A.RpOhm, "ohm") + line("rp_b", m.B.RpOhm, "ohm") +
-           line("dvg_rms", m.Distance.RmsV, "V") + line("dvg_rms_offset_removed", m.Distance.RmsOffsetRemovedV, "V");
+    return report_ ? QString::fromStdString(MatchReportLines(*report_)) : QString();
 }
 
 void MatchDialog::ShowReport() {

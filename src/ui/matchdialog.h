@@ -33,7 +33,7 @@ public:
     bool Running() const { return running_; }
     const std::optional<MatchReport>& Report() const { return report_; }
     QString StatusText() const;
-    // The figures as shown, one "name value unit" line each.
+    // The figures as the command prints them, one "name value unit" line each.
     QString FiguresText() const;
 
 signals:

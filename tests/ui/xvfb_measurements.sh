@@ -62,11 +62,11 @@ open_file() {  # Ctrl+O, the file's full name typed into the dialog
 open_file B1.utd
 import -window root "$work/points.png"
 xwininfo -id "$wid" >"$work/main.txt"
-# The pointer on a blue marker: the readout adds the point's values.
+# The pointer on a red marker: the readout adds the point's values.
 wx=$(awk '/Absolute upper-left X/ { print $NF }' "$work/main.txt")
 wy=$(awk '/Absolute upper-left Y/ { print $NF }' "$work/main.txt")
 at=$(convert "$work/points.png" -crop "462x224+$((wx + 37))+$((wy + 32))" +repage txt:- |
-     awk -F'[,: ]+' '/#0072B2/ { print $1 + 1, $2 + 1; exit }' || true)
+     awk -F'[,: ]+' '/#DC0000/ { print $1 + 1, $2 + 1; exit }' || true)
 if [ -n "$at" ]; then
   xdotool mousemove $((wx + 37 + ${at% *})) $((wy + 32 + ${at#* }))
   sleep 0.5
@@ -113,7 +113,7 @@ fi
 field() { awk -v k="$2" 'index($0, k) { print $NF; exit }' "$work/$1"; }
 x=$(field main.txt "Absolute upper-left X"); y=$(field main.txt "Absolute upper-left Y")
 plot="462x224+$((x + 37))+$((y + 32))"
-# Pixels of the plot in a colour: the first grid voltage's markers are blue (0, 114, 178).
+# Pixels of the plot in a colour: the second curve's markers are red (220, 0, 0).
 count() { convert "$work/$1.png" -crop "$plot" +repage -fill black +opaque "$2" -fill white -opaque "$2" \
             -format "%[fx:round(mean*w*h)]" info:; }
 differ() {  # pixels of the plot that differ between two screenshots
@@ -122,7 +122,7 @@ differ() {  # pixels of the plot that differ between two screenshots
   compare -metric AE "$work/crop1.png" "$work/crop2.png" null: 2>&1 || true
 }
 fail=0
-markers=$(count points "rgb(0,114,178)"); plainMarkers=$(count plain "rgb(0,114,178)")
+markers=$(count points "rgb(220,0,0)"); plainMarkers=$(count plain "rgb(220,0,0)")
 echo "marker pixels on the plot: $markers (none opened: $plainMarkers)"
 if [ "$markers" -lt 50 ] || [ "$plainMarkers" -ne 0 ]; then echo "no measured points over the curves"; fail=1; fi
 moved=$(differ stage fitted)
