@@ -41,14 +41,19 @@ inline double CheckedDivide(double a, double b) {
     return CheckFinite(a / b);
 }
 
-// A power that extends to negative bases as an odd function; x^0 is 1, 0^e
-// (also -0) is 0. A result out of range raises overflow.
-inline double SignedPower(double base, double exponent) {
+// SignedPower without its check: a result out of range is returned as it is
+// (an infinity or NaN), for a caller that works a power out ahead of its use
+// and checks it where SignedPower would have been called.
+inline double SignedPowerUnchecked(double base, double exponent) {
     if (exponent == 0.0) return 1.0;
     if (base == 0.0) return 0.0;  // -0.0 compares equal too
-    if (base > 0.0) return CheckFinite(std::pow(base, exponent));
-    return -CheckFinite(std::pow(-base, exponent));
+    if (base > 0.0) return std::pow(base, exponent);
+    return -std::pow(-base, exponent);
 }
+
+// A power that extends to negative bases as an odd function; x^0 is 1, 0^e
+// (also -0) is 0. A result out of range raises overflow.
+inline double SignedPower(double base, double exponent) { return CheckFinite(SignedPowerUnchecked(base, exponent)); }
 
 // SignedPower(x, e) from the already computed SignedPower(|x|, e): the odd
 // extension needs no second pow.

@@ -1,6 +1,7 @@
 // The plate current along one plate curve: the terms that depend only on the
 // curve's grid voltage are worked out once, so each volt of the curve costs
-// the cut-off test and the two power laws. PlateCurrent(Eg, Ep) is this
+// the cut-off test and the two power laws, or one when the caller hands in the
+// diode term's power law, which depends on the plate voltage alone. PlateCurrent(Eg, Ep) is this
 // evaluator applied once, so the formula and the order of its faults live
 // here only; an error of a grid-voltage term is raised at the first volt whose
 // evaluation reaches that term.
@@ -45,6 +46,24 @@ public:
 
     // The plate current in amperes at plate voltage Ep.
     double operator()(double Ep) const {
+        return Evaluate(Ep, [&] { return DiodePower(Ep, model_); });
+    }
+    // The same, with the diode term's power law DiodePower(Ep) worked out by
+    // the caller (once per volt for every curve of a family): the same bits
+    // and the same faults at the same volt.
+    double operator()(double Ep, double diodePower) const {
+        return Evaluate(Ep, [=] { return diodePower; });
+    }
+
+private:
+    enum class Fault { None, MuPower, Shift };
+
+    [[noreturn]] void Raise() const { throw ArithmeticError(error_); }
+
+    // The formula, once; diode() gives DiodePower(Ep) and is called only
+    // where the tube conducts, so a point in cut-off never pays for it.
+    template <class Diode>
+    double Evaluate(double Ep, Diode&& diode) const {
         if (fault_ == Fault::MuPower) Raise();
         if (alwaysZero_) return 0.0;
         if (-Eg_ >= CheckedDivide(Ep, divisor_)) return 0.0;  // cut-off
@@ -57,13 +76,8 @@ public:
             G_ = GridFactor(Eg_, model_);
             haveG_ = true;
         }
-        return ConductingCurrent(Eg_, Ep, G_, mu_, n_, model_);
+        return ConductingCurrent(Eg_, Ep, G_, mu_, n_, diode(), model_);
     }
-
-private:
-    enum class Fault { None, MuPower, Shift };
-
-    [[noreturn]] void Raise() const { throw ArithmeticError(error_); }
 
     double Eg_;
     const TubeModel& model_;

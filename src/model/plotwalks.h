@@ -2,27 +2,18 @@
 // with no pixels: the plate curves volt by volt with their stop rules, the Rk
 // bias line's current walk and the end points of the load-line segment. The
 // redraw maps these points to pixels and the curve-data export writes them as
-// numbers, so both follow one rule. Header only, so the redraw's loops inline.
+// numbers, so both follow one rule.
 #pragma once
 
 #include <cstdint>
 
 #include "model/arith.h"
-#include "model/curvecurrent.h"
+#include "model/biasline.h"
+#include "model/curvefamily.h"
 #include "model/tubemath.h"
+#include "parallel/workpool.h"
 
 namespace platograph {
-
-// The grid voltage of curve m (0, -1, -2, ...): m times Step V, in volts.
-inline double CurveGridVoltage(std::int64_t m, double stepV) {
-    return CheckFinite(static_cast<double>(m) * stepV);
-}
-
-// Where a plate curve stopped: its last volt and its current there.
-struct CurveEnd {
-    std::int32_t v = 0;  // V
-    double ip = 0;       // A
-};
 
 // The family of plate curves: the 0 V curve and gridLineCount more at
 // -stepV, -2·stepV, ... Each curve walks from 0 V volt by volt up to endV;
@@ -30,73 +21,39 @@ struct CurveEnd {
 // current passes 95 % of endI (mA) or whose voltage passes 95 % of endV.
 // For each curve: start() before its grid voltage is worked out, point(eg, v, ip)
 // per point (V, V, A), end(eg, CurveEnd) after its last point. Raises
-// ArithmeticError where the model or the arithmetic fails.
+// ArithmeticError where the model or the arithmetic fails. The points are
+// worked out first (on the work pool when there are many), then handed out in order.
 template <class Start, class Point, class End>
 void WalkPlateCurves(const TubeModel& model, std::int32_t gridLineCount, double stepV, std::int32_t endV,
                      std::int32_t endI, Start&& start, Point&& point, End&& end) {
-    const double currentStop = 0.95 * endI;  // mA
-    const double voltageStop = 0.95 * endV;  // V
-    for (std::int64_t m = 0; m >= -std::int64_t{gridLineCount}; --m) {
-        start();
-        const double eg = CurveGridVoltage(m, stepV);
-        // The terms of the model that depend only on the grid voltage, once per curve.
-        const CurveCurrent current(eg, model);
-        double ip = 0;
-        std::int32_t v = 0;
-        while (v <= endV) {
-            ip = current(v);
-            if (ip < 0) ip = 0;
-            point(eg, v, ip);
-            if (ip * 1000 > currentStop) break;
-            if (v > voltageStop) break;
-            v = CheckedAdd(v, 1);
-        }
-        end(eg, CurveEnd{v, ip});
-    }
+    PlateCurveFamily family(model, gridLineCount, stepV, endV, endI);
+    family.Compute();
+    family.Replay(start, point, end);
 }
 
-// The current of the Rk bias line, asked for volt by volt in rising order from
-// 0 V: for each volt the current walks up in 0.01 mA steps from where it stood
-// at the previous volt until the plate-to-cathode voltage at which the tube
-// draws it, plus its drop across Rk, reaches that volt, or until it reaches End I.
-class BiasLineSearch {
-public:
-    BiasLineSearch(const TubeModel& model, double rk, std::int32_t endIMilliamps)
-        : model_(model), rk_(rk), limit_(endIMilliamps / 1000.0) {}
-
-    // Current in amperes at the plate-supply voltage `volts`.
-    double CurrentAt(double volts) {
-        for (;;) {
-            const double drop = CheckFinite(rk_ * ip_);
-            const double total = CheckFinite(PlateVoltage(-drop, ip_, model_) + drop);
-            heldAtEndI_ = volts > total;
-            if (!(heldAtEndI_ && ip_ < limit_)) return ip_;
-            ip_ += 1e-5;
-        }
-    }
-    // Whether the last current is End I short of the line: there the line has
-    // left the plot through its top edge, and the plot draws along that edge.
-    bool HeldAtEndI() const { return heldAtEndI_; }
-
-private:
-    TubeModel model_;
-    double rk_;     // ohm
-    double limit_;  // A, End I
-    double ip_ = 0; // A
-    bool heldAtEndI_ = false;
-};
-
 // The bias line at 0, 1, ... endV volts: point(volts, ip, onLine) with ip in
-// amperes; onLine is false where the current is held at End I, short of the
-// line (BiasLineSearch::HeldAtEndI).
+// amperes, the currents of BiasLineSearch; onLine is false where the current
+// is held at End I, short of the line (BiasLineSearch::HeldAtEndI).
 template <class Point>
 void WalkBiasLine(const TubeModel& model, double rk, std::int32_t endV, std::int32_t endI, Point&& point) {
-    BiasLineSearch search(model, rk, endI);
-    for (std::int64_t v = 0; v <= endV; ++v) {
-        const double volts = static_cast<double>(v);
-        const double ip = search.CurrentAt(volts);
-        point(volts, ip, !search.HeldAtEndI());
-    }
+    BiasLine line(model, rk, endV, endI);
+    line.Compute();
+    line.Replay(point);
+}
+
+// The bias line (when there is one) and the curve family worked out in one
+// job of the work pool (inline when the work is small), before either is drawn.
+inline void ComputePlotPoints(BiasLine* bias, PlateCurveFamily& family) {
+    const std::size_t biasTasks = bias ? bias->Tasks() : 0;
+    const double powers = family.Powers() + (bias ? bias->Powers() : 0.0);
+    WorkPool::Shared().RunSized(biasTasks + family.Tasks(), powers, [&](std::size_t i) {
+        if (i < biasTasks)
+            bias->RunTask(i);
+        else
+            family.RunTask(i - biasTasks);
+    });
+    if (bias) bias->Finish();
+    family.Finish();
 }
 
 // The drawn segment of the load line: from where it enters the plot to B+ at

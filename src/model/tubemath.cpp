@@ -9,6 +9,10 @@ namespace platograph {
 
 double PlateCurrent(double Eg, double Ep, const TubeModel& m) { return CurveCurrent(Eg, m)(Ep); }
 
+double PlateCurrent(double Eg, double Ep, double diodePower, const TubeModel& m) {
+    return CurveCurrent(Eg, m)(Ep, diodePower);
+}
+
 double PlateVoltage(double Eg, double Ip, const TubeModel& m) {
     const double shift = CheckedDivide(Eg, m.ExponentVolts);
     if (shift >= m.LawExponent) return 0.0;
@@ -19,7 +23,11 @@ double PlateVoltage(double Eg, double Ip, const TubeModel& m) {
     return CheckFinite(SignedPower(CheckedDivide(Ip, G), CheckedDivide(1.0, n)) - T);
 }
 
-double SearchCurrent(double Eg, double Ep, double previous, const TubeModel& m) {
+namespace {
+
+// SearchCurrent with DiodePower(Ep) worked out by the caller: a search keeps
+// one plate voltage and pays the diode term's power once.
+double SearchCurrentAt(double Eg, double Ep, double diodePower, double previous, const TubeModel& m) {
     const double muPower = SignedPower(std::fabs(Eg), m.MuExponent);
     if (muPower >= m.MuBase) return previous;
     const double divisor = m.MuBase + OddPowerFromMagnitude(muPower, Eg, m.MuExponent);
@@ -28,7 +36,13 @@ double SearchCurrent(double Eg, double Ep, double previous, const TubeModel& m) 
     const double shift = CheckedDivide(Eg, m.ExponentVolts);
     const double mu = m.MuBase - muPower;
     const double n = m.LawExponent - shift;
-    return ConductingCurrent(Eg, Ep, GridFactor(Eg, m), mu, n, m);
+    return ConductingCurrent(Eg, Ep, GridFactor(Eg, m), mu, n, diodePower, m);
+}
+
+}  // namespace
+
+double SearchCurrent(double Eg, double Ep, double previous, const TubeModel& m) {
+    return SearchCurrentAt(Eg, Ep, DiodePower(Ep, m), previous, m);
 }
 
 GridSearch SearchGridVoltage(double Ip, double Ep, double rp, const TubeModel& m) {
@@ -41,15 +55,16 @@ GridSearch SearchGridVoltage(double Ip, double Ep, double rp, const TubeModel& m
     }
     double Eg = s.Start;
     double I = 0.0;
+    const double diodePower = DiodePower(Ep, m);
     // every evaluation after the first replaces a negative current by 0
     const auto evaluate = [&] {
         ++s.Evaluations;
-        I = SearchCurrent(Eg, Ep, I, m);
+        I = SearchCurrentAt(Eg, Ep, diodePower, I, m);
         if (I < 0.0) I = 0.0;
     };
     try {
         ++s.Evaluations;
-        I = SearchCurrent(Eg, Ep, 0.0, m);
+        I = SearchCurrentAt(Eg, Ep, diodePower, 0.0, m);
         double M;
         if (I >= Ip) {
             s.Sequence = SearchSequence::Falling;

@@ -28,12 +28,19 @@ inline double GridFactor(double Eg, const TubeModel& m) {
     return CheckedDivide(m.CurrentScale, SignedPower(10.0, CheckedDivide(-Eg, m.DecadeVolts)));
 }
 
+// The power law of the diode term, Ep^LawExponent, unchecked: it depends on the
+// plate voltage alone, so callers that evaluate many grid voltages at one
+// plate voltage work it out once and hand it to ConductingCurrent, which
+// checks it where the formula uses it.
+inline double DiodePower(double Ep, const TubeModel& m) { return SignedPowerUnchecked(Ep, m.LawExponent); }
+
 // The conducting current: the grid-controlled term A = G·(Ep + Eg·mu)^n in
 // parallel with the diode term B = Ep^LawExponent·CurrentScale·DiodeRatio.
-// G, mu and n are those of the grid voltage Eg.
-inline double ConductingCurrent(double Eg, double Ep, double G, double mu, double n, const TubeModel& m) {
+// G, mu and n are those of the grid voltage Eg; diodePower is DiodePower(Ep).
+inline double ConductingCurrent(double Eg, double Ep, double G, double mu, double n, double diodePower,
+                                const TubeModel& m) {
     const double A = CheckFinite(G * SignedPower(Ep + Eg * mu, n));
-    const double B = CheckFinite(SignedPower(Ep, m.LawExponent) * CheckFinite(m.CurrentScale * m.DiodeRatio));
+    const double B = CheckFinite(CheckFinite(diodePower) * CheckFinite(m.CurrentScale * m.DiodeRatio));
     return Parallel(A, B);
 }
 
@@ -41,6 +48,9 @@ inline double ConductingCurrent(double Eg, double Ep, double G, double mu, doubl
 // ArithmeticError on overflow, division by zero or an invalid operation (only
 // far outside 0..2000 V).
 double PlateCurrent(double Eg, double Ep, const TubeModel& model);
+// The same with diodePower = DiodePower(Ep, model) worked out by the caller
+// (shared by evaluations at one plate voltage): the same bits and faults.
+double PlateCurrent(double Eg, double Ep, double diodePower, const TubeModel& model);
 // Plate voltage at which the grid-controlled term carries Ip. Raises ArithmeticError.
 double PlateVoltage(double Eg, double Ip, const TubeModel& model);
 // The current evaluation inside GridVoltage.

@@ -21,8 +21,10 @@ std::string CursorReadout(PlotState& state, std::int32_t x, std::int32_t y, std:
         // each value is stored as soon as it is known: a later fault keeps the rest
         state.CursorMu =
             CheckFinite((PlateVoltage(Eg - 1, Ip, model) - PlateVoltage(Eg + 1, Ip, model)) / 2);
-        state.CursorGm =
-            CheckFinite((PlateCurrent(Eg + 1, Ep, model) - PlateCurrent(Eg - 1, Ep, model)) / 2);
+        // both currents at one plate voltage: its diode term's power once
+        const double diodePower = DiodePower(Ep, model);
+        state.CursorGm = CheckFinite(
+            (PlateCurrent(Eg + 1, Ep, diodePower, model) - PlateCurrent(Eg - 1, Ep, diodePower, model)) / 2);
         if (state.CursorGm != 0.0) state.CursorRp = CheckedDivide(state.CursorMu, state.CursorGm);
     } catch (const ArithmeticError&) {
         // an extreme point: the readout shows the values it still has

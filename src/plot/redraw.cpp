@@ -1,6 +1,7 @@
 #include "plot/redraw.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,10 +118,9 @@ void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) 
     }
 }
 
-void DrawBiasLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
+void DrawBiasLine(const BiasLine& line, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kMaroon, 2);
-    WalkBiasLine(state.Model, state.Rk, state.EndV, state.EndI,
-                 [&](double volts, double ip, bool) { canvas.LineTo(map.X(volts), map.Y(ip)); });
+    line.Replay([&](double volts, double ip, bool) { canvas.LineTo(map.X(volts), map.Y(ip)); });
 }
 
 void DrawCurveLabel(const PlotState& state, const PixelMap& map, Canvas& canvas, double eg, std::int32_t v,
@@ -139,7 +139,7 @@ void DrawCurveLabel(const PlotState& state, const PixelMap& map, Canvas& canvas,
 // The most volts whose columns DrawCurves keeps (End V's bound).
 constexpr std::int32_t kMaxEndVColumns = 5000;
 
-void DrawCurves(const PlotState& state, const PixelMap& map, Canvas& canvas) {
+void DrawCurves(const PlotState& state, const PlateCurveFamily& family, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kBlack, 1);
     const std::int32_t h = canvas.Height();
     // Every curve walks the same volts from 0 up: the column of each volt is
@@ -153,10 +153,9 @@ void DrawCurves(const PlotState& state, const PixelMap& map, Canvas& canvas) {
         if (v >= 0 && static_cast<std::size_t>(v) == columns.size() && v <= kMaxEndVColumns) columns.push_back(x);
         return x;
     };
-    WalkPlateCurves(
-        state.Model, state.GridLineCount, state.StepV, state.EndV, state.EndI, [&] { canvas.MoveTo(0, h); },
-        [&](double, std::int32_t v, double ip) { canvas.LineTo(column(v), map.Y(ip)); },
-        [&](double eg, CurveEnd end) { DrawCurveLabel(state, map, canvas, eg, end.v, end.ip); });
+    family.Replay([&] { canvas.MoveTo(0, h); },
+                  [&](double, std::int32_t v, double ip) { canvas.LineTo(column(v), map.Y(ip)); },
+                  [&](double eg, CurveEnd end) { DrawCurveLabel(state, map, canvas, eg, end.v, end.ip); });
 }
 
 void DrawLoadLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
@@ -232,14 +231,21 @@ bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
     canvas.Clear();
 
     // 10. Grid, overlays, curves with their labels, load line; later stages draw over earlier ones.
+    // The model's points of the bias line and the curves are worked out first,
+    // on every core when there are many; the stages then draw them in order.
+    PlateCurveFamily family(state.Model, state.GridLineCount, state.StepV, state.EndV, state.EndI);
+    std::optional<BiasLine> bias;
+    if (overlays.RkLine) bias.emplace(state.Model, state.Rk, state.EndV, state.EndI);
+    ComputePlotPoints(bias ? &*bias : nullptr, family);
+
     const PixelMap map(state, h);
     DrawGrid(canvas);
     if (overlays.Vmax) DrawVmaxLine(state, map, canvas);
     if (overlays.Imax) DrawImaxLine(state, map, canvas);
     if (overlays.Wp) DrawHyperbola(state, map, canvas);
     canvas.MoveTo(0, h);
-    if (overlays.RkLine) DrawBiasLine(state, map, canvas);
-    DrawCurves(state, map, canvas);
+    if (bias) DrawBiasLine(*bias, map, canvas);
+    DrawCurves(state, family, map, canvas);
     if (overlays.LoadLine) DrawLoadLine(state, map, canvas);
     return true;
 }
