@@ -1,6 +1,8 @@
-// One full redraw into the raster canvas at the default and at the heaviest
-// drop-down settings, against the least work such a redraw has to do (the
-// floor): the drawing should add little to it.
+// One full redraw into the raster canvas at the default settings (without and
+// with all five overlays) and at the heaviest drop-down settings, against the
+// least work such a redraw did on one core before the shared diode table, the
+// bias line's search and the work pool (the floor): a redraw's model calls on
+// one thread, nothing drawn.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -80,9 +82,13 @@ void RunFloor(benchmark::State& bench, std::int32_t gridLines, double stepV, std
 }
 
 void BM_Redraw_Default(benchmark::State& bench) { RunRedraw(bench, testing::FakeEntryBoxes(), Overlays{}); }
+void BM_Redraw_DefaultAllOverlays(benchmark::State& bench) {
+    RunRedraw(bench, testing::FakeEntryBoxes(), kAllOverlays);
+}
 void BM_Redraw_Heaviest(benchmark::State& bench) { RunRedraw(bench, HeaviestBoxes(), kAllOverlays); }
 
 void BM_Floor_Default(benchmark::State& bench) { RunFloor(bench, 8, 2, 80, 300, 590, false); }
+void BM_Floor_DefaultAllOverlays(benchmark::State& bench) { RunFloor(bench, 8, 2, 80, 300, 590, true); }
 void BM_Floor_Heaviest(benchmark::State& bench) { RunFloor(bench, 20, 1, 500, 2000, 4990, true); }
 
 // The default settings on a plot of 3840 x 2160 (a 4K screen) and 1920 x 1080.
@@ -92,13 +98,17 @@ void BM_Redraw_1080p(benchmark::State& bench) {
     RunRedraw(bench, testing::FakeEntryBoxes(), Overlays{}, 1920, 1080);
 }
 
-BENCHMARK(BM_Redraw_Default)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Redraw_4K)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Floor_4K)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Redraw_1080p)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Floor_Default)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Redraw_Heaviest)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Floor_Heaviest)->Unit(benchmark::kMicrosecond);
+// Wall-clock time: a redraw spreads its model work over the work pool's
+// threads, whose time the calling thread's CPU time would leave out.
+BENCHMARK(BM_Redraw_Default)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Redraw_4K)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Floor_4K)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Redraw_1080p)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Floor_Default)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Redraw_DefaultAllOverlays)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Floor_DefaultAllOverlays)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Redraw_Heaviest)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Floor_Heaviest)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace platograph

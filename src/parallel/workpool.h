@@ -53,13 +53,16 @@ public:
 
     // Run, when the job is large enough to gain from the workers: `powers` is
     // its estimated cost in calls of std::pow (about 20 to 40 ns each), the unit
-    // the model's work is counted in. Below kMinParallelPowers the tasks run on
+    // the model's work is counted in. Below MinParallelPowers() the tasks run on
     // the calling thread in index order, where waking the workers costs more
     // than it saves (measured by platograph-bench, see the README).
     static constexpr double kMinParallelPowers = 3000;
+    double MinParallelPowers() const { return minParallelPowers_.load(std::memory_order_relaxed); }
+    // Tests set 0 to send even the smallest jobs to the workers.
+    void SetMinParallelPowers(double powers) { minParallelPowers_.store(powers, std::memory_order_relaxed); }
     template <class Task>
     void RunSized(std::size_t count, double powers, Task&& task) {
-        if (powers < kMinParallelPowers) {
+        if (powers < MinParallelPowers()) {
             for (std::size_t i = 0; i < count; ++i) task(i);
             return;
         }
@@ -75,6 +78,7 @@ private:
     static void Work(Job& job);
 
     int threads_ = 1;
+    std::atomic<double> minParallelPowers_{kMinParallelPowers};
     std::vector<std::thread> workers_;
     std::mutex jobSlot_;  // held by the one caller whose job the workers serve
     std::mutex mutex_;    // guards job_, generation_, stop_ and the jobs' user counts

@@ -1,0 +1,92 @@
+// The work pool runs every index once, on as many threads as it is given,
+// hands back the lowest index's exception, and runs a job started inside a
+// task on that task's thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "parallel/workpool.h"
+
+namespace platograph {
+namespace {
+
+TEST(WorkPool, EveryIndexOnceOnEveryThreadCount) {
+    for (int threads : {1, 2, 8}) {
+        WorkPool pool(threads);
+        EXPECT_EQ(pool.Threads(), threads);
+        for (std::size_t count : {0u, 1u, 7u, 1000u}) {
+            std::vector<std::atomic<int>> calls(count);
+            pool.Run(count, [&](std::size_t i) { calls[i].fetch_add(1); });
+            for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(calls[i].load(), 1) << i << " of " << count;
+        }
+    }
+}
+
+TEST(WorkPool, SharesTheWork) {
+    WorkPool pool(4);
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    std::atomic<int> waiting{0};
+    // Four tasks that wait for each other finish only on four threads.
+    pool.Run(4, [&](std::size_t) {
+        {
+            std::lock_guard lock(mutex);
+            seen.insert(std::this_thread::get_id());
+        }
+        waiting.fetch_add(1);
+        while (waiting.load() < 4) std::this_thread::yield();
+    });
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST(WorkPool, LowestIndexExceptionAfterAllTasks) {
+    WorkPool pool(8);
+    std::atomic<int> ran{0};
+    try {
+        pool.Run(100, [&](std::size_t i) {
+            ran.fetch_add(1);
+            if (i == 37 || i == 90) throw std::runtime_error("task " + std::to_string(i));
+        });
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "task 37");
+    }
+    EXPECT_EQ(ran.load(), 100);
+}
+
+TEST(WorkPool, NestedJobRunsInline) {
+    WorkPool pool(4);
+    std::vector<std::atomic<int>> calls(64);
+    pool.Run(8, [&](std::size_t i) {
+        const std::thread::id self = std::this_thread::get_id();
+        pool.Run(8, [&](std::size_t j) {
+            EXPECT_EQ(std::this_thread::get_id(), self);
+            calls[i * 8 + j].fetch_add(1);
+        });
+    });
+    for (auto& c : calls) EXPECT_EQ(c.load(), 1);
+}
+
+TEST(WorkPool, SmallJobsStayOnTheCaller) {
+    WorkPool pool(4);
+    const std::thread::id self = std::this_thread::get_id();
+    pool.RunSized(16, WorkPool::kMinParallelPowers / 2, [&](std::size_t) { EXPECT_EQ(std::this_thread::get_id(), self); });
+}
+
+TEST(WorkPool, ThreadCountFromTheEnvironment) {
+    WorkPool pool(WorkPool::DefaultThreads());
+    EXPECT_GE(pool.Threads(), 1);
+    pool.SetThreads(3);
+    EXPECT_EQ(pool.Threads(), 3);
+    pool.SetThreads(0);
+    EXPECT_EQ(pool.Threads(), 1);
+}
+
+}  // namespace
+}  // namespace platograph

@@ -1,0 +1,28 @@
+// The shared work pool set to a thread count for a test, and back afterwards:
+// with `everything` even the smallest jobs go to the workers.
+#pragma once
+
+#include "parallel/workpool.h"
+
+namespace platograph::testing {
+
+class PoolSettings {
+public:
+    PoolSettings(int threads, bool everything)
+        : threads_(WorkPool::Shared().Threads()), min_(WorkPool::Shared().MinParallelPowers()) {
+        WorkPool::Shared().SetThreads(threads);
+        WorkPool::Shared().SetMinParallelPowers(everything ? 0.0 : WorkPool::kMinParallelPowers);
+    }
+    ~PoolSettings() {
+        WorkPool::Shared().SetThreads(threads_);
+        WorkPool::Shared().SetMinParallelPowers(min_);
+    }
+    PoolSettings(const PoolSettings&) = delete;
+    PoolSettings& operator=(const PoolSettings&) = delete;
+
+private:
+    int threads_;
+    double min_;
+};
+
+}  // namespace platograph::testing
