@@ -79,6 +79,10 @@ void PlateCurveFamily::RunTask(std::size_t i) {
             break;
         }
     }
+    if (hook_) {
+        const std::int32_t end = stop < 0 ? last + 1 : c.blockFault[block].empty() ? stop + 1 : stop;
+        hook_(i % curves_.size(), first, end, c.ip.data());
+    }
     c.blockStop[block] = stop;
     if (stop >= 0) {
         std::int32_t seen = c.stop->load(std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,16 @@ public:
     // Computes everything on the shared work pool (or inline when small).
     void Compute();
 
+    // Called by the task that worked out points [first, end) of curve `curve`
+    // (ip: that curve's currents by volt), on the task's thread: the redraw
+    // maps them to pixels there. Points past the curve's stop may be handed
+    // out too (a block worked out before the stop was known); Replay never
+    // hands them out.
+    using BlockHook = std::function<void(std::size_t curve, std::int32_t first, std::int32_t end, const double* ip)>;
+    void SetBlockHook(BlockHook hook) { hook_ = std::move(hook); }
+    std::size_t Curves() const { return curves_.size(); }
+    std::int32_t LastVolt() const { return lastVolt_; }  // the last volt any curve can reach, -1 for none
+
     // For each curve in order: start() before its grid voltage is worked out,
     // point(eg, v, ip) per point (V, V, A), end(eg, CurveEnd) after its last
     // point; the ArithmeticError of the walk is raised where the walk raised it.
@@ -86,6 +97,7 @@ private:
     double powers_ = 0;
     std::shared_ptr<const DiodePowerTable> diode_;
     std::vector<Curve> curves_;
+    BlockHook hook_;
 };
 
 }  // namespace platograph

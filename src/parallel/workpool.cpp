@@ -38,7 +38,17 @@ int WorkPool::DefaultThreads() {
 }
 
 WorkPool& WorkPool::Shared() {
-    static WorkPool pool(DefaultThreads());
+    static WorkPool& pool = [] () -> WorkPool& {
+        static WorkPool made(DefaultThreads());
+        // PLATOGRAPH_MIN_PARALLEL_POWERS (scripts/tsan.sh sets 0) moves the line
+        // below which jobs stay on the calling thread.
+        if (const char* text = std::getenv("PLATOGRAPH_MIN_PARALLEL_POWERS"); text && *text) {
+            char* end = nullptr;
+            const double powers = std::strtod(text, &end);
+            if (*end == '\0' && powers >= 0) made.SetMinParallelPowers(powers);
+        }
+        return made;
+    }();
     return pool;
 }
 

@@ -1,6 +1,7 @@
 #include "plot/redraw.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,7 +140,41 @@ void DrawCurveLabel(const PlotState& state, const PixelMap& map, Canvas& canvas,
 // The most volts whose columns DrawCurves keeps (End V's bound).
 constexpr std::int32_t kMaxEndVColumns = 5000;
 
-void DrawCurves(const PlotState& state, const PlateCurveFamily& family, const PixelMap& map, Canvas& canvas) {
+// The rows of the curves' points, mapped by the tasks that work the points
+// out (on the work pool), so that drawing them is only the canvas's part.
+class CurveRows {
+public:
+    CurveRows(PlateCurveFamily& family, const PixelMap& map) : map_(map) {
+        const std::size_t points = static_cast<std::size_t>(family.LastVolt() + 1);
+        rows_.resize(family.Curves());
+        for (auto& r : rows_) r.resize(points);
+        family.SetBlockHook([this](std::size_t curve, std::int32_t first, std::int32_t end, const double* ip) {
+            std::vector<std::int32_t>& rows = rows_[curve];
+            for (std::int32_t v = first; v < end; ++v) {
+                const auto i = static_cast<std::size_t>(v);
+                try {
+                    rows[i] = map_.Y(ip[i]);
+                } catch (const ArithmeticError&) {
+                    rows[i] = kUnmappable;  // Y raises again when drawn
+                }
+            }
+        });
+    }
+    // The row of curve `curve`'s point at volt v with current ip: map.Y(ip).
+    std::int32_t Row(std::size_t curve, std::int32_t v, double ip) const {
+        const std::int32_t y = rows_[curve][static_cast<std::size_t>(v)];
+        return y == kUnmappable ? map_.Y(ip) : y;
+    }
+
+private:
+    // Marks a point whose row raised; a row that is really this value is worked out again.
+    static constexpr std::int32_t kUnmappable = INT32_MIN;
+    const PixelMap& map_;
+    std::vector<std::vector<std::int32_t>> rows_;
+};
+
+void DrawCurves(const PlotState& state, const PlateCurveFamily& family, const CurveRows& rows, const PixelMap& map,
+                Canvas& canvas) {
     canvas.SetPen(kBlack, 1);
     const std::int32_t h = canvas.Height();
     // Every curve walks the same volts from 0 up: the column of each volt is
@@ -153,8 +188,9 @@ void DrawCurves(const PlotState& state, const PlateCurveFamily& family, const Pi
         if (v >= 0 && static_cast<std::size_t>(v) == columns.size() && v <= kMaxEndVColumns) columns.push_back(x);
         return x;
     };
-    family.Replay([&] { canvas.MoveTo(0, h); },
-                  [&](double, std::int32_t v, double ip) { canvas.LineTo(column(v), map.Y(ip)); },
+    std::size_t curve = 0;  // counts the curves from 1 as they start
+    family.Replay([&] { canvas.MoveTo(0, h); ++curve; },
+                  [&](double, std::int32_t v, double ip) { canvas.LineTo(column(v), rows.Row(curve - 1, v, ip)); },
                   [&](double eg, CurveEnd end) { DrawCurveLabel(state, map, canvas, eg, end.v, end.ip); });
 }
 
@@ -233,19 +269,20 @@ bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
     // 10. Grid, overlays, curves with their labels, load line; later stages draw over earlier ones.
     // The model's points of the bias line and the curves are worked out first,
     // on every core when there are many; the stages then draw them in order.
+    const PixelMap map(state, h);
     PlateCurveFamily family(state.Model, state.GridLineCount, state.StepV, state.EndV, state.EndI);
+    const CurveRows rows(family, map);
     std::optional<BiasLine> bias;
     if (overlays.RkLine) bias.emplace(state.Model, state.Rk, state.EndV, state.EndI);
     ComputePlotPoints(bias ? &*bias : nullptr, family);
 
-    const PixelMap map(state, h);
     DrawGrid(canvas);
     if (overlays.Vmax) DrawVmaxLine(state, map, canvas);
     if (overlays.Imax) DrawImaxLine(state, map, canvas);
     if (overlays.Wp) DrawHyperbola(state, map, canvas);
     canvas.MoveTo(0, h);
     if (bias) DrawBiasLine(*bias, map, canvas);
-    DrawCurves(state, family, map, canvas);
+    DrawCurves(state, family, rows, map, canvas);
     if (overlays.LoadLine) DrawLoadLine(state, map, canvas);
     return true;
 }
