@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Release build in build-release, runs every benchmark five times and prints
-# the medians and every ratio of the table with its target:
+# the medians (wall-clock time) and every ratio of the table with its target:
 #   Redraw_Default / Floor_Default     <= 1.5  (462 x 224)
-#   Redraw_Heaviest / Floor_Heaviest   <= 1.3
+#   Redraw_DefaultAllOverlays / Floor_DefaultAllOverlays <= 0.3  (8 cores)
+#   Redraw_Heaviest / Floor_Heaviest   <= 0.3  (8 cores)
 #   Redraw_4K / Floor_4K               <= 1.5  (defaults, 3840 x 2160)
 #   Keystroke_Default / Redraw_Default <= 1.5  (the real window, offscreen)
 #   Keystroke_1080p / Redraw_1080p     <= 1.5  (plot 1920 x 1080)
@@ -16,6 +17,7 @@
 #   bash scripts/bench.sh                      # everything
 #   FILTER='Redraw|Floor|Readout' bash scripts/bench.sh
 #   REPS=9 bash scripts/bench.sh               # more repetitions
+#   THREADS=2 bash scripts/bench.sh            # the work pool on 2 threads (default: one per core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,23 +31,24 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target platograph-bench
 
 OUT="$BUILD_DIR/bench.csv"
 export QT_QPA_PLATFORM=offscreen
-"$BUILD_DIR/bench/platograph-bench" --benchmark_filter="$FILTER" \
+"$BUILD_DIR/bench/platograph-bench" --threads="${THREADS:-$(nproc)}" --benchmark_filter="$FILTER" \
   --benchmark_repetitions="${REPS:-5}" --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true \
   --benchmark_out="$OUT" --benchmark_out_format=csv
 
-# Medians of the CPU time, in nanoseconds, and the ratios.
+# Medians of the wall-clock time (the work pool's threads count), in nanoseconds, and the ratios.
 awk -F, '
   function ns(t, unit) { return unit == "ms" ? t * 1e6 : unit == "us" ? t * 1e3 : unit == "s" ? t * 1e9 : t }
   /_median"?,/ {
-    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
-    median[name] = ns($4, $5)
+    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/real_time$/, "", name)
+    median[name] = ns($3, $5)
   }
   END {
-    printf "\n%-24s %14s\n", "benchmark (median)", "CPU time"
+    printf "\n%-24s %14s\n", "benchmark (median)", "wall time"
     for (n in median) printf "%-24s %11.1f us\n", n, median[n] / 1e3
     n = split("BM_Redraw_Default BM_Floor_Default 1.5 " \
-              "BM_Redraw_Heaviest BM_Floor_Heaviest 1.3 " \
+              "BM_Redraw_DefaultAllOverlays BM_Floor_DefaultAllOverlays 0.3 " \
+              "BM_Redraw_Heaviest BM_Floor_Heaviest 0.3 " \
               "BM_Redraw_4K BM_Floor_4K 1.5 " \
               "BM_Keystroke_Default BM_Redraw_Default 1.5 " \
               "BM_Keystroke_1080p BM_Redraw_1080p 1.5 " \

@@ -20,6 +20,7 @@ namespace {
 
 struct LineOutcome {
     std::vector<std::uint64_t> bits;  // the current at each volt before the fault
+    std::vector<bool> onLine;         // and whether it is on the line (not held at End I)
     std::string fault;                // the message raised after them, or empty
     friend bool operator==(const LineOutcome&, const LineOutcome&) = default;
 };
@@ -28,7 +29,10 @@ LineOutcome Walked(const TubeModel& model, double rk, std::int32_t endV, std::in
     LineOutcome o;
     BiasLineSearch search(model, rk, endI);
     try {
-        for (std::int32_t v = 0; v <= endV; ++v) o.bits.push_back(std::bit_cast<std::uint64_t>(search.CurrentAt(v)));
+        for (std::int32_t v = 0; v <= endV; ++v) {
+            o.bits.push_back(std::bit_cast<std::uint64_t>(search.CurrentAt(v)));
+            o.onLine.push_back(!search.HeldAtEndI());
+        }
     } catch (const ArithmeticError& e) {
         o.fault = e.what();
     }
@@ -40,7 +44,10 @@ LineOutcome Searched(const TubeModel& model, double rk, std::int32_t endV, std::
     BiasLine line(model, rk, endV, endI);
     line.Compute();
     try {
-        line.Replay([&](double, double ip) { o.bits.push_back(std::bit_cast<std::uint64_t>(ip)); });
+        line.Replay([&](double, double ip, bool onLine) {
+            o.bits.push_back(std::bit_cast<std::uint64_t>(ip));
+            o.onLine.push_back(onLine);
+        });
     } catch (const ArithmeticError& e) {
         o.fault = e.what();
     }
