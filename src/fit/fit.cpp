@@ -14,6 +14,7 @@
 
 #include "fit/constants.h"
 #include "model/arith.h"
+#include "parallel/workpool.h"
 
 namespace platograph {
 
@@ -86,11 +87,20 @@ double ModelMa(const TubeModel& m, double gridV, double plateV) {
     }
 }
 
+// Points per task of the residuals on the work pool.
+constexpr std::size_t kResidualBlock = 128;
+
 int Residuals(const gsl_vector* u, void* data, gsl_vector* f) {
     const Problem& p = *static_cast<const Problem*>(data);
     const TubeModel m = p.Scale.ModelOf(u);
-    for (std::size_t i = 0; i < p.Size(); ++i)
-        gsl_vector_set(f, i, p.Weight[i] * (ModelMa(m, p.GridV[i], p.PlateV[i]) - p.Ma[i]));
+    // Each residual on its own, in blocks on the work pool (about four powers
+    // a point); every slot gets the same value on any thread.
+    const std::size_t blocks = (p.Size() + kResidualBlock - 1) / kResidualBlock;
+    WorkPool::Shared().RunSized(blocks, 4.0 * static_cast<double>(p.Size()), [&](std::size_t b) {
+        const std::size_t end = std::min(p.Size(), (b + 1) * kResidualBlock);
+        for (std::size_t i = b * kResidualBlock; i < end; ++i)
+            gsl_vector_set(f, i, p.Weight[i] * (ModelMa(m, p.GridV[i], p.PlateV[i]) - p.Ma[i]));
+    });
     return GSL_SUCCESS;
 }
 

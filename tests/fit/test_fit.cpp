@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "export/curvedata.h"
 #include "fit/constants.h"
@@ -15,6 +16,7 @@
 #include "fit/reportlines.h"
 #include "measure/sample.h"
 #include "model/tubemath.h"
+#include "support/poolsettings.h"
 
 namespace platograph {
 namespace {
@@ -95,6 +97,28 @@ TEST_P(FitGenerated, RecoversTheCurvesWithinOnePercentNoise) {
         worst = std::max(worst, std::fabs(PlateCurrent(p.GridV, p.PlateV, r.Model) * 1000 - truth));
     }
     EXPECT_LT(worst, 0.01 * largest);
+}
+
+// The residuals are worked out in blocks on the work pool: the fit is the
+// same to the bit on one thread and on eight with every job on the workers.
+TEST_P(FitGenerated, SameFitOnEveryThreadCount) {
+    const Sample s = Generated(GetParam().model, 0.01);
+    FitReport alone, shared;
+    {
+        const testing::PoolSettings pool(1, false);
+        alone = FitSample(s);
+    }
+    {
+        const testing::PoolSettings pool(8, true);
+        shared = FitSample(s);
+    }
+    const auto constants = [](const TubeModel& m) {
+        return std::vector<double>{m.MuExponent, m.ExponentVolts, m.DecadeVolts, m.DiodeRatio,
+                                   m.MuBase,     m.CurrentScale,  m.LawExponent};
+    };
+    EXPECT_EQ(constants(shared.Model), constants(alone.Model));
+    EXPECT_EQ(shared.RmsMa, alone.RmsMa);
+    EXPECT_EQ(shared.MaxMa, alone.MaxMa);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, FitGenerated, ::testing::ValuesIn(kSets),
