@@ -33,6 +33,8 @@ void RunRedraw(benchmark::State& bench, testing::FakeEntryBoxes boxes, const Ove
     PlotState state;
     DiscardingLabels labels;
     RasterCanvas canvas(width, height);
+    // Once before timing: the first redraw of the program loads the fonts.
+    DrawGridLines(state, boxes, labels, canvas, overlays);
     for (auto _ : bench) {
         DrawGridLines(state, boxes, labels, canvas, overlays);
         benchmark::DoNotOptimize(canvas.Image().constBits());
