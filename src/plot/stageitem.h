@@ -1,6 +1,6 @@
-// The stage designer's marks as an item on the plot: the operating point Q on
-// its curve, the AC load line through it and the stretch of that line the
-// drive sweeps. Everything is in the curves' frame (plate to cathode volts
+// The stage designer's marks as an item on the plot: each section's operating
+// point on its curve (Q, or 1 and 2 where there are two), the input section's
+// AC load line through its Q and the stretch of that line the drive sweeps. Everything is in the curves' frame (plate to cathode volts
 // across, plate current up), where Q sits at Vpk; the drawn load and bias
 // lines cross at Vp instead, Iq·Rk further right.
 #pragma once
@@ -21,7 +21,7 @@ inline constexpr int kQMarkReach = 4;             // pixels from Q to the ends o
 // plot: the input section's AC load line (1 pixel, green), the swing from
 // -drive to +drive along it (3 pixels, orange) and a cross at each section's
 // Q (2 pixels, fuchsia) with its label beside it: Q, or 1 and 2 where there
-// are two positions.
+// are two positions ("1,2" once where both fall on one pixel).
 class StageItem : public PlotItem {
 public:
     explicit StageItem(StageDesign design) : design_(std::move(design)) {}

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <string_view>
 #include <new>
 
 #include "design/inputs.h"
@@ -63,14 +65,23 @@ StagePanel::StagePanel(QWidget* window) : QWidget(window, Qt::Tool) {
     sweepTimer_.setInterval(0);
     connect(&sweepTimer_, &QTimer::timeout, this, [this] { Sweep(); });
 
-    rl_->installEventFilter(this);
-    drive_->installEventFilter(this);
-    connect(rl_, &QLineEdit::textChanged, this, &StagePanel::Changed);
-    connect(bypassed_, &QCheckBox::toggled, this, &StagePanel::Changed);
-    connect(drive_, &QLineEdit::textChanged, this, [this] {
-        ShowDriveUnits();
-        emit Changed();
-    });
+    for (const InputField& field : fields_) {
+        if (auto* edit = qobject_cast<QLineEdit*>(field.Widget)) {
+            edit->installEventFilter(this);
+            connect(edit, &QLineEdit::textChanged, this, &StagePanel::Changed);
+        } else if (auto* check = qobject_cast<QCheckBox*>(field.Widget)) {
+            connect(check, &QCheckBox::toggled, this, &StagePanel::Changed);
+        } else if (auto* box = qobject_cast<QComboBox*>(field.Widget)) {
+            connect(box, &QComboBox::currentIndexChanged, this, &StagePanel::Changed);
+        }
+    }
+    if (auto* drive = qobject_cast<QLineEdit*>(Field("drive")))
+        connect(drive, &QLineEdit::textChanged, this, [this] { ShowDriveUnits(); });
+    for (QComboBox* box : {circuit_, loadType_})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] {
+            ShowCircuitRows();
+            emit Changed();
+        });
 
     // Its context menu; Ctrl+C itself goes through event().
     auto* copy = new QAction(QStringLiteral("Copy summary\tCtrl+C"), this);
@@ -99,32 +110,18 @@ void StagePanel::PlaceBeside(const QWidget& window) {
 StagePanel::~StagePanel() = default;
 
 void StagePanel::BuildControls() {
-    rl_ = new QLineEdit(this);
-    rl_->setObjectName(QStringLiteral("StageRL"));
-    rl_->setPlaceholderText(QStringLiteral("none"));
-    rl_->setToolTip(QStringLiteral("The load after the coupling capacitor: ohms (100000 or 100k), or none"));
-    bypassed_ = new QCheckBox(QStringLiteral("Rk b&ypassed"), this);
-    bypassed_->setObjectName(QStringLiteral("StageBypassed"));
-    bypassed_->setChecked(true);
-    drive_ = new QLineEdit(QStringLiteral("1"), this);
-    drive_->setObjectName(QStringLiteral("StageDrive"));
-    drive_->setToolTip(QStringLiteral("The input signal's peak, V"));
-    driveUnits_ = new QLabel(this);
-    driveUnits_->setObjectName(QStringLiteral("StageDriveUnits"));
-
     auto* form = new QFormLayout;
-    auto* rlRow = new QHBoxLayout;
-    rlRow->addWidget(rl_);
-    rlRow->addWidget(new QLabel(QStringLiteral("ohm"), this));
-    form->addRow(QStringLiteral("Lo&ad RL"), rlRow);
-    static_cast<QLabel*>(form->labelForField(rlRow))->setBuddy(rl_);
-    form->addRow(QString(), bypassed_);
-    auto* driveRow = new QHBoxLayout;
-    driveRow->addWidget(drive_);
-    driveRow->addWidget(new QLabel(QStringLiteral("V peak"), this));
-    form->addRow(QStringLiteral("&Drive"), driveRow);
-    static_cast<QLabel*>(form->labelForField(driveRow))->setBuddy(drive_);
-    form->addRow(QString(), driveUnits_);
+    form_ = form;
+    circuit_ = new QComboBox(this);
+    circuit_->setObjectName(QStringLiteral("StageCircuit"));
+    for (const Circuit* circuit : Circuits()) circuit_->addItem(QString::fromUtf8(circuit->Name));
+    form->addRow(QStringLiteral("&Circuit"), circuit_);
+    static_cast<QLabel*>(form->labelForField(circuit_))->setBuddy(circuit_);
+    loadType_ = new QComboBox(this);
+    loadType_->setObjectName(QStringLiteral("StageLoadType"));
+    loadType_->addItems({QStringLiteral("Resistor Ra"), QStringLiteral("Choke")});
+    loadType_->setToolTip(QStringLiteral("The plate's load: the window's Ra, or a choke or output transformer"));
+    BuildInputs(*form);
 
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("StageMessage"));
@@ -170,14 +167,127 @@ void StagePanel::BuildControls() {
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
     layout->addWidget(figures_);
+    // Room for the circuit with the most fields, so the panel keeps its size.
+    QSize room;
+    for (int k = circuit_->count() - 1; k >= 0; --k) {
+        circuit_->setCurrentIndex(k);
+        ShowCircuitRows();
+        room = room.expandedTo(layout->sizeHint());
+    }
     ShowDriveUnits();
     ShowSchematic(nullptr, nullptr);
-    resize(layout->sizeHint());
+    resize(room);
+}
+
+void StagePanel::BuildInputs(QFormLayout& form) {
+    for (const CircuitInput& input : StageInputs()) {
+        const QString name = QStringLiteral("Stage_") + QString::fromLatin1(input.Key);
+        const QString label = QString::fromUtf8(input.Label);
+        QWidget* widget = nullptr;
+        switch (input.Kind) {
+            case InputKind::Number: {
+                auto* edit = new QLineEdit(QString::fromUtf8(input.Default), this);
+                edit->setPlaceholderText(QString::fromUtf8(input.Placeholder));
+                widget = edit;
+                break;
+            }
+            case InputKind::Flag: {
+                auto* check = new QCheckBox(label, this);
+                check->setChecked(input.PanelInverts);
+                widget = check;
+                break;
+            }
+            case InputKind::Choice: {
+                auto* box = new QComboBox(this);
+                for (const char* choice : input.Choices) box->addItem(QString::fromUtf8(choice));
+                box->setCurrentText(QString::fromUtf8(input.Default));
+                widget = box;
+                break;
+            }
+        }
+        widget->setObjectName(name);
+        widget->setToolTip(QString::fromUtf8(input.Help));
+        QWidget* row = widget;
+        if (*input.Unit != '\0' || std::string_view(input.Key) == "choke") {
+            // The field with its unit after it; the choke's with the load type before it.
+            row = new QWidget(this);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            if (std::string_view(input.Key) == "choke") line->addWidget(loadType_);
+            line->addWidget(widget, 1);
+            if (*input.Unit != '\0') line->addWidget(new QLabel(QString::fromUtf8(input.Unit), row));
+        }
+        if (input.Kind == InputKind::Flag) {
+            form.addRow(QString(), row);
+        } else if (std::string_view(input.Key) == "choke") {
+            form.addRow(QStringLiteral("&Plate load"), row);
+            static_cast<QLabel*>(form.labelForField(row))->setBuddy(loadType_);
+        } else {
+            form.addRow(label, row);
+            static_cast<QLabel*>(form.labelForField(row))->setBuddy(widget);
+        }
+        fields_.push_back({&input, widget, row});
+        if (std::string_view(input.Key) == "drive") form.addRow(QString(), driveUnits_ = new QLabel(this));
+    }
+    driveUnits_->setObjectName(QStringLiteral("StageDriveUnits"));
+}
+
+QWidget* StagePanel::Field(const char* key) const {
+    for (const InputField& field : fields_)
+        if (std::string_view(field.Input->Key) == key) return field.Widget;
+    return nullptr;
+}
+
+const Circuit& StagePanel::ChosenCircuit() const {
+    const auto& table = Circuits();
+    return *table[static_cast<std::size_t>(std::clamp<int>(circuit_->currentIndex(), 0, static_cast<int>(table.size()) - 1))];
+}
+
+void StagePanel::ShowCircuitRows() {
+    const Circuit& circuit = ChosenCircuit();
+    const bool choke = loadType_->currentIndex() == 1;
+    for (const InputField& field : fields_) {
+        form_->setRowVisible(field.Row, CircuitUses(circuit, field.Input->Key));
+        if (std::string_view(field.Input->Key) == "choke") field.Widget->setVisible(choke);
+    }
+    form_->setRowVisible(driveUnits_, true);
+    if (QLayout* whole = layout()) resize(size().expandedTo(whole->sizeHint()));
+}
+
+std::string StagePanel::FieldText(const InputField& field) const {
+    if (auto* edit = qobject_cast<QLineEdit*>(field.Widget)) return edit->text().toStdString();
+    if (auto* check = qobject_cast<QCheckBox*>(field.Widget)) return check->isChecked() != field.Input->PanelInverts ? "1" : "0";
+    if (auto* box = qobject_cast<QComboBox*>(field.Widget)) return box->currentText().toStdString();
+    return {};
+}
+
+StageSettings StagePanel::Settings(const PlotState& state, double& drive) const {
+    const Circuit& circuit = ChosenCircuit();
+    StageSettings settings;
+    settings.Bplus = state.Bplus;
+    settings.Ra = state.Ra;
+    settings.Rk = state.Rk;
+    settings.Topology = circuit.Key;
+    for (const InputField& field : fields_) {
+        const std::string_view key = field.Input->Key;
+        if (!CircuitUses(circuit, key)) continue;
+        std::string text = FieldText(field);
+        if (key == "drive") {
+            drive = ParseDriveText(text);
+            continue;
+        }
+        if (key == "choke") {
+            if (loadType_->currentIndex() == 0) text.clear();  // the resistor Ra
+            else ParseResistanceText(text, "Rdc");              // a choke needs its Rdc
+        }
+        field.Input->Apply(text, settings);
+    }
+    return settings;
 }
 
 void StagePanel::ShowDriveUnits() {
     try {
-        const double peak = ParseDriveText(drive_->text().toStdString());
+        const double peak = ParseDriveText(qobject_cast<QLineEdit*>(Field("drive"))->text().toStdString());
         driveUnits_->setText(QStringLiteral("%1 V rms, %2 dBV")
                                  .arg(FromUtf8(FormatSignificant(DriveRms(peak), 4)),
                                       FromUtf8(FormatSignificant(DriveDbv(peak), 4))));
@@ -197,14 +307,9 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
         ShowSchematic(outcome.state, nullptr);
         if (outcome.state == nullptr) throw StageError("The window's entries: " + outcome.problem);
         const PlotState& state = *outcome.state;
-        StageCircuit circuit;
-        circuit.Bplus = state.Bplus;
-        circuit.Ra = state.Ra;
-        circuit.Rk = state.Rk;
-        circuit.RL = ParseLoadText(rl_->text().toStdString());
-        circuit.Bypassed = bypassed_->isChecked();
-        const double drive = ParseDriveText(drive_->text().toStdString());
-        StageDesign design = DesignStage(circuit, drive, state.Model);
+        double drive = 0;
+        const StageSettings settings = Settings(state, drive);
+        StageDesign design = DesignStage(settings, drive, state.Model);
         const QString summary = FromUtf8(FormatStageSummary(design));
         item_ = std::make_shared<const StageItem>(design);
         design_ = std::move(design);
@@ -224,38 +329,39 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
 }
 
 void StagePanel::ShowSchematic(const PlotState* state, const StageDesign* design) {
+    const Circuit& circuit = ChosenCircuit();
     SchematicValues values;
-    if (state != nullptr) {
-        const auto part = [&](const char* key, double value, const char* unit) {
-            values[QString::fromLatin1(key)] = ScaledValue(value, unit, true);
-        };
-        part("B+", state->Bplus, "V");
-        part("Ra", state->Ra, "ohm");
-        part("Rk", state->Rk, "ohm");
-        if (const auto rl = [&]() -> std::optional<double> {
-                try {
-                    return ParseLoadText(rl_->text().toStdString());
-                } catch (const std::exception&) {
-                    return std::nullopt;
-                }
-            }();
-            rl && *rl != kNoLoad)
-            part("RL", *rl, "ohm");
-        if (bypassed_->isChecked()) values[QStringLiteral("Ck")] = QString();
-    }
+    const auto part = [&](const std::string& key, double value, const char* unit) {
+        values[FromUtf8(key)] = ScaledValue(value, unit, true);
+    };
     if (design != nullptr) {
-        values[QStringLiteral("Vp")] = ScaledValue(design->Q.Vp, "V");
-        values[QStringLiteral("Vk")] = ScaledValue(design->Q.Vk, "V");
+        for (const NodeValue& node : design->Nodes) {
+            const bool partValue = std::string_view(node.Unit) == "ohm" || node.Key == "B+" || node.Key == "Vg";
+            if (node.Key == "N") {
+                if (node.Value > 1)
+                    for (const char* triode : {"V1", "V2"})
+                        values[QString::fromLatin1(triode)] = QString::fromUtf8("\u00d7") + FourDigits(node.Value, true);
+            } else if (partValue) {
+                part(node.Key, node.Value, node.Unit);
+            } else {
+                values[FromUtf8(node.Key)] = ScaledValue(node.Value, node.Unit);
+            }
+        }
+    } else if (state != nullptr) {
+        // No solution: the window's parts at least.
+        part("B+", state->Bplus, "V");
+        if (circuit.UsesRa && loadType_->currentIndex() == 0) part("Ra", state->Ra, "ohm");
+        part("Rk", state->Rk, "ohm");
     }
-    schematic_->Show(FindSchematic("common-cathode"), std::move(values));
+    if (CircuitUses(circuit, "unbypassed") && qobject_cast<QCheckBox*>(Field("unbypassed"))->isChecked())
+        values[QStringLiteral("Ck")] = QString();
+    schematic_->Show(FindSchematic(circuit.Key), std::move(values));
 }
 
 void StagePanel::ShowFigures(const StageDesign& design) {
     std::vector<MachineFigure> lines;
-    for (const SummaryLine& line : StageSummaryLines(design)) {
-        lines.push_back({line.Name, line.Value, line.Unit, line.Flagged});
-    }
-
+    for (const StageFigure& figure : design.Figures)
+        lines.push_back({figure.Name, figure.Value, figure.Unit, figure.Flagged});
     const std::vector<DesignerFigure> figures = DesignerFigures(lines);
     figures_->clearSpans();
     figures_->setRowCount(0);
@@ -282,8 +388,10 @@ void StagePanel::ShowFigures(const StageDesign& design) {
             figures_->setItem(row, column, item);
         }
     }
-    message_->setText(FromUtf8(design.Note));
-    message_->setVisible(!design.Note.empty());
+    QString note = FromUtf8(design.Note);
+    if (!note.isEmpty()) note[0] = note[0].toUpper();
+    message_->setText(note);
+    message_->setVisible(!note.isEmpty());
 }
 
 void StagePanel::ShowProblem(const QString& message) {

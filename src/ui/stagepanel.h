@@ -1,6 +1,9 @@
 // The stage designer's panel: a tool window beside the main window, in the
-// window's font. Its own inputs are RL, whether Rk is bypassed and the drive;
-// B+, Ra and Rk come from the window's entry boxes with every redraw. It shows
+// window's font. Its own inputs are the circuit (a selector over the table of
+// circuits), the load of the common cathode (resistor Ra or a choke) and the
+// fields the chosen circuit reads, each built from the circuit's input
+// descriptions; B+, Ra and Rk come from the window's entry boxes with every
+// redraw. It shows
 // the circuit's schematic with its part values and solved node voltages, the
 // figures grouped as a designer reads them (the limits broken in red), the
 // distortion against drive, and draws the stage's marks over the plot; Ctrl+C
@@ -15,12 +18,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "design/stage.h"
 #include "plot/stageitem.h"
 #include "ui/redrawoutcome.h"
 
 class QCheckBox;
+class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -62,8 +68,12 @@ public:
     // Moves the panel beside `window` (see PanelPlace).
     void PlaceBeside(const QWidget& window);
 
+    // The field of an input of StageInputs() (objectName "Stage_" + its key):
+    // a QLineEdit, QCheckBox or QComboBox; nullptr for no such input.
+    QWidget* Field(const char* key) const;
+
 signals:
-    // RL, the bypass or the drive changed, or the panel was shown or hidden:
+    // An input changed, or the panel was shown or hidden:
     // the window redraws (and calls Follow while the panel shows).
     void Changed();
 
@@ -72,22 +82,39 @@ protected:
     // in its tool windows too, does not take it; a line edit with a selection
     // still copies that.
     bool event(QEvent* event) override;
-    // In RL and the drive, Ctrl+C with no text selected copies the summary too.
+    // In its text fields, Ctrl+C with no text selected copies the summary too.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // One input's field and the row it stands in.
+    struct InputField {
+        const CircuitInput* Input;
+        QWidget* Widget;  // QLineEdit, QCheckBox or QComboBox
+        QWidget* Row;     // the form's field (the widget, or the widget with its unit)
+    };
+
     void BuildControls();
+    void BuildInputs(QFormLayout& form);
+    // The circuit chosen in the selector.
+    const Circuit& ChosenCircuit() const;
+    // Only the rows the chosen circuit reads.
+    void ShowCircuitRows();
+    // The text an input's field gives to its Apply ("1"/"0" for a flag).
+    std::string FieldText(const InputField& field) const;
+    // The settings of the window's state and the panel's fields, and the drive.
+    StageSettings Settings(const PlotState& state, double& drive) const;
     void ShowDriveUnits();
     void ShowFigures(const StageDesign& design);
     void ShowSchematic(const PlotState* state, const StageDesign* design);
     void ShowProblem(const QString& message);
     void Sweep();
 
-    QLineEdit* rl_ = nullptr;
-    QCheckBox* bypassed_ = nullptr;
-    QLineEdit* drive_ = nullptr;
+    QComboBox* circuit_ = nullptr;   // objectName "StageCircuit": the circuits' names
+    QComboBox* loadType_ = nullptr;  // objectName "StageLoadType": "Resistor Ra" or "Choke"
+    QFormLayout* form_ = nullptr;
+    std::vector<InputField> fields_;  // StageInputs() in order
     QLabel* driveUnits_ = nullptr;
     QLabel* message_ = nullptr;
     QTableWidget* figures_ = nullptr;

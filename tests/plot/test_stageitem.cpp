@@ -15,6 +15,7 @@
 #include "plot/redraw.h"
 #include "plot/stageitem.h"
 #include "support/fakes.h"
+#include "support/recordingcanvas.h"
 #include "support/guiapp.h"
 
 namespace platograph {
@@ -133,6 +134,37 @@ TEST(StageItem, MarksOffThePlotAreClippedQuietly) {
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) q |= (image.pixel(x, y) & 0xffffff) == Of(kQPointColour);
         EXPECT_EQ(q, c.qShows);
+    }
+}
+
+TEST(StageItem, EachSectionsQWithItsLabel) {
+    Drawn d;
+    Draw(d, "300", StageSettings{}, 1);
+    const StagePoint lower{d.design.Q.Vpk, d.design.Q.Iq};
+    const struct {
+        const char* name;
+        StagePoint upper;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"apart", {150, 0.02}, {"1", "2"}},
+        {"on_one_pixel", lower, {"1,2"}},  // an SRPP with Rk2 = Rk: both sections at one point
+        {"upper_off_the_plot", {400, 0.02}, {"1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageDesign design;
+        for (const auto& [at, label] : {std::pair{lower, "1"}, std::pair{c.upper, "2"}}) {
+            StageMark mark;
+            mark.Kind = MarkKind::Point;
+            mark.A = at;
+            mark.Label = label;
+            design.Marks.push_back(mark);
+        }
+        RecordingCanvas canvas(462, 224);
+        DrawPlotItems({std::make_shared<const StageItem>(design)}, d.state, canvas);
+        std::vector<std::string> labels;
+        for (const auto& text : canvas.texts) labels.push_back(text.text);
+        EXPECT_EQ(labels, c.labels);
     }
 }
 

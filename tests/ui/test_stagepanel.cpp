@@ -167,7 +167,7 @@ TEST_F(StagePanelTest, BrokenLimitsAreRed) {
     Box("CmbBxBplus")->setEditText("400");
     Box("CmbBxRa")->setEditText("2000");
     Box("CmbBxRk")->setEditText("150");
-    PanelChild<QLineEdit>("StageDrive")->setText("20");
+    PanelChild<QLineEdit>("Stage_drive")->setText("20");
     const StageDesign& d = *form->StagePanelWindow()->Design();
     ASSERT_TRUE(d.Q.OverImax && d.Q.OverWp && !d.Q.OverVmax && d.BeyondHeadroom);
     EXPECT_TRUE(red("Iq") && red("Pa") && red("headroom"));
@@ -179,9 +179,9 @@ TEST_F(StagePanelTest, BrokenLimitsAreRed) {
 
 TEST_F(StagePanelTest, ItsOwnInputsChangeTheStage) {
     StagePanel* panel = Open();
-    PanelChild<QLineEdit>("StageRL")->setText("100k");
-    PanelChild<QCheckBox>("StageBypassed")->setChecked(false);
-    PanelChild<QLineEdit>("StageDrive")->setText("3");
+    PanelChild<QLineEdit>("Stage_rl")->setText("100k");
+    PanelChild<QCheckBox>("Stage_unbypassed")->setChecked(false);
+    PanelChild<QLineEdit>("Stage_drive")->setText("3");
     StageCircuit circuit;
     circuit.RL = 100000;
     circuit.Bypassed = false;
@@ -214,8 +214,8 @@ TEST_F(StagePanelTest, BadInputsAreSaidInThePanelWithoutAnErrorBox) {
     StagePanel* panel = Open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PanelChild<QLineEdit>("StageRL")->setText(c.rl);
-        PanelChild<QLineEdit>("StageDrive")->setText(c.drive);
+        PanelChild<QLineEdit>("Stage_rl")->setText(c.rl);
+        PanelChild<QLineEdit>("Stage_drive")->setText(c.drive);
         if (c.box != nullptr) Box(c.box)->setEditText(c.text);
         QCoreApplication::processEvents();
         EXPECT_EQ(panel->Message().toStdString(), c.message);
@@ -226,8 +226,8 @@ TEST_F(StagePanelTest, BadInputsAreSaidInThePanelWithoutAnErrorBox) {
         EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
         // Back to a good stage: the figures return.
         if (c.box != nullptr) Box(c.box)->setEditText(c.box == std::string("CmbBxEndV") ? "300" : c.box == std::string("CmbBxRk") ? "590" : "200");
-        PanelChild<QLineEdit>("StageRL")->setText("");
-        PanelChild<QLineEdit>("StageDrive")->setText("1");
+        PanelChild<QLineEdit>("Stage_rl")->setText("");
+        PanelChild<QLineEdit>("Stage_drive")->setText("1");
         EXPECT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
         EXPECT_TRUE(QOnPlot());
     }
@@ -237,8 +237,8 @@ TEST_F(StagePanelTest, BadInputsAreSaidInThePanelWithoutAnErrorBox) {
     Box("CmbBxEndV")->setEditText("abc");
     EXPECT_EQ(errors, QStringList{"'abc' is not a valid integer value."});
     EXPECT_EQ(panel->Message(), "The window's entries: 'abc' is not a valid integer value.");
-    PanelChild<QLineEdit>("StageDrive")->setText("2");
-    PanelChild<QCheckBox>("StageBypassed")->setChecked(false);
+    PanelChild<QLineEdit>("Stage_drive")->setText("2");
+    PanelChild<QCheckBox>("Stage_unbypassed")->setChecked(false);
     form->StagePanelWindow()->close();
     form->ShowStagePanel();
     QCoreApplication::processEvents();
@@ -251,12 +251,12 @@ TEST_F(StagePanelTest, ItsAcceleratorsAreItsOwn) {
     panel->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
-    EXPECT_TRUE(PanelChild<QLineEdit>("StageDrive")->hasFocus());
+    EXPECT_TRUE(PanelChild<QLineEdit>("Stage_drive")->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
-    EXPECT_TRUE(PanelChild<QLineEdit>("StageRL")->hasFocus());
+    EXPECT_TRUE(PanelChild<QLineEdit>("Stage_rl")->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::AltModifier);
     // A button's accelerator clicks it with a short animation.
-    auto* bypassed = PanelChild<QCheckBox>("StageBypassed");
+    auto* bypassed = PanelChild<QCheckBox>("Stage_unbypassed");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bypassed->isChecked(); }, 5000));
     EXPECT_FALSE(panel->Design()->Circuit.Bypassed);
     // Ctrl+D from the panel closes it, and brings no second one.
@@ -271,7 +271,7 @@ TEST_F(StagePanelTest, CtrlCCopiesTheSummary) {
     panel->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
     QApplication::clipboard()->clear();
-    for (const char* focus : {"StageFigures", "StageBypassed", "StageDrive"}) {
+    for (const char* focus : {"StageFigures", "Stage_unbypassed", "Stage_drive"}) {
         SCOPED_TRACE(focus);
         QApplication::clipboard()->setText("old");
         auto* widget = PanelChild<QWidget>(focus);
@@ -280,7 +280,7 @@ TEST_F(StagePanelTest, CtrlCCopiesTheSummary) {
         EXPECT_EQ(QApplication::clipboard()->text().toStdString(), FormatStageSummary(DesignStage(StageCircuit{}, 1.0)));
     }
     // Text selected in a box: Ctrl+C copies that, as anywhere.
-    auto* drive = PanelChild<QLineEdit>("StageDrive");
+    auto* drive = PanelChild<QLineEdit>("Stage_drive");
     drive->setFocus();
     drive->selectAll();
     QTest::keyClick(drive, Qt::Key_C, Qt::ControlModifier);
@@ -369,7 +369,7 @@ TEST_F(StagePanelTest, EscapeAndCtrlWCloseCtrlDToggles) {
     for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
         StagePanel* panel = Open();
         ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
-        for (const char* focus : {"StageDrive", "StageBypassed"}) {
+        for (const char* focus : {"Stage_drive", "Stage_unbypassed"}) {
             SCOPED_TRACE(focus);
             if (!panel->isVisible()) Open();
             ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
@@ -414,14 +414,110 @@ TEST_F(StagePanelTest, TheSchematicShowsThePartsAndTheSolvedNodes) {
     EXPECT_TRUE(written.contains("104.2 V") && written.contains("5.649 V")) << written.join("|").toStdString();
     EXPECT_TRUE(written.contains(QString::fromUtf8("Ra\n10 kΩ")));
 
-    PanelChild<QLineEdit>("StageRL")->setText("47k");
-    PanelChild<QCheckBox>("StageBypassed")->setChecked(false);
+    PanelChild<QLineEdit>("Stage_rl")->setText("47k");
+    PanelChild<QCheckBox>("Stage_unbypassed")->setChecked(false);
     EXPECT_EQ(value("RL"), "47 kΩ");
     EXPECT_EQ(value("Ck"), "(none)");
     // No stage: the parts stay, the voltages go.
-    PanelChild<QLineEdit>("StageDrive")->setText("0");
+    PanelChild<QLineEdit>("Stage_drive")->setText("0");
     EXPECT_EQ(value("Vp"), "(none)");
     EXPECT_EQ(value("Ra"), "10 kΩ");
+}
+
+// Chooses a circuit in the selector by its key.
+void Choose(StagePanel& panel, const char* key) {
+    auto* selector = panel.findChild<QComboBox*>("StageCircuit");
+    ASSERT_NE(FindCircuit(key), nullptr) << key;
+    selector->setCurrentText(QString::fromUtf8(FindCircuit(key)->Name));
+}
+
+TEST_F(StagePanelTest, TheSelectorShowsTheFieldsTheCircuitReads) {
+    StagePanel* panel = Open();
+    auto* selector = PanelChild<QComboBox>("StageCircuit");
+    QStringList names;
+    for (int k = 0; k < selector->count(); ++k) names << selector->itemText(k);
+    EXPECT_EQ(names, (QStringList{"Common cathode", "Cathode follower", "SRPP", "Mu-follower"}));
+    auto* loadType = PanelChild<QComboBox>("StageLoadType");
+    for (const Circuit* circuit : Circuits()) {
+        SCOPED_TRACE(circuit->Key);
+        Choose(*panel, circuit->Key);
+        for (const CircuitInput& input : StageInputs()) {
+            const bool shown = panel->Field(input.Key)->isVisibleTo(panel);
+            const bool chokeHidden = std::string(input.Key) == "choke" && loadType->currentIndex() == 0;
+            EXPECT_EQ(shown, CircuitUses(*circuit, input.Key) && !chokeHidden) << input.Key;
+        }
+        EXPECT_EQ(loadType->isVisibleTo(panel), CircuitUses(*circuit, "choke"));
+        EXPECT_EQ(PanelChild<SchematicView>("StageSchematic")->Drawing(), FindSchematic(circuit->Key));
+        // The panel solves what the design layer solves for the same settings.
+        ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+        StageSettings settings;
+        settings.Topology = circuit->Key;
+        EXPECT_EQ(panel->SummaryText().toStdString(), FormatStageSummary(DesignStage(settings, 1.0)));
+    }
+    // The choke: its Rdc field with the load type, the window's Ra no longer read.
+    Choose(*panel, "common-cathode");
+    loadType->setCurrentIndex(1);
+    EXPECT_TRUE(panel->Field("choke")->isVisibleTo(panel));
+    static_cast<QLineEdit*>(panel->Field("choke"))->setText("250");
+    ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+    EXPECT_EQ(panel->Design()->Circuit.Rdc, 250.0);
+    EXPECT_EQ(PanelChild<SchematicView>("StageSchematic")->Values().count("Rdc"), 1);
+    EXPECT_EQ(PanelChild<SchematicView>("StageSchematic")->Values().count("Ra"), 0);
+    loadType->setCurrentIndex(0);
+    EXPECT_FALSE(panel->Design()->Circuit.Rdc.has_value());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(StagePanelTest, ABadFieldIsNamedInThePanel) {
+    const struct {
+        const char* circuit;
+        const char* key;
+        const char* text;
+        const char* named;  // the field the message names
+    } cases[] = {
+        {"srpp", "rk2", "abc", "Rk2"},         {"mu-follower", "rm", "-5", "Rm"},
+        {"mu-follower", "rk2", "1x", "Rk2"},   {"cathode-follower", "vg", "high", "Vg"},
+        {"common-cathode", "choke", "", "Rdc"}, {"common-cathode", "choke", "ten", "Rdc"},
+        {"srpp", "rl", "0", "RL"},             {"cathode-follower", "drive", "-1", "drive"},
+    };
+    StagePanel* panel = Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.circuit) + " " + c.key + " '" + c.text + "'");
+        Choose(*panel, c.circuit);
+        if (std::string(c.key) == "choke") PanelChild<QComboBox>("StageLoadType")->setCurrentIndex(1);
+        auto* edit = static_cast<QLineEdit*>(panel->Field(c.key));
+        const QString before = edit->text();
+        edit->setText(c.text);
+        EXPECT_FALSE(panel->Design().has_value());
+        EXPECT_TRUE(panel->Message().contains(c.named)) << panel->Message().toStdString();
+        EXPECT_FALSE(QOnPlot());
+        edit->setText(before);
+        PanelChild<QComboBox>("StageLoadType")->setCurrentIndex(0);
+        EXPECT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(StagePanelTest, EachSectionsQOnThePlot) {
+    StagePanel* panel = Open();
+    Choose(*panel, "srpp");
+    static_cast<QComboBox*>(panel->Field("sections"))->setCurrentText("2");
+    ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+    const StageDesign& d = *panel->Design();
+    ASSERT_EQ(d.Sections.size(), 2u);
+    const PixelMap map(form->State(), form->PlotImage().height());
+    int labelled = 0;
+    for (const StageMark& mark : d.Marks) {
+        if (mark.Kind != MarkKind::Point) continue;
+        labelled += mark.Label == "1" || mark.Label == "2";
+        // Per section: half the position's current.
+        EXPECT_EQ(form->PlotImage().pixel(map.X(mark.A.Vpk), map.Y(mark.A.Ip)) & 0xffffff, kQPixel) << mark.Label;
+    }
+    EXPECT_EQ(labelled, 2);
+    EXPECT_EQ(PanelChild<SchematicView>("StageSchematic")->Values().at("V2"), QString::fromUtf8("\u00d72"));
+    panel->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->PlotImage(), plain);
 }
 
 }  // namespace
@@ -450,9 +546,9 @@ TEST(StagePanelFigures, FourDigitsInTheUnitThatFitsTheValue) {
 }
 
 TEST(StagePanelFigures, GroupedWithTheirDb) {
+    const StageDesign design = DesignStage(StageSettings{}, 1.0);
     std::vector<MachineFigure> lines;
-    for (const SummaryLine& line : StageSummaryLines(DesignStage(StageCircuit{}, 1.0)))
-        lines.push_back({line.Name, line.Value, line.Unit, false});
+    for (const StageFigure& line : design.Figures) lines.push_back({line.Name, line.Value, line.Unit, false});
     lines.insert(lines.begin() + 6, MachineFigure{"Vp2", 180.5, "V", true});  // an upper section's
     std::vector<std::string> names;
     for (const DesignerFigure& f : DesignerFigures(lines)) {
