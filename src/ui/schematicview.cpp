@@ -9,7 +9,7 @@ namespace platograph {
 
 namespace {
 
-constexpr double kStep = 18;          // pixels per grid step
+constexpr double kStep = 16;          // pixels per grid step
 constexpr double kMarginLeft = 1.5;  // grid steps for the texts left of the parts
 constexpr double kMarginRight = 3;   // and right of them
 constexpr double kMarginTop = 1;

@@ -1,7 +1,7 @@
 // The stage panel's schematic: the chosen circuit drawn with QPainter, each
 // part with its name and value and each solved node's voltage beside it.
 // Every circuit's drawing is one entry of a table (parts placed on a grid of
-// 20-pixel steps, node labels, the parts shown only when a value is given for
+// 16-pixel steps, node labels, the parts shown only when a value is given for
 // them), so a new circuit is a new entry and no new drawing code.
 #pragma once
 

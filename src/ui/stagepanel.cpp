@@ -98,7 +98,6 @@ StagePanel::StagePanel(QWidget* window) : QWidget(window, Qt::Tool) {
 }
 
 void StagePanel::PlaceBeside(const QWidget& window) {
-    adjustSize();
     // Before it first shows the panel has no frame: the window's stands in.
     const QSize frame = window.frameGeometry().size() - window.geometry().size();
     const QSize outer = isVisible() ? frameGeometry().size() : size() + frame;
@@ -172,6 +171,7 @@ void StagePanel::BuildControls() {
     for (int k = circuit_->count() - 1; k >= 0; --k) {
         circuit_->setCurrentIndex(k);
         ShowCircuitRows();
+        layout->invalidate();
         room = room.expandedTo(layout->sizeHint());
     }
     ShowDriveUnits();
@@ -208,6 +208,7 @@ void StagePanel::BuildInputs(QFormLayout& form) {
         widget->setObjectName(name);
         widget->setToolTip(QString::fromUtf8(input.Help));
         QWidget* row = widget;
+        QLabel* unit = nullptr;
         if (*input.Unit != '\0' || std::string_view(input.Key) == "choke") {
             // The field with its unit after it; the choke's with the load type before it.
             row = new QWidget(this);
@@ -215,7 +216,7 @@ void StagePanel::BuildInputs(QFormLayout& form) {
             line->setContentsMargins(0, 0, 0, 0);
             if (std::string_view(input.Key) == "choke") line->addWidget(loadType_);
             line->addWidget(widget, 1);
-            if (*input.Unit != '\0') line->addWidget(new QLabel(QString::fromUtf8(input.Unit), row));
+            if (*input.Unit != '\0') line->addWidget(unit = new QLabel(QString::fromUtf8(input.Unit), row));
         }
         if (input.Kind == InputKind::Flag) {
             form.addRow(QString(), row);
@@ -226,7 +227,7 @@ void StagePanel::BuildInputs(QFormLayout& form) {
             form.addRow(label, row);
             static_cast<QLabel*>(form.labelForField(row))->setBuddy(widget);
         }
-        fields_.push_back({&input, widget, row});
+        fields_.push_back({&input, widget, row, unit});
         if (std::string_view(input.Key) == "drive") form.addRow(QString(), driveUnits_ = new QLabel(this));
     }
     driveUnits_->setObjectName(QStringLiteral("StageDriveUnits"));
@@ -248,10 +249,15 @@ void StagePanel::ShowCircuitRows() {
     const bool choke = loadType_->currentIndex() == 1;
     for (const InputField& field : fields_) {
         form_->setRowVisible(field.Row, CircuitUses(circuit, field.Input->Key));
-        if (std::string_view(field.Input->Key) == "choke") field.Widget->setVisible(choke);
+        if (std::string_view(field.Input->Key) != "choke") continue;
+        field.Widget->setVisible(choke);
+        if (field.Unit != nullptr) field.Unit->setVisible(choke);
     }
     form_->setRowVisible(driveUnits_, true);
-    if (QLayout* whole = layout()) resize(size().expandedTo(whole->sizeHint()));
+    if (QLayout* whole = layout()) {
+        whole->invalidate();
+        resize(size().expandedTo(whole->sizeHint()));
+    }
 }
 
 std::string StagePanel::FieldText(const InputField& field) const {

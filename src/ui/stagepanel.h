@@ -93,6 +93,7 @@ private:
         const CircuitInput* Input;
         QWidget* Widget;  // QLineEdit, QCheckBox or QComboBox
         QWidget* Row;     // the form's field (the widget, or the widget with its unit)
+        QLabel* Unit;     // the unit after it, or nullptr
     };
 
     void BuildControls();
