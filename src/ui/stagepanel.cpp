@@ -59,6 +59,11 @@ StagePanel::StagePanel(QWidget* window) : QWidget(window, Qt::Tool) {
     // take its parent's font by itself).
     setAttribute(Qt::WA_WindowPropagation);
     setFont(window->font());
+    // The window's Alt keys stay live in its tool windows: the panel takes other letters.
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        const qsizetype amp = label->text().indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < label->text().size()) accelerators_ += label->text()[amp + 1].toLower();
+    }
     BuildControls();
 
     sweepTimer_.setSingleShot(true);
@@ -114,7 +119,7 @@ void StagePanel::BuildControls() {
     circuit_ = new QComboBox(this);
     circuit_->setObjectName(QStringLiteral("StageCircuit"));
     for (const Circuit* circuit : Circuits()) circuit_->addItem(QString::fromUtf8(circuit->Name));
-    form->addRow(QStringLiteral("&Circuit"), circuit_);
+    form->addRow(Accelerated("&Circuit"), circuit_);
     static_cast<QLabel*>(form->labelForField(circuit_))->setBuddy(circuit_);
     loadType_ = new QComboBox(this);
     loadType_->setObjectName(QStringLiteral("StageLoadType"));
@@ -182,7 +187,7 @@ void StagePanel::BuildControls() {
 void StagePanel::BuildInputs(QFormLayout& form) {
     for (const CircuitInput& input : StageInputs()) {
         const QString name = QStringLiteral("Stage_") + QString::fromLatin1(input.Key);
-        const QString label = QString::fromUtf8(input.Label);
+        const QString label = Accelerated(input.Label);
         QWidget* widget = nullptr;
         switch (input.Kind) {
             case InputKind::Number: {
@@ -221,7 +226,7 @@ void StagePanel::BuildInputs(QFormLayout& form) {
         if (input.Kind == InputKind::Flag) {
             form.addRow(QString(), row);
         } else if (std::string_view(input.Key) == "choke") {
-            form.addRow(QStringLiteral("&Plate load"), row);
+            form.addRow(Accelerated("&Plate load"), row);
             static_cast<QLabel*>(form.labelForField(row))->setBuddy(loadType_);
         } else {
             form.addRow(label, row);
@@ -231,6 +236,23 @@ void StagePanel::BuildInputs(QFormLayout& form) {
         if (std::string_view(input.Key) == "drive") form.addRow(QString(), driveUnits_ = new QLabel(this));
     }
     driveUnits_->setObjectName(QStringLiteral("StageDriveUnits"));
+}
+
+QString StagePanel::Accelerated(const char* text) {
+    QString plain = QString::fromUtf8(text);
+    const qsizetype amp = plain.indexOf(QLatin1Char('&'));
+    if (amp >= 0) plain.remove(amp, 1);
+    // The marked letter, else the first free one after it, else any free one.
+    std::vector<qsizetype> order;
+    if (amp >= 0) order.push_back(amp);
+    for (qsizetype k = 0; k < plain.size(); ++k) order.push_back(k);
+    for (const qsizetype k : order) {
+        const QChar c = plain[k].toLower();
+        if (!c.isLetterOrNumber() || accelerators_.contains(c)) continue;
+        accelerators_ += c;
+        return plain.left(k) + QLatin1Char('&') + plain.mid(k);
+    }
+    return plain;
 }
 
 QWidget* StagePanel::Field(const char* key) const {

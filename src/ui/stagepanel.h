@@ -98,6 +98,9 @@ private:
 
     void BuildControls();
     void BuildInputs(QFormLayout& form);
+    // The label with its shortcut letter moved, where the window or an
+    // earlier field of the panel has it, to the next free letter.
+    QString Accelerated(const char* text);
     // The circuit chosen in the selector.
     const Circuit& ChosenCircuit() const;
     // Only the rows the chosen circuit reads.
@@ -117,6 +120,7 @@ private:
     QFormLayout* form_ = nullptr;
     std::vector<InputField> fields_;  // StageInputs() in order
     QLabel* driveUnits_ = nullptr;
+    QString accelerators_;  // the letters taken, lower case
     QLabel* message_ = nullptr;
     QTableWidget* figures_ = nullptr;
     SchematicView* schematic_ = nullptr;

@@ -245,6 +245,29 @@ TEST_F(StagePanelTest, BadInputsAreSaidInThePanelWithoutAnErrorBox) {
     EXPECT_EQ(errors.size(), 1);
 }
 
+TEST_F(StagePanelTest, ItsShortcutLettersDifferFromTheWindowsAndEachOther) {
+    const auto letters = [](const QWidget& root, bool panel) {
+        QStringList found;
+        for (const QWidget* w : root.findChildren<QWidget*>()) {
+            if (!panel && w->window() != &root) continue;  // the window's own, not the panel's
+            QString text;
+            if (auto* label = qobject_cast<const QLabel*>(w)) text = label->text();
+            if (auto* button = qobject_cast<const QAbstractButton*>(w)) text = button->text();
+            const qsizetype amp = text.indexOf('&');
+            if (amp >= 0 && amp + 1 < text.size()) found << text.mid(amp + 1, 1).toLower();
+        }
+        return found;
+    };
+    const QStringList window = letters(*form, false);
+    StagePanel* panel = Open();
+    const QStringList own = letters(*panel, true);
+    EXPECT_GE(own.size(), 9) << own.join(",").toStdString();  // the selector, the plate load and the fields
+    for (const QString& letter : own) {
+        EXPECT_FALSE(window.contains(letter)) << letter.toStdString();
+        EXPECT_EQ(own.count(letter), 1) << letter.toStdString();
+    }
+}
+
 TEST_F(StagePanelTest, ItsAcceleratorsAreItsOwn) {
     // The window's Alt keys stay live in its tool windows: the panel's letters differ.
     StagePanel* panel = Open();
