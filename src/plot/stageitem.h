@@ -1,8 +1,9 @@
 // The stage designer's marks as an item on the plot: each section's operating
 // point on its curve (Q, or 1 and 2 where there are two), the input section's
-// AC load line through its Q and the stretch of that line the drive sweeps. Everything is in the curves' frame (plate to cathode volts
-// across, plate current up), where Q sits at Vpk; the drawn load and bias
-// lines cross at Vp instead, Iq·Rk further right.
+// AC load line through its Q and the stretch of that line the drive sweeps.
+// Everything is in the curves' frame (plate to cathode volts across, plate
+// current up), where Q sits at Vpk; the drawn load and bias lines cross at Vp
+// instead, Iq·Rk further right.
 #pragma once
 
 #include <utility>
