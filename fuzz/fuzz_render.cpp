@@ -114,6 +114,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char folder[] = "/tmp/fuzz_render-XXXXXX";
     if (::mkdtemp(folder) == nullptr || sink == nullptr) Fail("scratch folder");
     scratch = folder;
+    // Fonts and image writers load on first use: once here, so that the first
+    // input is timed like every other.
+    const fs::path home = fs::current_path();
+    fs::current_path(scratch);
+    platograph::RunRenderCommand({"-o", "warm.bmp", "--plot", "warm.png", "--svg", "warm.svg", "--readout", "1,1"},
+                                 sink, sink);
+    fs::current_path(home);
     return 0;
 }
 

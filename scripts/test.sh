@@ -9,4 +9,14 @@ BUILD_DIR=${BUILD_DIR:-build}
 # configured the same build folder without them.
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLATOGRAPH_TESTS=ON -DPLATOGRAPH_BENCH=ON
 cmake --build "$BUILD_DIR" -j "$(nproc)"
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+# The tests run with a home of their own (tests/CMakeLists.txt): ctest is given
+# an empty stand-in for the user's home, which must stay empty.
+HOME_CHECK=$(mktemp -d)
+trap 'rm -rf "$HOME_CHECK"' EXIT
+HOME=$HOME_CHECK XDG_CONFIG_HOME=$HOME_CHECK/.config XDG_DATA_HOME=$HOME_CHECK/.local/share \
+  XDG_CACHE_HOME=$HOME_CHECK/.cache ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+if [ -n "$(ls -A "$HOME_CHECK")" ]; then
+  echo "FAILED: the tests wrote to the home folder:" >&2
+  (cd "$HOME_CHECK" && find . -mindepth 1 | head -20) >&2
+  exit 1
+fi

@@ -167,8 +167,11 @@ std::string WriteTemporary(const Target& target, const QByteArray& bytes, Leftov
     bool ok = true;
     if (target.existed) {
         // The owner where the user may give it (root); then the mode, exactly.
-        if (target.old.st_uid != ::geteuid() || target.old.st_gid != ::getegid())
-            (void)::fchown(fd, target.old.st_uid, target.old.st_gid);
+        if (target.old.st_uid != ::geteuid() || target.old.st_gid != ::getegid()) {
+            // Refused to a user who may not give the file away: the file is theirs then.
+            if (::fchown(fd, target.old.st_uid, target.old.st_gid) != 0) {
+            }
+        }
         ok = ::fchmod(fd, target.old.st_mode & 07777) == 0;
     }
     ok = ok && WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));

@@ -231,8 +231,9 @@ class AsUser {
 public:
     explicit AsUser(uid_t user) { ok_ = ::setegid(user) == 0 && ::seteuid(user) == 0; }
     ~AsUser() {
-        (void)::seteuid(0);
-        (void)::setegid(0);
+        // Back to root; nothing more to do if that fails.
+        if (::seteuid(0) != 0 || ::setegid(0) != 0) {
+        }
     }
     bool Ok() const { return ok_; }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "support/guiapp.h"
+#include "support/testhome.h"
 
 int main(int argc, char** argv) {
+    platograph::testing::UseOwnHome(argc > 0 ? argv[0] : nullptr);
     platograph::testing::PreferOffscreenPlatform();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

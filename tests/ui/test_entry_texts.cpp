@@ -18,6 +18,7 @@
 
 #include "plot/rastercanvas.h"
 #include "renderprogram.h"
+#include "support/windowtest.h"
 #include "ui/schematicform.h"
 
 namespace platograph {
@@ -49,21 +50,17 @@ std::vector<BoxTexts> Table() {
     };
 }
 
-class EntryTextsTest : public ::testing::TestWithParam<BoxTexts> {
+class EntryTextsTest : public testing::WindowTest, public ::testing::WithParamInterface<BoxTexts> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        TSchematicForm::SetErrorBoxForTests([this](const QString& m) { errors.push_back(m); });
-        form.show();
-        QCoreApplication::processEvents();
+        WindowTest::SetUp();
         // Every overlay on, so that each setting shows in the drawing.
         for (const char* toggle : {"SpdBtnImax", "SpdBtnVmax", "SpdBtnWp", "SpdBtnRk", "SpdBtnLoadLine"})
-            form.findChild<QToolButton*>(toggle)->click();
-        RasterCanvas canvas(form.PlotImage().width(), form.PlotImage().height());
+            Child<QToolButton>(toggle)->click();
+        RasterCanvas canvas(form->PlotImage().width(), form->PlotImage().height());
         canvas.Clear();
         blank = canvas.Image();
     }
-    void TearDown() override { TSchematicForm::SetErrorBoxForTests({}); }
 
     struct Run {
         int exitCode = -1;
@@ -83,15 +80,12 @@ protected:
         return run;
     }
 
-    TSchematicForm form;
-    QStringList errors;
     QImage blank;
-    QTemporaryDir dir;
 };
 
 TEST_P(EntryTextsTest, TheWindowAndTheCommandAgree) {
     const BoxTexts& box = GetParam();
-    auto* combo = form.findChild<QComboBox*>(box.box);
+    QComboBox* combo = Box(box.box);
     ASSERT_NE(combo, nullptr);
     const QString start = combo->currentText();
     for (const std::string& text : box.texts) {
@@ -99,7 +93,7 @@ TEST_P(EntryTextsTest, TheWindowAndTheCommandAgree) {
         errors.clear();
         combo->setEditText(QString::fromStdString(text));
         QCoreApplication::processEvents();
-        const QImage window = form.PlotImage().convertToFormat(QImage::Format_RGB32);
+        const QImage window = form->PlotImage().convertToFormat(QImage::Format_RGB32);
         const Run command = Command(box.option, text);
         const QString prefix = QStringLiteral("platograph-render: %1: ").arg(box.option);
         if (!errors.isEmpty()) {

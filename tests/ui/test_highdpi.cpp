@@ -18,6 +18,7 @@
 #include "plot/readout.h"
 #include "plot/redraw.h"
 #include "support/fakes.h"
+#include "support/testhome.h"
 #include "ui/schematicform.h"
 
 namespace platograph {
@@ -141,6 +142,7 @@ TEST_F(HighDpiTest, TheReadoutAtALogicalPointIsTheSame) {
 }  // namespace platograph
 
 int main(int argc, char** argv) {
+    platograph::testing::UseOwnHome(argc > 0 ? argv[0] : nullptr);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
