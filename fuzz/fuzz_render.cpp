@@ -36,7 +36,9 @@ int appArgc = 1;
 char appName[] = "fuzz_render";
 char* appArgv[] = {appName, nullptr};
 std::FILE* sink = nullptr;
-const std::vector<std::string> outputs = platograph::OutputOptionNames();
+// The command's outputs, taken once the program has started: the option table
+// reads the circuits' tables, which other files set up before main().
+std::vector<std::string> outputs;
 fs::path scratch;
 
 constexpr std::int64_t kLargestPixels = 200'000;  // larger plots take too long per input
@@ -108,6 +110,7 @@ bool Allowed(const std::vector<std::string>& args) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platograph::PrepareRenderEnvironment();
+    outputs = platograph::OutputOptionNames();
     qInstallMessageHandler(Quiet);
     app = new QGuiApplication(appArgc, appArgv);
     sink = std::fopen("/dev/null", "w");
