@@ -26,3 +26,32 @@ wait_for_caption() {
   echo "no window captioned '$caption' appeared" >&2
   return 1
 }
+
+# Runs a command on a virtual X server of its own and returns its status.
+# Xvfb takes the first free display number itself (-displayfd) and writes it
+# once it accepts connections, so checks started at the same moment never
+# land on one server (as two `xvfb-run -a` can, each taking the other's
+# number and then finding the server gone).
+# Usage: on_xvfb WIDTHxHEIGHTxDEPTH command [args...]
+on_xvfb() {
+  local screen=$1; shift
+  local dir xpid display="" rc=0 _
+  dir=$(mktemp -d)
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$dir/display" 2>"$dir/xvfb.log" &
+  xpid=$!
+  for _ in $(seq 300); do
+    display=$(grep -xm1 '[0-9][0-9]*' "$dir/display" 2>/dev/null || true)
+    [ -n "$display" ] && break
+    kill -0 "$xpid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$display" ]; then
+    echo "Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2
+    kill "$xpid" 2>/dev/null || true; rm -rf "$dir"; return 1
+  fi
+  DISPLAY=:$display "$@" || rc=$?
+  kill "$xpid" 2>/dev/null || true
+  wait "$xpid" 2>/dev/null || true
+  rm -rf "$dir"
+  return $rc
+}

@@ -7,7 +7,7 @@ set -euo pipefail
 
 program=${1:?usage: xvfb_context_menu.sh <platograph>}
 source "$(dirname "$0")/xvfb_common.sh"
-require_tools xvfb-run xdotool
+require_tools Xvfb xdotool
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -67,4 +67,4 @@ xdotool key Escape
 echo "ok: the context menu's first item opens the export dialog"
 INSIDE
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh" "$program" "$work"
+on_xvfb 1024x768x24 bash "$work/inside.sh" "$program" "$work"

@@ -7,7 +7,7 @@ set -euo pipefail
 
 program=${1:?usage: xvfb_highdpi.sh <platograph>}
 source "$(dirname "$0")/xvfb_common.sh"
-require_tools xvfb-run xwininfo import convert
+require_tools Xvfb xwininfo import convert
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,7 +27,7 @@ INSIDE
 
 fail=0
 for scale in 1.5 2; do
-  QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 1600x1200x24" bash "$work/inside.sh" "$program" "$work" "$(dirname "$0")/xvfb_common.sh"
+  QT_SCALE_FACTOR=$scale on_xvfb 1600x1200x24 bash "$work/inside.sh" "$program" "$work" "$(dirname "$0")/xvfb_common.sh"
   x=$(awk '/Absolute upper-left X/ {print $4}' "$work/info.txt")
   y=$(awk '/Absolute upper-left Y/ {print $4}' "$work/info.txt")
   w=$(awk '/^ *Width:/ {print $2}' "$work/info.txt")

@@ -10,7 +10,7 @@ set -euo pipefail
 program=${1:?usage: xvfb_measurements.sh <platograph> <fixtures> [folder]}
 fixtures=$(cd "${2:?usage: xvfb_measurements.sh <platograph> <fixtures> [folder]}" && pwd)
 source "$(dirname "$0")/xvfb_common.sh"
-require_tools xvfb-run xwininfo xdotool import convert compare
+require_tools Xvfb xwininfo xdotool import convert compare
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -103,7 +103,7 @@ import -window root "$work/matched.png"
 cp "$work/program.log" "$work/program.txt"
 INSIDE
 
-xvfb-run -a -s "-screen 0 1920x1200x24" bash "$work/inside.sh" "$program" "$work" "$fixtures"
+on_xvfb 1920x1200x24 bash "$work/inside.sh" "$program" "$work" "$fixtures"
 if [ -n "${3:-}" ]; then
   for shot in plain points readout stage fitted matched; do
     if [ -f "$work/$shot.png" ]; then cp "$work/$shot.png" "$3/measurements_$shot.png"; fi

@@ -6,7 +6,7 @@ set -euo pipefail
 
 program=${1:?usage: xvfb_screenshot.sh <platograph>}
 source "$(dirname "$0")/xvfb_common.sh"
-require_tools xvfb-run xwininfo xprop import convert
+require_tools Xvfb xwininfo xprop import convert
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,7 +25,7 @@ xwininfo -id "$wid" >"$work/info.txt"
 import -window root "$work/screen.png"
 INSIDE
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh" "$program" "$work" "$(dirname "$0")/xvfb_common.sh"
+on_xvfb 1024x768x24 bash "$work/inside.sh" "$program" "$work" "$(dirname "$0")/xvfb_common.sh"
 
 expected='WM_NAME(STRING) = " Platograph for the 6H30            HalvoRex"'
 if [ "$(cat "$work/name.txt")" != "$expected" ]; then

@@ -10,7 +10,7 @@ set -euo pipefail
 
 program=${1:?usage: xvfb_stage_panel.sh <platograph> [folder]}
 source "$(dirname "$0")/xvfb_common.sh"
-require_tools xvfb-run xwininfo xdotool import convert
+require_tools Xvfb xwininfo xdotool import convert
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -86,7 +86,7 @@ sleep 0.5
 import -window root "$work/closed.png"
 INSIDE
 
-xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/inside.sh" "$program" "$work"
+on_xvfb 1920x1080x24 bash "$work/inside.sh" "$program" "$work"
 if [ -n "${2:-}" ]; then
   cp "$work/screen.png" "$2/stage_panel.png"
   cp "$work"/circuit-*.png "$2/"
