@@ -17,12 +17,12 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 }
 
 // A closed standard stream would hand its number to the next file opened, and
-// readout lines would land in a picture. A closed output reads as a full one:
-// writing to it fails and is reported.
+// readout lines would land in a picture. A closed output stays unwritable: it
+// is filled with the null device opened for reading only, so that writing to
+// it fails as on a closed stream ("Bad file descriptor") and is reported.
 void FillClosedStandardStreams() {
-    if (::fcntl(0, F_GETFD) == -1) ::open("/dev/null", O_RDONLY);
-    if (::fcntl(1, F_GETFD) == -1) ::open("/dev/full", O_WRONLY);
-    if (::fcntl(2, F_GETFD) == -1) ::open("/dev/full", O_WRONLY);
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1) ::open("/dev/null", O_RDONLY);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -48,6 +50,24 @@ class Refusal : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Standard output that cannot be written: the reason is taken at the failing
+// write itself, before anything else can change errno.
+[[noreturn]] void StandardOutputError(int error) {
+    throw SaveError("Stream write error", std::string("standard output: ") + std::strerror(error != 0 ? error : EIO));
+}
+
+void WriteOut(std::FILE* out, const char* data, std::size_t size) {
+    errno = 0;
+    if (std::fwrite(data, 1, size, out) != size) StandardOutputError(errno);
+}
+
+void WriteOut(std::FILE* out, const std::string& text) { WriteOut(out, text.data(), text.size()); }
+
+void FlushOut(std::FILE* out) {
+    errno = 0;
+    if (std::fflush(out) != 0 || std::ferror(out)) StandardOutputError(errno);
+}
 
 QByteArray EncodePng(const QImage& plot) {
     QByteArray bytes;
@@ -128,8 +148,7 @@ private:
             SaveBytesWhole(QFile::decodeName(QByteArray::fromStdString(request_.tubeOut)),
                            QByteArray::fromStdString(text));
         }
-        const std::string lines = FitReportLines(report);
-        std::fwrite(lines.data(), 1, lines.size(), out_);
+        WriteOut(out_, FitReportLines(report));
     }
 
     // --match: both samples fitted and compared, the figures to out.
@@ -141,8 +160,7 @@ private:
             region = MatchRegion{request_.region[0], request_.region[1], request_.region[2], request_.region[3]};
         try {
             const MatchReport report = MatchSamples(a, b, {request_.atPlateV, request_.atPlateMa}, region);
-            const std::string lines = MatchReportLines(report);
-            std::fwrite(lines.data(), 1, lines.size(), out_);
+            WriteOut(out_, MatchReportLines(report));
         } catch (const FitError& e) {
             throw Refusal(e.what());
         }
@@ -212,8 +230,7 @@ private:
         }
         const double drive = ParseDriveText(driveText);  // checked above
         const StageDesign design = DesignStage(settings, drive, state_.Model);
-        const std::string summary = FormatStageSummary(design);
-        std::fwrite(summary.data(), 1, summary.size(), out_);
+        WriteOut(out_, FormatStageSummary(design));
         items_.push_back(std::make_shared<const StageItem>(design));
         if (raster_ != nullptr) DrawPlotItems(items_, state_, *raster_);
     }
@@ -222,10 +239,9 @@ private:
         for (const auto& [x, y] : request_.readouts) {
             // Plot points, like the pointer's, become device pixels of the plot image.
             const auto device = [&](int v) { return static_cast<std::int32_t>(std::lround(v * request_.scale)); };
-            const std::string line = CursorReadoutLine(state_, device(x), device(y), canvas_->Height()) + "\n";
-            std::fwrite(line.data(), 1, line.size(), out_);
+            WriteOut(out_, CursorReadoutLine(state_, device(x), device(y), canvas_->Height()) + "\n");
         }
-        if (std::fflush(out_) != 0 || std::ferror(out_)) throw SaveError("Stream write error");
+        FlushOut(out_);
     }
 
     // The plot at scale 1, as Save BMP pictures it.
@@ -281,9 +297,8 @@ private:
                 files.emplace_back(output.fileName, std::move(bytes));
         }
         if (!standardOutput.isEmpty()) {
-            const auto size = static_cast<std::size_t>(standardOutput.size());
-            if (std::fwrite(standardOutput.constData(), 1, size, out_) != size || std::fflush(out_) != 0)
-                throw SaveError("Stream write error");
+            WriteOut(out_, standardOutput.constData(), static_cast<std::size_t>(standardOutput.size()));
+            FlushOut(out_);
         }
         if (!files.empty()) SaveFilesWhole(files);
     }
@@ -334,11 +349,12 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
     if (request.help) answer = RenderHelp();
     else if (request.version) answer = std::string(kProgram) + " " + ProgramVersion().toStdString() + "\n";
     else if (request.completion) answer = RenderBashCompletion();
-    if (!answer.empty()) {
-        std::fwrite(answer.data(), 1, answer.size(), out);
-        return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
-    }
     try {
+        if (!answer.empty()) {
+            WriteOut(out, answer);
+            FlushOut(out);
+            return 0;
+        }
         Command(request, out).Run();
         return 0;
     } catch (const Refusal& refusal) {

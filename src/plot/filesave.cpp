@@ -22,6 +22,11 @@ std::function<void()>& BeforeRenameHook() {
     return hook;
 }
 
+bool& NoHardLinks() {
+    static bool noLinks = false;
+    return noLinks;
+}
+
 std::string FullName(const QString& fileName) { return QFileInfo(fileName).absoluteFilePath().toStdString(); }
 
 // "Cannot create file <full name>", with the system's reason when it gave one.
@@ -181,25 +186,26 @@ std::string WriteTemporary(const Target& target, const QByteArray& bytes, Leftov
 }
 
 // Keeps the file target replaces under a name of its own until the save is
-// over: a second link to it, or where the file system has no links a copy.
+// over: a second link to it, or where the file system has no links (vfat) a
+// copy with the same bytes, owner and mode.
 std::string KeepOld(const Target& target, Leftovers& leftovers) {
     std::string kept;
-    if (MakeBeside(target, kept, [&](const std::string& path) { return ::link(target.path.c_str(), path.c_str()); }) ==
-        0) {
+    const auto link = [&](const std::string& path) {
+        if (NoHardLinks()) {
+            errno = EPERM;  // what vfat answers
+            return -1;
+        }
+        return ::link(target.path.c_str(), path.c_str());
+    };
+    if (MakeBeside(target, kept, link) == 0) {
         leftovers.Add(kept);
         return kept;
     }
-    const int fd = CreateBeside(target, kept);
-    if (fd < 0) StreamWriteError(target.name, errno);
-    leftovers.Add(kept);
     QFile old(QFile::decodeName(QByteArray::fromStdString(target.path)));
-    bool ok = old.open(QIODevice::ReadOnly);
-    if (!ok) errno = EACCES;
-    const QByteArray bytes = ok ? old.readAll() : QByteArray();
-    ok = ok && old.error() == QFileDevice::NoError && ::fchmod(fd, target.old.st_mode & 07777) == 0 &&
-         WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (!Close(fd, ok)) StreamWriteError(target.name, errno);
-    return kept;
+    if (!old.open(QIODevice::ReadOnly)) StreamWriteError(target.name, EACCES);
+    const QByteArray bytes = old.readAll();
+    if (old.error() != QFileDevice::NoError) StreamWriteError(target.name, EIO);
+    return WriteTemporary(target, bytes, leftovers);
 }
 
 }  // namespace
@@ -247,5 +253,7 @@ void SaveFilesWhole(const std::vector<std::pair<QString, QByteArray>>& files) {
 }
 
 void SetBeforeRenameHookForTests(std::function<void()> hook) { BeforeRenameHook() = std::move(hook); }
+
+void SetNoHardLinksForTests(bool noLinks) { NoHardLinks() = noLinks; }
 
 }  // namespace platograph

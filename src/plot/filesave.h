@@ -49,4 +49,8 @@ void SaveFilesWhole(const std::vector<std::pair<QString, QByteArray>>& files);
 // the first rename (an empty function removes it).
 void SetBeforeRenameHookForTests(std::function<void()> hook);
 
+// Tests only: the save acts as on a file system without hard links (vfat),
+// where the files it replaces are kept as copies (false: as it is).
+void SetNoHardLinksForTests(bool noLinks);
+
 }  // namespace platograph

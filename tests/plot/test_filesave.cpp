@@ -204,27 +204,65 @@ TEST_F(FileSaveTest, ANameTooLongIsRefusedBeforeAnythingIsWritten) {
 
 // A rename refused after every check (here: a folder put in the place of the
 // third target just before the renames) undoes the renames already done: the
-// old files are back (the same files, not copies), new files are gone, and no
-// temporary file is left.
-TEST_F(FileSaveTest, ARenameThatFailsAfterTheChecksPutsEveryFileBack) {
+// old files are back with their bytes and modes, new files are gone, and no
+// temporary or kept file is left. The replaced files are kept as second links
+// (then the very same files come back) or, on a file system without hard
+// links, as copies.
+class RenameFailureTest : public FileSaveTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        FileSaveTest::SetUp();
+        SetNoHardLinksForTests(NoLinks());
+    }
+    void TearDown() override {
+        SetNoHardLinksForTests(false);
+        SetBeforeRenameHookForTests({});
+    }
+    static bool NoLinks() { return GetParam(); }
+};
+
+TEST_P(RenameFailureTest, ARenameThatFailsAfterTheChecksPutsEveryFileBack) {
     Write(Path("one"), "old one");
+    Write(Path("two"), "old two");
     Write(Path("three"), "old three");
     ChangeMode(Path("one"), 0640);
+    ChangeMode(Path("two"), 0604);
     const ino_t inode = InodeOf(Path("one"));
     SetBeforeRenameHookForTests([&] {
+        // The old files, the four temporaries and the three kept files.
+        EXPECT_EQ(Entries().size(), 3u + 4u + 3u);  // old, temporary, kept
         ASSERT_TRUE(QFile::remove(Path("three")));
         ASSERT_TRUE(QDir(dir.path()).mkdir("three"));
     });
     const std::string message = ErrorOf([&] {
-        SaveFilesWhole({{Path("one"), "new one"}, {Path("two"), "new two"}, {Path("three"), "new three"}});
+        SaveFilesWhole({{Path("one"), "new one"}, {Path("two"), "new two"}, {Path("three"), "new three"},
+                        {Path("four"), "new four"}});
     });
-    SetBeforeRenameHookForTests({});
     EXPECT_EQ(message, "Stream write error: " + Path("three").toStdString() + ": Is a directory");
     EXPECT_EQ(Read(Path("one")), "old one");
-    EXPECT_EQ(InodeOf(Path("one")), inode);
+    EXPECT_EQ(Read(Path("two")), "old two");
     EXPECT_EQ(ModeOf(Path("one")), 0640);
-    EXPECT_EQ(Entries(), (QStringList{"one", "three"}));
+    EXPECT_EQ(ModeOf(Path("two")), 0604);
+    if (!NoLinks()) {
+        EXPECT_EQ(InodeOf(Path("one")), inode);
+    }
+    EXPECT_EQ(Entries(), (QStringList{"one", "three", "two"}));
 }
+
+TEST_P(RenameFailureTest, ASaveThatSucceedsLeavesNoKeptFile) {
+    Write(Path("one"), "old one");
+    Write(Path("two"), "old two");
+    SaveFilesWhole({{Path("one"), "new one"}, {Path("two"), "new two"}, {Path("three"), "new three"}});
+    EXPECT_EQ(Read(Path("one")), "new one");
+    EXPECT_EQ(Read(Path("two")), "new two");
+    EXPECT_EQ(Read(Path("three")), "new three");
+    EXPECT_EQ(Entries(), (QStringList{"one", "three", "two"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptAsLinksOrCopies, RenameFailureTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Copies" : "HardLinks");
+                         });
 
 // Changes the effective user for a scope (root only).
 class AsUser {

@@ -39,6 +39,10 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 const QString kLongText = QString(32766, QLatin1Char('0')) + QStringLiteral("12");
 const QString kLongName = QString(300, QLatin1Char('a'));  // longer than a file system's 255 bytes
+// Descriptor 4: the writing end of a pipe that no one reads (a named pipe
+// opened for reading and writing, then for writing, then the first closed).
+const QString kPipeWithoutReader =
+    "p=$(mktemp -u); mkfifo \"$p\"; exec 3<>\"$p\" 4>\"$p\" 3<&-; rm \"$p\";";
 
 const FaultCase kCases[] = {
     {"fifo", {"-o", "pipe"}, "", "", 1, "platograph-render: Cannot create file %1/pipe."},
@@ -66,8 +70,10 @@ const FaultCase kCases[] = {
      "platograph-render: --rk: '-.' is not a valid floating point value."},
     {"overlong_entry", {"--grid-lines", kLongText, "-o", "new.bmp"}, "", "", 1,
      "platograph-render: --grid-lines: # Grid Lines holds more than 32767 characters."},
-    {"stdout_closed", {"--readout", "1,1", "-o", "new.bmp"}, "", ">&-", 1, "platograph-render: Stream write error."},
-    {"stdout_full", {"--readout", "1,1", "--plot", "new.png"}, "", ">/dev/full", 1, "platograph-render: Stream write error."},
+    {"stdout_closed", {"--readout", "1,1", "-o", "new.bmp"}, "", ">&-", 1,
+     "platograph-render: Stream write error: standard output: Bad file descriptor."},
+    {"stdout_full", {"--readout", "1,1", "--plot", "new.png"}, "", ">/dev/full", 1,
+     "platograph-render: Stream write error: standard output: No space left on device."},
     {"option_as_file_name", {"--plot", "--imax"}, "", "", 2, "platograph-render: --plot: needs a value, not '--imax'"},
     {"option_as_value", {"-o", "--size", "10x10"}, "", "", 2, "platograph-render: -o: needs a value, not '--size'"},
     {"name_not_in_locale", {}, "set -- \"$@\" --plot \"$(printf 'bad\\377.png')\";", "", 2,
@@ -125,7 +131,15 @@ const FaultCase kCases[] = {
     {"bmp_to_stdout", {"-o", "-"}, "", "", 2,
      "platograph-render: -o: cannot write to standard output (--csv, --spice and --svg can)"},
     {"stdout_output_full", {"--svg", "-", "--csv", "new.csv"}, "", ">/dev/full", 1,
-     "platograph-render: Stream write error."},
+     "platograph-render: Stream write error: standard output: No space left on device."},
+    {"stdout_output_closed", {"--spice", "-"}, "", ">&-", 1,
+     "platograph-render: Stream write error: standard output: Bad file descriptor."},
+    // A pipe whose reader has gone: its only reading end is closed before the
+    // command starts (SIGPIPE is ignored by the command).
+    {"stdout_output_reader_gone", {"--csv", "-"}, kPipeWithoutReader, ">&4", 1,
+     "platograph-render: Stream write error: standard output: Broken pipe."},
+    {"help_to_full_stdout", {"--help"}, "", ">/dev/full", 1,
+     "platograph-render: Stream write error: standard output: No space left on device."},
     // A name too long for the file system is refused before any file is
     // replaced; so is a file its owner may not write, whoever runs the command.
     {"name_too_long_after_png", {"--png", "old.png", "--csv", kLongName + ".csv"}, "", "", 1,
