@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QString>
 #include <algorithm>
+#include <vector>
 
 #include "plot/textcell.h"
 
@@ -20,7 +21,11 @@ const LabelStamp& LabelStamps::Stamp(const std::string& text, const LabelStyle& 
     const QRgb color = style.color.rgb();
     for (LabelStamp& stamp : stamps_)
         if (stamp.generation == style.generation && stamp.color == color && stamp.text == text) {
-            if (!stamp.built) Build(stamp, style, like);
+            // A label wider than the image (the grid voltages of an absurd
+            // step, hundreds of digits long) shows only a part of itself: its
+            // cell would cost two layouts of the whole text on scratch images
+            // as wide as the text to save one clipped painting.
+            if (!stamp.built && stamp.advance <= like.width()) Build(stamp, style, like);
             return stamp;
         }
     if (stamps_.size() >= 256) stamps_.clear();
@@ -55,10 +60,10 @@ void LabelStamps::Build(LabelStamp& stamp, const LabelStyle& style, const QImage
             PaintLabel(scratch, margin, margin, s, stamp.advance, stamp.height, style);
             // Only the margin around the cell is looked at: rows above and below
             // it in full, beside it the columns left and right of it.
-            const QRgb groundPixel = ground.rgb();
+            const std::vector<QRgb> groundRow(static_cast<std::size_t>(scratch.width()), ground.rgb());
             const auto differs = [&](int py, int from, int to) {
                 const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(py));
-                return std::any_of(row + from, row + to, [&](QRgb p) { return p != groundPixel; });
+                return !std::equal(row + from, row + to, groundRow.data());  // a memcmp
             };
             for (int py = 0; py < scratch.height() && stamp.insideCell; ++py) {
                 const bool besideCell = py >= cellRect.top() && py <= cellRect.bottom();

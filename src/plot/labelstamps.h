@@ -41,7 +41,8 @@ struct LabelStamp {
 class LabelStamps {
 public:
     // The stamp of text in style; its cell is built the second time it is asked
-    // for. like gives the resolution of the target image.
+    // for, unless the text is wider than like (the target image), which gives
+    // the resolution.
     const LabelStamp& Stamp(const std::string& text, const LabelStyle& style, const QImage& like);
 
 private:

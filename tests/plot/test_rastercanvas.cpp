@@ -8,7 +8,9 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "plot/rastercanvas.h"
 #include "support/fakes.h"
@@ -229,6 +231,33 @@ TEST_F(RasterText, TextPartlyOutsideIsClipped) {
     EXPECT_EQ(canvas.Image().pixel(29, 12), Qt(kWhite));  // inside the outline, untouched
     EXPECT_EQ(canvas.Image().pixel(39, 19), Qt(kWhite));  // the cell covers the outline corner
 }
+
+// A label drawn again looks exactly as it did the first time: the first time
+// it is painted, later from its cell, or painted again when it is wider than
+// the image (a grid voltage of hundreds of digits on a small plot).
+class RepeatedLabel : public RasterText, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RepeatedLabel, LooksTheSameEveryTime) {
+    RasterCanvas canvas(50, 25);
+    canvas.SetFont("ariel", 9, kBlue);
+    Fill(canvas, kBlack);
+    const QImage blank = canvas.Image().copy();
+    std::vector<QImage> drawn;
+    for (int time = 0; time < 3; ++time) {
+        Fill(canvas, kBlack);
+        canvas.TextOut(12, 6, GetParam());
+        drawn.push_back(canvas.Image().copy());
+    }
+    EXPECT_NE(drawn[0], blank);
+    EXPECT_EQ(drawn[1], drawn[0]);
+    EXPECT_EQ(drawn[2], drawn[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(NarrowAndWide, RepeatedLabel,
+                         ::testing::Values(std::string("-12"), "-1" + std::string(200, '0')),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return std::string(info.param.size() < 10 ? "Narrow" : "WiderThanTheImage");
+                         });
 
 }  // namespace
 }  // namespace platograph
