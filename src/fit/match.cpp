@@ -125,10 +125,15 @@ MatchRegion CommonRegion(const Sample& a, const Sample& b) {
 }
 
 MatchReport MatchSamples(const Sample& a, const Sample& b, const MatchPoint& at,
-                         const std::optional<MatchRegion>& region) {
+                         const std::optional<MatchRegion>& region, const FitProgress& progress) {
+    // Each fit's progress as its half of the whole.
+    const auto half = [&progress](double start) -> FitProgress {
+        if (!progress) return {};
+        return [&progress, start](double fraction) { return progress(start + 0.5 * fraction); };
+    };
     MatchReport m;
-    m.FitA = FitSample(a);
-    m.FitB = FitSample(b);
+    m.FitA = FitSample(a, {}, half(0));
+    m.FitB = FitSample(b, {}, half(0.5));
     m.A = FiguresAt(m.FitA.Model, at);
     m.B = FiguresAt(m.FitB.Model, at);
     m.Region = region ? *region : CommonRegion(a, b);

@@ -59,8 +59,10 @@ struct MatchReport {
 };
 
 // Both samples fitted, then compared at the operating point and over the
-// region (CommonRegion when none is given).
+// region (CommonRegion when none is given). progress follows the two fits,
+// the first to one half, the second from there to 1; when it returns false
+// the match raises FitCancelled.
 MatchReport MatchSamples(const Sample& a, const Sample& b, const MatchPoint& at = {},
-                         const std::optional<MatchRegion>& region = std::nullopt);
+                         const std::optional<MatchRegion>& region = std::nullopt, const FitProgress& progress = {});
 
 }  // namespace platograph

@@ -5,15 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "fit/constants.h"
-#include "ui/backgroundwork.h"
 #include "ui/measurements.h"
 #include "ui/schematicform.h"
 
@@ -22,8 +20,6 @@ namespace platograph {
 namespace {
 
 QString Figure(double value, int digits = 3) { return QString::number(value, 'g', digits); }
-
-constexpr int kPollMs = 50;  // how often the progress bar follows the fit
 
 }  // namespace
 
@@ -80,24 +76,15 @@ void ResidualPlot::paintEvent(QPaintEvent*) {
 }
 
 FitDialog::FitDialog(Measurements& measurements)
-    : QDialog(&measurements.Form(), Qt::Dialog), measurements_(measurements) {
+    : QDialog(&measurements.Form(), Qt::Dialog),
+      measurements_(measurements),
+      work_(this, QStringLiteral("Fit"), QStringLiteral("&Fit")) {
     setObjectName(QStringLiteral("FitDialog"));
     setWindowTitle(QStringLiteral("Fit the model to a sample"));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     sample_ = new QComboBox(this);
     sample_->setObjectName(QStringLiteral("FitSample"));
-    fit_ = new QPushButton(QStringLiteral("&Fit"), this);
-    fit_->setObjectName(QStringLiteral("FitStart"));
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("FitCancel"));
-    progress_ = new QProgressBar(this);
-    progress_->setObjectName(QStringLiteral("FitProgress"));
-    progress_->setRange(0, 1000);
-    progress_->setTextVisible(false);
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("FitStatus"));
-    status_->setWordWrap(true);
     figures_ = new QLabel(this);
     figures_->setObjectName(QStringLiteral("FitFigures"));
     constants_ = new QLabel(this);
@@ -115,8 +102,8 @@ FitDialog::FitDialog(Measurements& measurements)
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Sample:"), this));
     top->addWidget(sample_, 1);
-    top->addWidget(fit_);
-    top->addWidget(cancel_);
+    top->addWidget(work_.StartButton());
+    top->addWidget(work_.CancelButton());
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(use_);
     buttons->addWidget(typical);
@@ -128,19 +115,13 @@ FitDialog::FitDialog(Measurements& measurements)
     results->addWidget(residuals_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(progress_);
-    layout->addWidget(status_);
+    layout->addWidget(work_.ProgressBar());
+    layout->addWidget(work_.StatusLine());
     layout->addWidget(figures_);
     layout->addLayout(results);
     layout->addLayout(buttons);
 
-    poll_ = new QTimer(this);
-    poll_->setInterval(kPollMs);
-    connect(poll_, &QTimer::timeout, this, [this] {
-        if (running_) progress_->setValue(running_->permille.load());
-    });
-    connect(fit_, &QPushButton::clicked, this, [this] { StartFit(); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(work_.StartButton(), &QPushButton::clicked, this, [this] { StartFit(); });
     connect(use_, &QPushButton::clicked, this, [this] { measurements_.Form().Guarded([this] { UseFittedTube(); }); });
     connect(typical, &QPushButton::clicked, this,
             [this] { measurements_.Form().Guarded([this] { measurements_.UseTube(std::nullopt); }); });
@@ -153,13 +134,11 @@ FitDialog::FitDialog(Measurements& measurements)
     connect(&measurements_, &Measurements::SamplesChanged, this, [this] { FillSamples(); });
 
     FillSamples();
-    status_->setText(QStringLiteral("Choose a sample and press Fit."));
+    work_.StatusLine()->setText(QStringLiteral("Choose a sample and press Fit."));
     UpdateButtons();
 }
 
-FitDialog::~FitDialog() {
-    if (running_) running_->cancel = true;
-}
+FitDialog::~FitDialog() = default;
 
 void FitDialog::FillSamples() {
     const QString current = sample_->currentText();
@@ -178,23 +157,12 @@ void FitDialog::SelectSample(int index) { sample_->setCurrentIndex(index); }
 void FitDialog::StartFit() {
     const int index = sample_->currentIndex();
     const auto& samples = measurements_.Samples();
-    if (running_ || index < 0 || index >= static_cast<int>(samples.size())) return;
+    if (Running() || index < 0 || index >= static_cast<int>(samples.size())) return;
     // The fit works on its own copy: the samples may change while it runs.
     const auto sample = std::make_shared<const Sample>(samples[static_cast<std::size_t>(index)]);
-    auto run = std::make_shared<Run>();
-    running_ = run;
-    progress_->setValue(0);
-    status_->setText(QStringLiteral("Fitting %1\u2026").arg(QString::fromStdString(sample->FileName)));
-    poll_->start();
-    UpdateButtons();
-    RunOffGuiThread<FitCancelled, FitReport>(
-        this,
-        [sample, run] {
-            return FitSample(*sample, {}, [run](double fraction) {
-                run->permille = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000);
-                return !run->cancel.load();
-            });
-        },
+    work_.Run<FitCancelled, FitReport>(
+        QStringLiteral("Fitting %1\u2026").arg(QString::fromStdString(sample->FileName)),
+        [sample](const WorkProgressReport& progress) { return FitSample(*sample, {}, progress); },
         [this, file = QString::fromStdString(sample->FileName)](WorkOutcome<FitReport> outcome) {
             reportFile_ = file;
             if (outcome.value)
@@ -204,17 +172,11 @@ void FitDialog::StartFit() {
             else
                 Finished(std::nullopt, QString::fromStdString(outcome.error));
         });
-}
-
-void FitDialog::Cancel() {
-    if (running_) running_->cancel = true;
+    UpdateButtons();
 }
 
 void FitDialog::Finished(const std::optional<FitReport>& report, const QString& status) {
-    running_.reset();
-    poll_->stop();
-    progress_->setValue(report ? 1000 : 0);
-    status_->setText(status);
+    work_.StatusLine()->setText(status);
     if (report) {
         report_ = report;
         TubeFile tube;
@@ -253,13 +215,12 @@ void FitDialog::ShowReport() {
 }
 
 void FitDialog::UpdateButtons() {
-    fit_->setEnabled(!running_ && sample_->count() > 0);
-    cancel_->setEnabled(running_ != nullptr);
-    use_->setEnabled(!running_ && report_.has_value());
-    save_->setEnabled(!running_ && report_.has_value());
+    work_.UpdateButtons(sample_->count() > 0);
+    use_->setEnabled(!Running() && report_.has_value());
+    save_->setEnabled(!Running() && report_.has_value());
 }
 
-QString FitDialog::StatusText() const { return status_->text(); }
+QString FitDialog::StatusText() const { return work_.StatusLine()->text(); }
 
 void FitDialog::UseFittedTube() {
     if (measurements_.LastFitted()) measurements_.UseTube(measurements_.LastFitted());

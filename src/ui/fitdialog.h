@@ -8,18 +8,15 @@
 #include <QDialog>
 #include <QString>
 #include <QWidget>
-#include <atomic>
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "fit/fit.h"
+#include "ui/workcontrols.h"
 
 class QComboBox;
 class QLabel;
-class QProgressBar;
 class QPushButton;
-class QTimer;
 
 namespace platograph {
 
@@ -49,8 +46,8 @@ public:
     // Starts fitting the chosen sample (nothing while a fit runs or no sample is open).
     void StartFit();
     // Asks the running fit to stop; it ends as cancelled.
-    void Cancel();
-    bool Running() const { return running_ != nullptr; }
+    void Cancel() { work_.Cancel(); }
+    bool Running() const { return work_.Running(); }
     // The latest fit that converged, none before one or after a failed one.
     const std::optional<FitReport>& Report() const { return report_; }
     QString StatusText() const;
@@ -61,10 +58,6 @@ signals:
     void FitFinished();
 
 private:
-    struct Run {
-        std::atomic<bool> cancel{false};
-        std::atomic<int> permille{0};
-    };
     void FillSamples();
     void Finished(const std::optional<FitReport>& report, const QString& status);
     void ShowReport();
@@ -72,17 +65,12 @@ private:
 
     Measurements& measurements_;
     QComboBox* sample_ = nullptr;
-    QPushButton* fit_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QLabel* status_ = nullptr;
+    WorkControls work_;  // Fit, Cancel, the progress bar and the status line
     QLabel* figures_ = nullptr;
     QLabel* constants_ = nullptr;
     ResidualPlot* residuals_ = nullptr;
     QPushButton* use_ = nullptr;
     QPushButton* save_ = nullptr;
-    QTimer* poll_ = nullptr;
-    std::shared_ptr<Run> running_;
     std::optional<FitReport> report_;
     QString reportFile_;  // the fitted sample's file name
 };

@@ -5,14 +5,12 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <array>
 #include <memory>
 
 #include "fit/reportlines.h"
-#include "ui/backgroundwork.h"
 #include "ui/measurements.h"
 #include "ui/schematicform.h"
 
@@ -35,7 +33,9 @@ QDoubleSpinBox* SpinBox(QWidget* parent, const char* name, double low, double hi
 }  // namespace
 
 MatchDialog::MatchDialog(Measurements& measurements)
-    : QDialog(&measurements.Form(), Qt::Dialog), measurements_(measurements) {
+    : QDialog(&measurements.Form(), Qt::Dialog),
+      measurements_(measurements),
+      work_(this, QStringLiteral("Match"), QStringLiteral("&Match")) {
     setObjectName(QStringLiteral("MatchDialog"));
     setWindowTitle(QStringLiteral("Match two samples"));
     a_ = new QComboBox(this);
@@ -45,14 +45,7 @@ MatchDialog::MatchDialog(Measurements& measurements)
     const MatchPoint typical;
     plateV_ = SpinBox(this, "MatchPlateV", 1, 1000, typical.PlateV, QStringLiteral(" V"));
     plateMa_ = SpinBox(this, "MatchPlateMa", 0.1, 500, typical.PlateMa, QStringLiteral(" mA"));
-    match_ = new QPushButton(QStringLiteral("&Match"), this);
-    match_->setObjectName(QStringLiteral("MatchStart"));
-    busy_ = new QProgressBar(this);
-    busy_->setRange(0, 1);
-    busy_->setTextVisible(false);
-    status_ = new QLabel(QStringLiteral("Choose two samples and press Match."), this);
-    status_->setObjectName(QStringLiteral("MatchStatus"));
-    status_->setWordWrap(true);
+    work_.StatusLine()->setText(QStringLiteral("Choose two samples and press Match."));
     figures_ = new QLabel(this);
     figures_->setObjectName(QStringLiteral("MatchFigures"));
     figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -66,17 +59,18 @@ MatchDialog::MatchDialog(Measurements& measurements)
     at->addWidget(plateMa_);
     form->addRow(QStringLiteral("Operating point:"), at);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(match_);
-    buttons->addWidget(busy_, 1);
+    buttons->addWidget(work_.StartButton());
+    buttons->addWidget(work_.ProgressBar(), 1);
+    buttons->addWidget(work_.CancelButton());
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    layout->addWidget(status_);
+    layout->addWidget(work_.StatusLine());
     layout->addWidget(figures_);
     layout->addStretch(1);
 
-    connect(match_, &QPushButton::clicked, this, [this] { StartMatch(); });
+    connect(work_.StartButton(), &QPushButton::clicked, this, [this] { StartMatch(); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(&measurements_, &Measurements::SamplesChanged, this, [this] { FillSamples(); });
     FillSamples();
@@ -92,8 +86,10 @@ void MatchDialog::FillSamples() {
     const int n = a_->count();
     if (a_->currentIndex() < 0 && n > 0) a_->setCurrentIndex(n >= 2 ? n - 2 : 0);
     if (b_->currentIndex() < 0 && n > 0) b_->setCurrentIndex(n - 1);
-    match_->setEnabled(!running_ && n > 0);
+    UpdateButtons();
 }
+
+void MatchDialog::UpdateButtons() { work_.UpdateButtons(a_->count() > 0); }
 
 void MatchDialog::Choose(int a, int b, const MatchPoint& at) {
     a_->setCurrentIndex(a);
@@ -105,32 +101,32 @@ void MatchDialog::Choose(int a, int b, const MatchPoint& at) {
 void MatchDialog::StartMatch() {
     const auto& samples = measurements_.Samples();
     const int ia = a_->currentIndex(), ib = b_->currentIndex();
-    if (running_ || ia < 0 || ib < 0 || ia >= static_cast<int>(samples.size()) || ib >= static_cast<int>(samples.size()))
+    if (Running() || ia < 0 || ib < 0 || ia >= static_cast<int>(samples.size()) || ib >= static_cast<int>(samples.size()))
         return;
     // The fits work on their own copies: the samples may change while they run.
     const auto a = std::make_shared<const Sample>(samples[static_cast<std::size_t>(ia)]);
     const auto b = std::make_shared<const Sample>(samples[static_cast<std::size_t>(ib)]);
     const MatchPoint at{plateV_->value(), plateMa_->value()};
-    running_ = true;
-    match_->setEnabled(false);
-    busy_->setRange(0, 0);  // busy: the two fits have no common progress
-    status_->setText(QStringLiteral("Fitting %1 and %2\u2026")
-                         .arg(QString::fromStdString(a->FileName), QString::fromStdString(b->FileName)));
-    RunOffGuiThread<FitCancelled, MatchReport>(
-        this, [a, b, at] { return MatchSamples(*a, *b, at); },
+    work_.Run<FitCancelled, MatchReport>(
+        QStringLiteral("Fitting %1 and %2\u2026")
+            .arg(QString::fromStdString(a->FileName), QString::fromStdString(b->FileName)),
+        [a, b, at](const WorkProgressReport& progress) { return MatchSamples(*a, *b, at, std::nullopt, progress); },
         [this, names = std::array{QString::fromStdString(a->Name), QString::fromStdString(b->Name)}](
             WorkOutcome<MatchReport> outcome) {
-            running_ = false;
-            busy_->setRange(0, 1);
-            match_->setEnabled(true);
-            report_ = outcome.value;
-            names_[0] = names[0];
-            names_[1] = names[1];
-            status_->setText(outcome.value ? QStringLiteral("Both samples fitted and compared.")
-                                           : QString::fromStdString(outcome.error));
-            ShowReport();
+            if (outcome.cancelled) {
+                work_.StatusLine()->setText(QStringLiteral("The match was cancelled."));
+            } else {
+                report_ = outcome.value;
+                names_[0] = names[0];
+                names_[1] = names[1];
+                work_.StatusLine()->setText(outcome.value ? QStringLiteral("Both samples fitted and compared.")
+                                                          : QString::fromStdString(outcome.error));
+                ShowReport();
+            }
+            UpdateButtons();
             emit MatchFinished();
         });
+    UpdateButtons();
 }
 
 QString MatchDialog::FiguresText() const {
@@ -167,6 +163,6 @@ void MatchDialog::ShowReport() {
     figures_->setText(html);
 }
 
-QString MatchDialog::StatusText() const { return status_->text(); }
+QString MatchDialog::StatusText() const { return work_.StatusLine()->text(); }
 
 }  // namespace platograph

@@ -1,4 +1,5 @@
-// The matching dialog: two samples fitted off the GUI thread and compared at
+// The matching dialog: two samples fitted off the GUI thread (with a progress
+// bar and a cancel, as the fit dialog) and compared at
 // an operating point (150 V and 30 mA unless set) by each one's grid voltage,
 // gm, mu and rp, and over the region where both were measured by the RMS of
 // their grid voltages' difference at equal plate voltage and current, with
@@ -10,12 +11,11 @@
 #include <optional>
 
 #include "fit/match.h"
+#include "ui/workcontrols.h"
 
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
-class QProgressBar;
-class QPushButton;
 
 namespace platograph {
 
@@ -30,7 +30,9 @@ public:
     void Choose(int a, int b, const MatchPoint& at = {});
     // Fits both samples and compares them (nothing while a match runs).
     void StartMatch();
-    bool Running() const { return running_; }
+    // Asks the running match to stop; it ends as cancelled and the figures shown stay.
+    void Cancel() { work_.Cancel(); }
+    bool Running() const { return work_.Running(); }
     const std::optional<MatchReport>& Report() const { return report_; }
     QString StatusText() const;
     // The figures as the command prints them, one "name value unit" line each.
@@ -42,17 +44,15 @@ signals:
 private:
     void FillSamples();
     void ShowReport();
+    void UpdateButtons();
 
     Measurements& measurements_;
     QComboBox* a_ = nullptr;
     QComboBox* b_ = nullptr;
     QDoubleSpinBox* plateV_ = nullptr;
     QDoubleSpinBox* plateMa_ = nullptr;
-    QPushButton* match_ = nullptr;
-    QProgressBar* busy_ = nullptr;
-    QLabel* status_ = nullptr;
+    WorkControls work_;  // Match, Cancel, the progress bar and the status line
     QLabel* figures_ = nullptr;
-    bool running_ = false;
     std::optional<MatchReport> report_;
     QString names_[2];  // the samples' names of the report
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "fit/match.h"
 #include "fit/reportlines.h"
@@ -41,6 +42,25 @@ Sample Shifted(double offset, const char* name) {
             if (ma >= 0.5 && ma <= 60) s.Points.push_back({g + offset, v, ma, true, 0});
         }
     return s;
+}
+
+// The match's progress runs once through both fits, rising to 1 (the first
+// fit up to one half); a progress that answers false during the second fit
+// cancels the match.
+TEST(Match, ProgressFollowsBothFitsAndCancels) {
+    const Sample a = Shifted(0, "A"), b = Shifted(0.5, "B");
+    std::vector<double> seen;
+    (void)MatchSamples(a, b, {}, std::nullopt, [&](double fraction) {
+        seen.push_back(fraction);
+        return true;
+    });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(seen.front(), 0.0);
+    EXPECT_DOUBLE_EQ(seen.back(), 1.0);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 0.5), seen.end());  // the first fit's end
+    EXPECT_THROW((void)MatchSamples(a, b, {}, std::nullopt, [](double fraction) { return fraction < 0.6; }),
+                 FitCancelled);
 }
 
 TEST(Match, ABiasOffsetIsRemoved) {

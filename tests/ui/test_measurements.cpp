@@ -3,7 +3,7 @@
 // file and line and adds nothing, "Close measurements" gives the plain plot
 // back; the readout near a measured point,
 // the fit dialog (fit, use, back to the typical tube, cancel), the fitted
-// tube's file, and two samples matched.
+// tube's file, and two samples matched (and a match cancelled).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -180,19 +181,44 @@ TEST_F(MeasurementsTest, AFitUsedDrawsThePlotAndStageForTheFittedTube) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Starts the dialog's work, presses its Cancel while the work runs and waits
+// for the end: the controls are back at rest and the status says so.
+template <typename Dialog, typename Finished>
+void StartAndCancel(Dialog& dialog, void (Dialog::*start)(), Finished finished, const QString& name) {
+    auto* startButton = dialog.template findChild<QAbstractButton*>(name + QStringLiteral("Start"));
+    auto* cancel = dialog.template findChild<QAbstractButton*>(name + QStringLiteral("Cancel"));
+    auto* progress = dialog.template findChild<QProgressBar*>(name + QStringLiteral("Progress"));
+    ASSERT_TRUE(startButton && cancel && progress);
+    EXPECT_FALSE(cancel->isEnabled());
+    QSignalSpy done(&dialog, finished);
+    (dialog.*start)();
+    ASSERT_TRUE(dialog.Running());
+    EXPECT_FALSE(startButton->isEnabled());
+    EXPECT_TRUE(cancel->isEnabled());
+    cancel->click();
+    ASSERT_TRUE(done.wait(60000));
+    EXPECT_FALSE(dialog.Running());
+    EXPECT_TRUE(startButton->isEnabled());
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_EQ(progress->value(), 0);
+    EXPECT_TRUE(dialog.StatusText().contains(QLatin1String("cancelled"))) << dialog.StatusText().toStdString();
+    EXPECT_FALSE(dialog.Report().has_value());
+}
+
 TEST_F(MeasurementsTest, ACancelledFitChangesNothing) {
     OpenWithAction({Fixture("B2.dat")});
-    FitDialog* dialog = M().ShowFitDialog();
-    QSignalSpy done(dialog, &FitDialog::FitFinished);
-    dialog->StartFit();
-    dialog->findChild<QAbstractButton*>(QStringLiteral("FitCancel"))->click();
-    ASSERT_TRUE(done.wait(60000));
-    EXPECT_FALSE(dialog->Running());
-    EXPECT_FALSE(dialog->Report().has_value());
-    EXPECT_TRUE(dialog->StatusText().contains(QLatin1String("cancelled"))) << dialog->StatusText().toStdString();
+    StartAndCancel(*M().ShowFitDialog(), &FitDialog::StartFit, &FitDialog::FitFinished, QStringLiteral("Fit"));
     EXPECT_FALSE(M().LastFitted().has_value());
     EXPECT_FALSE(Action("ActUseFittedTube")->isEnabled());
     EXPECT_TRUE(SameModel(form->State().Model, TubeModel{}));
+}
+
+TEST_F(MeasurementsTest, AMatchIsCancelledWhileItRuns) {
+    OpenWithAction({Fixture("B1.utd"), Fixture("B2.dat")});
+    MatchDialog* dialog = M().ShowMatchDialog();
+    dialog->Choose(0, 1, MatchPoint{150, 30});
+    StartAndCancel(*dialog, &MatchDialog::StartMatch, &MatchDialog::MatchFinished, QStringLiteral("Match"));
+    EXPECT_TRUE(dialog->FiguresText().isEmpty());
 }
 
 TEST_F(MeasurementsTest, AFittedTubeSavedAndOpenedAgainIsUsed) {
