@@ -34,22 +34,16 @@ Recognition Recognise(std::span<const TextLine> lines) {
 }
 
 std::vector<MeasuredPoint> Read(std::span<const TextLine> lines) {
-    std::vector<MeasuredPoint> points;
-    for (const TextLine& row : lines) {
-        if (IsComment(row)) continue;
-        const std::vector<std::string_view> fields = SplitBlanks(row.Text);
-        if (fields.size() != kColumns) RaiseColumnCount(row.Number, fields.size(), kColumns);
+    return ReadBlankSeparatedRows(lines, kColumns, IsComment, [](const auto& fields, int line) {
         double v[kColumns];
-        for (std::size_t i = 0; i < kColumns; ++i) v[i] = ParseNumber(fields[i], row.Number);
+        for (std::size_t i = 0; i < kColumns; ++i) v[i] = ParseNumber(fields[i], line);
         MeasuredPoint p;
         p.PlateV = v[kPlateV];
         p.PlateMa = v[kPlateA] * 1000.0;
         p.GridV = v[kGridV];
         p.Trusted = v[kPlateLimit] != 1.0 && v[kGridLimit] != 1.0;
-        p.Line = row.Number;
-        points.push_back(p);
-    }
-    return points;
+        return p;
+    });
 }
 
 }  // namespace

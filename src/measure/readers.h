@@ -4,7 +4,9 @@
 // one read.
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "measure/sample.h"
@@ -27,6 +29,25 @@ struct MeasureReader {
     // lines are the non-empty ones of the file.
     std::vector<MeasuredPoint> (*Read)(std::span<const TextLine> lines);
 };
+
+// The points of a table whose fields are separated by blanks: every row for
+// which skip(row) is false split at blanks, refused unless it has columns
+// fields, and made into a point by point(fields, line number); the point's
+// line is set here.
+template <typename Skip, typename MakePoint>
+std::vector<MeasuredPoint> ReadBlankSeparatedRows(std::span<const TextLine> rows, std::size_t columns, Skip&& skip,
+                                                  MakePoint&& point) {
+    std::vector<MeasuredPoint> points;
+    for (const TextLine& row : rows) {
+        if (skip(row)) continue;
+        const std::vector<std::string_view> fields = SplitBlanks(row.Text);
+        if (fields.size() != columns) RaiseColumnCount(row.Number, fields.size(), columns);
+        MeasuredPoint p = point(fields, row.Number);
+        p.Line = row.Number;
+        points.push_back(p);
+    }
+    return points;
+}
 
 // Every reader, in the order of preference between equally sure ones.
 std::span<const MeasureReader> MeasureReaders();

@@ -56,19 +56,16 @@ Recognition Recognise(std::span<const TextLine> lines) {
 
 std::vector<MeasuredPoint> Read(std::span<const TextLine> lines) {
     const Header h = *FindHeader(lines);
-    std::vector<MeasuredPoint> points;
-    for (const TextLine& row : lines.subspan(h.Line + 1)) {
-        const std::vector<std::string_view> fields = SplitBlanks(row.Text);
-        if (fields.size() != h.Count) RaiseColumnCount(row.Number, fields.size(), h.Count);
-        MeasuredPoint p;
-        p.PlateMa = ParseNumber(fields[h.Ia], row.Number);
-        p.GridV = ParseNumber(fields[h.Vg], row.Number);
-        p.PlateV = ParseNumber(fields[h.Va], row.Number);
-        p.Trusted = p.PlateMa != -1.0;  // the tracer's mark of a skipped point
-        p.Line = row.Number;
-        points.push_back(p);
-    }
-    return points;
+    return ReadBlankSeparatedRows(
+        lines.subspan(h.Line + 1), h.Count, [](const TextLine&) { return false; },
+        [&h](const auto& fields, int line) {
+            MeasuredPoint p;
+            p.PlateMa = ParseNumber(fields[h.Ia], line);
+            p.GridV = ParseNumber(fields[h.Vg], line);
+            p.PlateV = ParseNumber(fields[h.Va], line);
+            p.Trusted = p.PlateMa != -1.0;  // the tracer's mark of a skipped point
+            return p;
+        });
 }
 
 }  // namespace

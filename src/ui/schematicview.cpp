@@ -20,21 +20,52 @@ const QColor kVoltageColour(0, 0, 190);
 using K = PartKind;
 using S = LabelSide;
 
-// The lower section: its grid at the input, its cathode through Rk (and Ck
-// when bypassed) to ground; the triode centred at (6, y).
-std::vector<SchematicPart> LowerSection(double y) {
+std::vector<SchematicPart> Joined(std::initializer_list<std::vector<SchematicPart>> pieces) {
+    std::vector<SchematicPart> parts;
+    for (const auto& piece : pieces) parts.insert(parts.end(), piece.begin(), piece.end());
+    return parts;
+}
+
+// B+ at (6, 0), wired down to (6, y).
+std::vector<SchematicPart> SupplyDownTo(double y) {
+    return {
+        {K::Supply, {6, 0}, {}, "B+"},
+        {K::Wire, {6, 0}, {6, y}, nullptr},
+    };
+}
+
+// The input triode centred at (6, y), its grid wired to the input.
+std::vector<SchematicPart> InputTriode(double y) {
     return {
         {K::Triode, {6, y}, {}, "V1"},
         {K::Terminal, {1, y}, {}, "in", S::Left},
         {K::Wire, {1, y}, {4, y}, nullptr},
-        {K::Resistor, {6, y + 2}, {6, y + 6}, "Rk", S::Left},
-        {K::Ground, {6, y + 6}, {}, nullptr},
-        {K::Wire, {6, y + 2}, {8, y + 2}, nullptr, S::Right, "Ck"},
-        {K::Capacitor, {8, y + 2}, {8, y + 6}, "Ck", S::Right, "Ck"},
-        {K::Wire, {8, y + 6}, {6, y + 6}, nullptr, S::Right, "Ck"},
-        {K::Junction, {6, y + 2}, {}, nullptr, S::Right, "Ck"},
-        {K::Voltage, {6, y + 2}, {5.7, y + 2.6}, "Vk", S::Left},
     };
+}
+
+// The upper triode of a stacked pair, fed from B+, centred at (6, 4), its
+// cathode resistor Rk2 from (6, 6) down to (6, y).
+std::vector<SchematicPart> UpperTriode(double y) {
+    return Joined({SupplyDownTo(2),
+                   {
+                       {K::Triode, {6, 4}, {}, "V2"},
+                       {K::Resistor, {6, 6}, {6, y}, "Rk2", S::Right},
+                   }});
+}
+
+// The lower section: the input triode centred at (6, y), its cathode through
+// Rk (and Ck when bypassed) to ground.
+std::vector<SchematicPart> LowerSection(double y) {
+    return Joined({InputTriode(y),
+                   {
+                       {K::Resistor, {6, y + 2}, {6, y + 6}, "Rk", S::Left},
+                       {K::Ground, {6, y + 6}, {}, nullptr},
+                       {K::Wire, {6, y + 2}, {8, y + 2}, nullptr, S::Right, "Ck"},
+                       {K::Capacitor, {8, y + 2}, {8, y + 6}, "Ck", S::Right, "Ck"},
+                       {K::Wire, {8, y + 6}, {6, y + 6}, nullptr, S::Right, "Ck"},
+                       {K::Junction, {6, y + 2}, {}, nullptr, S::Right, "Ck"},
+                       {K::Voltage, {6, y + 2}, {5.7, y + 2.6}, "Vk", S::Left},
+                   }});
 }
 
 // The output at node (6, y): through the coupling capacitor to "out" and RL.
@@ -50,12 +81,6 @@ std::vector<SchematicPart> Output(double y) {
     };
 }
 
-std::vector<SchematicPart> Joined(std::initializer_list<std::vector<SchematicPart>> pieces) {
-    std::vector<SchematicPart> parts;
-    for (const auto& piece : pieces) parts.insert(parts.end(), piece.begin(), piece.end());
-    return parts;
-}
-
 }  // namespace
 
 const std::vector<SchematicDrawing>& SchematicDrawings() {
@@ -69,12 +94,8 @@ const std::vector<SchematicDrawing>& SchematicDrawings() {
                  },
                  Output(4), LowerSection(6)})},
         {"cathode-follower",
-         Joined({{
-                     {K::Supply, {6, 0}, {}, "B+"},
-                     {K::Wire, {6, 0}, {6, 4}, nullptr},
-                     {K::Triode, {6, 6}, {}, "V1"},
-                     {K::Terminal, {1, 6}, {}, "in", S::Left},
-                     {K::Wire, {1, 6}, {4, 6}, nullptr},
+         Joined({SupplyDownTo(4), InputTriode(6),
+                 {
                      {K::Junction, {2, 6}, {}, nullptr},
                      {K::Resistor, {2, 6}, {2, 10}, "Rg", S::Left},
                      {K::Supply, {2, 10}, {}, "Vg", S::Below},
@@ -84,11 +105,8 @@ const std::vector<SchematicDrawing>& SchematicDrawings() {
                  },
                  Output(8)})},
         {"srpp",
-         Joined({{
-                     {K::Supply, {6, 0}, {}, "B+"},
-                     {K::Wire, {6, 0}, {6, 2}, nullptr},
-                     {K::Triode, {6, 4}, {}, "V2"},
-                     {K::Resistor, {6, 6}, {6, 10}, "Rk2", S::Right},
+         Joined({UpperTriode(10),
+                 {
                      {K::Wire, {4, 4}, {3, 4}, nullptr},
                      {K::Wire, {3, 4}, {3, 10}, nullptr},
                      {K::Wire, {3, 10}, {6, 10}, nullptr},
@@ -98,11 +116,8 @@ const std::vector<SchematicDrawing>& SchematicDrawings() {
                  },
                  Output(6), LowerSection(12)})},
         {"mu-follower",
-         Joined({{
-                     {K::Supply, {6, 0}, {}, "B+"},
-                     {K::Wire, {6, 0}, {6, 2}, nullptr},
-                     {K::Triode, {6, 4}, {}, "V2"},
-                     {K::Resistor, {6, 6}, {6, 9}, "Rk2", S::Right},
+         Joined({UpperTriode(9),
+                 {
                      {K::Resistor, {6, 9}, {6, 12}, "Rm", S::Right},
                      {K::Wire, {4, 4}, {1, 4}, nullptr},
                      {K::Junction, {3, 4}, {}, nullptr},

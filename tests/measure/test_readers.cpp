@@ -3,6 +3,7 @@
 // and trust; each faulty file gives one message naming the file and the line.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +18,17 @@ std::string Fixture(const char* name) { return std::string(MEASURE_FIXTURES) + "
 std::string TextOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The message of the MeasureError that read raises, or "(read)" when it reads.
+template <typename Read>
+std::string MessageOf(Read read) {
+    try {
+        read();
+    } catch (const MeasureError& e) {
+        return e.what();
+    }
+    return "(read)";
 }
 
 struct GoodFile {
@@ -106,50 +118,57 @@ const BadFile kBad[] = {
 TEST(Readers, BadFiles) {
     for (const BadFile& b : kBad) {
         SCOPED_TRACE(b.file);
-        try {
-            ReadMeasurementFile(Fixture(b.file));
-            ADD_FAILURE() << "no error";
-        } catch (const MeasureError& e) {
-            EXPECT_EQ(std::string(e.what()), b.message);
-        }
+        EXPECT_EQ(MessageOf([&] { ReadMeasurementFile(Fixture(b.file)); }), b.message);
     }
 }
 
-// Inline texts for what a fixture shows less clearly.
-struct TextCase {
+// Inline texts for what a fixture shows less clearly: texts that read (each
+// with a first point of 40 mA) ...
+struct ReadText {
     const char* name;
     const char* text;
-    const char* message;  // "" when it reads
     std::size_t points;
 };
 
-const TextCase kTexts[] = {
-    {"CR line ends", "Vg,Va,Ia\r0,100,40\r-2,100,20\r", "", 2},
-    {"a byte order mark", "\xEF\xBB\xBFVg,Va,Ia\n0,100,40\n", "", 1},
-    {"current in amperes", "Ug\tUa\tIa [A]\n0\t100\t0,04\n", "", 1},
-    {"current in microamperes", "Vg;Vp;Ip (uA)\n0;100;40000\n", "", 1},
-    {"quoted names", "\"Vg\",\"Va\",\"Ia (mA)\"\n0,100,40\n", "", 1},
-    {"a column named twice", "Vg,Va,Ia,Ip\n0,100,40,40\n", "x.csv: not a measurement file", 0},
-    {"a unit that does not fit", "Vg,Va,Ia (V)\n0,100,40\n", "x.csv: not a measurement file", 0},
-    {"an empty field", "Vg,Va,Ia\n0,,40\n", "x.csv: line 2: '' is not a number", 0},
-    {"a short row", "Vg,Va,Ia\n0,100\n", "x.csv: line 2: 2 columns, expected 3", 0},
-    {"a decimal comma with comma separators", "Vg,Va,Ia\n0,100,4,5\n", "x.csv: line 2: 4 columns, expected 3", 0},
-    {"hex is no number", "Vg,Va,Ia\n0,0x10,40\n", "x.csv: line 2: '0x10' is not a number", 0},
-    {"blank lines only", "\n \r\n\t\n", "x.csv: the file is empty", 0},
+const ReadText kReadTexts[] = {
+    {"CR line ends", "Vg,Va,Ia\r0,100,40\r-2,100,20\r", 2},
+    {"a byte order mark", "\xEF\xBB\xBFVg,Va,Ia\n0,100,40\n", 1},
+    {"current in amperes", "Ug\tUa\tIa [A]\n0\t100\t0,04\n", 1},
+    {"current in microamperes", "Vg;Vp;Ip (uA)\n0;100;40000\n", 1},
+    {"quoted names", "\"Vg\",\"Va\",\"Ia (mA)\"\n0,100,40\n", 1},
 };
 
 TEST(Readers, Texts) {
-    for (const TextCase& c : kTexts) {
+    for (const ReadText& c : kReadTexts) {
         SCOPED_TRACE(c.name);
-        try {
-            const Sample s = ReadMeasurements(c.text, "x.csv");
-            EXPECT_STREQ(c.message, "");
-            EXPECT_EQ(s.Points.size(), c.points);
-            EXPECT_NEAR(s.Points.front().PlateMa, 40, 1e-12);
-        } catch (const MeasureError& e) {
-            EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message);
-            EXPECT_STRNE(c.message, "");
-        }
+        const Sample s = ReadMeasurements(c.text, "x.csv");
+        ASSERT_EQ(s.Points.size(), c.points);
+        EXPECT_NEAR(s.Points.front().PlateMa, 40, 1e-12);
+    }
+}
+
+// ... and texts refused, each with the beginning of its message.
+struct RefusedText {
+    const char* name;
+    const char* text;
+    const char* message;
+};
+
+const RefusedText kRefusedTexts[] = {
+    {"a column named twice", "Vg,Va,Ia,Ip\n0,100,40,40\n", "x.csv: not a measurement file"},
+    {"a unit that does not fit", "Vg,Va,Ia (V)\n0,100,40\n", "x.csv: not a measurement file"},
+    {"an empty field", "Vg,Va,Ia\n0,,40\n", "x.csv: line 2: '' is not a number"},
+    {"a short row", "Vg,Va,Ia\n0,100\n", "x.csv: line 2: 2 columns, expected 3"},
+    {"a decimal comma with comma separators", "Vg,Va,Ia\n0,100,4,5\n", "x.csv: line 2: 4 columns, expected 3"},
+    {"hex is no number", "Vg,Va,Ia\n0,0x10,40\n", "x.csv: line 2: '0x10' is not a number"},
+    {"blank lines only", "\n \r\n\t\n", "x.csv: the file is empty"},
+};
+
+TEST(Readers, RefusedTexts) {
+    for (const RefusedText& c : kRefusedTexts) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MessageOf([&] { ReadMeasurements(c.text, "x.csv"); }).substr(0, std::strlen(c.message)),
+                  c.message);
     }
 }
 
@@ -158,19 +177,11 @@ TEST(Readers, LargeFilesAreRefused) {
     const std::string row = "-2,100,20\n";
     std::string text = "Vg,Va,Ia\n";
     while (text.size() < (50u << 20)) text += row;
-    const auto refused = [](const std::function<void()>& read, const char* file) {
-        try {
-            read();
-            ADD_FAILURE() << "no error";
-        } catch (const MeasureError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      std::string(file) + ": 50.0 MB is more than a measurement file holds (at most 16.0 MB)");
-        }
-    };
-    refused([&] { ReadMeasurements(text, "big.csv"); }, "big.csv");
+    const std::string tooLarge = ": 50.0 MB is more than a measurement file holds (at most 16.0 MB)";
+    EXPECT_EQ(MessageOf([&] { ReadMeasurements(text, "big.csv"); }), "big.csv" + tooLarge);
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "platograph-big-measure.csv";
     std::ofstream(path, std::ios::binary) << text;
-    refused([&] { ReadMeasurementFile(path.string()); }, "platograph-big-measure.csv");
+    EXPECT_EQ(MessageOf([&] { ReadMeasurementFile(path.string()); }), "platograph-big-measure.csv" + tooLarge);
     std::filesystem::remove(path);
     // just below the limit it reads every row
     text.resize(kMaxMeasureFileBytes - kMaxMeasureFileBytes % row.size() + 9 - row.size());
