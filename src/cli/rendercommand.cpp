@@ -229,7 +229,7 @@ private:
             if (option == "--drive") driveText = text;
         }
         const double drive = ParseDriveText(driveText);  // checked above
-        const StageDesign design = DesignStage(settings, drive, state_.Model);
+        const StageDesign design = DesignStage(settings, drive, TubeOf(state_));
         WriteOut(out_, FormatStageSummary(design));
         items_.push_back(std::make_shared<const StageItem>(design));
         if (raster_ != nullptr) DrawPlotItems(items_, state_, *raster_);
@@ -259,6 +259,7 @@ private:
         PictureSettings picture;
         picture.texts = boxes_.Texts();
         picture.overlays = request_.overlays;
+        picture.tube = TubeOf(state_);
         picture.plotWidth = request_.width;
         picture.plotHeight = request_.height;
         picture.caption = request_.caption;
@@ -279,7 +280,7 @@ private:
                 return QByteArray::fromStdString(CurveDataCsv(CurveDataSettingsOf(state_, request_.overlays)));
             case OutputKind::Spice:
                 return QByteArray::fromStdString(
-                    SpiceModelText(state_.Model, request_.dialect, ProgramVersion().toStdString()));
+                    SpiceModelText(TubeOf(state_), request_.dialect, ProgramVersion().toStdString()));
         }
         return {};
     }

@@ -72,8 +72,8 @@ const CircuitInput* FindStageInput(std::string_view key) {
 
 // ------------------------------------------------------------ solution base
 
-CircuitSolution::CircuitSolution(const StageSettings& settings, const TubeModel& model, const TubeLimits& limits)
-    : settings_(settings), model_(model), limits_(limits) {}
+CircuitSolution::CircuitSolution(const StageSettings& settings, const Tube& tube)
+    : settings_(settings), model_(tube.Model), limits_(tube.Limits) {}
 
 double CircuitSolution::Current(double vgk, double vpk) const {
     ++evaluations_;

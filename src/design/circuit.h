@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/tubemath.h"
+#include "model/tube.h"
 
 namespace platograph {
 
@@ -85,13 +85,6 @@ struct CircuitInput {
 const std::vector<CircuitInput>& StageInputs();
 const CircuitInput* FindStageInput(std::string_view key);
 
-// The tube's limits, per section.
-struct TubeLimits {
-    double Vmax = 250;    // plate to cathode, V
-    double Imax = 0.050;  // plate current, A
-    double Wp = 4;        // plate dissipation, W
-};
-
 class CircuitSolution;  // a solved circuit (src/design/circuitsolution.h)
 
 // A circuit of the table.
@@ -101,10 +94,10 @@ struct Circuit {
     int Positions;     // triode positions: 1, or 2 (lower = input section first, upper second)
     bool UsesRa;       // the window's Ra is a part of it (else the box is not read)
     std::vector<const char*> Inputs;  // keys of StageInputs it reads, in the panel's order ("drive" last)
-    // Solves the DC operating point and prepares the small and large signal.
-    // Raises StageError. (Defined in the circuit's own file.)
-    std::shared_ptr<const CircuitSolution> (*Solve)(const StageSettings& settings, const TubeModel& model,
-                                                    const TubeLimits& limits);
+    // Solves the DC operating point with the tube's model, flags each
+    // position against the tube's limits (per section) and prepares the small
+    // and large signal. Raises StageError. (Defined in the circuit's own file.)
+    std::shared_ptr<const CircuitSolution> (*Solve)(const StageSettings& settings, const Tube& tube);
 };
 
 // The table of circuits, common cathode first.

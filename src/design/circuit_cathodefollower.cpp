@@ -16,7 +16,7 @@ namespace {
 
 class CathodeFollower final : public CircuitSolution {
 public:
-    CathodeFollower(const StageSettings& c, const TubeModel& m, const TubeLimits& l) : CircuitSolution(c, m, l) {
+    CathodeFollower(const StageSettings& c, const Tube& tube) : CircuitSolution(c, tube) {
         RequireSupply(c);
         RequireFinite(c.Rk, "Rk");
         RequireFinite(c.Vg, "Vg");
@@ -79,9 +79,8 @@ private:
     double iq_ = 0, vgk_ = 0, vpk_ = 0, gk_ = 0;
 };
 
-std::shared_ptr<const CircuitSolution> SolveCathodeFollower(const StageSettings& s, const TubeModel& m,
-                                                            const TubeLimits& l) {
-    return std::make_shared<CathodeFollower>(s, m, l);
+std::shared_ptr<const CircuitSolution> SolveCathodeFollower(const StageSettings& s, const Tube& tube) {
+    return std::make_shared<CathodeFollower>(s, tube);
 }
 
 }  // namespace

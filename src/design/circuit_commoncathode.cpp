@@ -19,7 +19,7 @@ namespace {
 
 class CommonCathode final : public CircuitSolution {
 public:
-    CommonCathode(const StageSettings& c, const TubeModel& m, const TubeLimits& l) : CircuitSolution(c, m, l) {
+    CommonCathode(const StageSettings& c, const Tube& tube) : CircuitSolution(c, tube) {
         RequireSupply(c);
         choke_ = c.Rdc.has_value();
         const double rdc = choke_ ? *c.Rdc : c.Ra;
@@ -115,9 +115,8 @@ private:
     double rac_ = 0, rku_ = 0, rsum_ = 0, top_ = 0, gac_ = 0;
 };
 
-std::shared_ptr<const CircuitSolution> SolveCommonCathode(const StageSettings& s, const TubeModel& m,
-                                                          const TubeLimits& l) {
-    return std::make_shared<CommonCathode>(s, m, l);
+std::shared_ptr<const CircuitSolution> SolveCommonCathode(const StageSettings& s, const Tube& tube) {
+    return std::make_shared<CommonCathode>(s, tube);
 }
 
 }  // namespace

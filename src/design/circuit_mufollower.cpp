@@ -9,9 +9,8 @@ namespace platograph {
 
 namespace {
 
-std::shared_ptr<const CircuitSolution> SolveMuFollower(const StageSettings& s, const TubeModel& m,
-                                                       const TubeLimits& l) {
-    return SolveStacked(s, StackedParts{s.Rk2.value_or(s.Rk), s.Rm, true}, m, l);
+std::shared_ptr<const CircuitSolution> SolveMuFollower(const StageSettings& s, const Tube& tube) {
+    return SolveStacked(s, StackedParts{s.Rk2.value_or(s.Rk), s.Rm, true}, tube);
 }
 
 }  // namespace

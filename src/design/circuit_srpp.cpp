@@ -7,8 +7,8 @@ namespace platograph {
 
 namespace {
 
-std::shared_ptr<const CircuitSolution> SolveSrpp(const StageSettings& s, const TubeModel& m, const TubeLimits& l) {
-    return SolveStacked(s, StackedParts{s.Rk2.value_or(s.Rk), 0.0, false}, m, l);
+std::shared_ptr<const CircuitSolution> SolveSrpp(const StageSettings& s, const Tube& tube) {
+    return SolveStacked(s, StackedParts{s.Rk2.value_or(s.Rk), 0.0, false}, tube);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct SampleState {
 
 class CircuitSolution {
 public:
-    CircuitSolution(const StageSettings& settings, const TubeModel& model, const TubeLimits& limits);
+    CircuitSolution(const StageSettings& settings, const Tube& tube);
     virtual ~CircuitSolution() = default;
 
     // The large-signal solution at input v (volts added to the input grid's

@@ -13,8 +13,8 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 
 class Stacked final : public CircuitSolution {
 public:
-    Stacked(const StageSettings& c, const StackedParts& parts, const TubeModel& m, const TubeLimits& l)
-        : CircuitSolution(c, m, l), parts_(parts) {
+    Stacked(const StageSettings& c, const StackedParts& parts, const Tube& tube)
+        : CircuitSolution(c, tube), parts_(parts) {
         RequireSupply(c);
         RequireFinite(c.Rk, "Rk");
         if (c.Rk < 0) throw StageError("No operating point: Rk must not be negative");
@@ -194,8 +194,8 @@ private:
 }  // namespace
 
 std::shared_ptr<const CircuitSolution> SolveStacked(const StageSettings& settings, const StackedParts& parts,
-                                                    const TubeModel& model, const TubeLimits& limits) {
-    return std::make_shared<Stacked>(settings, parts, model, limits);
+                                                    const Tube& tube) {
+    return std::make_shared<Stacked>(settings, parts, tube);
 }
 
 }  // namespace platograph

@@ -29,6 +29,6 @@ struct StackedParts {
 };
 
 std::shared_ptr<const CircuitSolution> SolveStacked(const StageSettings& settings, const StackedParts& parts,
-                                                    const TubeModel& model, const TubeLimits& limits);
+                                                    const Tube& tube);
 
 }  // namespace platograph

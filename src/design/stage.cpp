@@ -113,15 +113,14 @@ void AddMarks(StageDesign& d) {
 
 }  // namespace
 
-StageDesign DesignStage(const StageSettings& settings, double drive, const TubeModel& model,
-                        const TubeLimits& limits) {
+StageDesign DesignStage(const StageSettings& settings, double drive, const Tube& tube) {
     const Circuit& circuit = CircuitOf(settings);
     StageDesign d;
     d.Circuit = settings;
     d.Drive = drive;
     std::shared_ptr<const CircuitSolution> sol;
     try {
-        sol = circuit.Solve(settings, model, limits);
+        sol = circuit.Solve(settings, tube);
     } catch (const ArithmeticError& e) {
         RaiseModelFault(e);
     }
@@ -158,7 +157,7 @@ StageDesign DesignStage(const StageSettings& settings, double drive, const TubeM
     d.Solution = std::move(sol);
     AddFigures(d);
     AddMarks(d);
-    AddNote(d, limits);
+    AddNote(d, tube.Limits);
     return d;
 }
 

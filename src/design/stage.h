@@ -1,13 +1,14 @@
-// A gain stage of the 6H30 solved from the program's own model, whichever
-// circuit of the table (src/design/circuit.h) it is: the operating point of
-// every triode position, the small-signal figures there, the AC load line of
-// the input section, the large-signal response to a sine (headroom, output
-// swing, clipping and harmonic distortion), the distortion against drive, the
-// figures as the summary and the panel show them, the marks for the plot and
-// the node voltages for a schematic. Volts, amperes and ohms throughout
-// unless a field says otherwise. Capacitors are ideal: open at DC, short at
-// the signal frequency. The grid draws no current; driven past the headroom
-// the grid clips: its voltage to the cathode stays at 0 V.
+// A gain stage of a triode (the typical 6H30 unless told) solved from the
+// tube's model, whichever circuit of the table (src/design/circuit.h) it is:
+// the operating point of every triode position, the small-signal figures
+// there, the AC load line of the input section, the large-signal response to
+// a sine (headroom, output swing, clipping and harmonic distortion), the
+// distortion against drive, the figures as the summary and the panel show
+// them, the marks for the plot and the node voltages for a schematic. Volts,
+// amperes and ohms throughout unless a field says otherwise. Capacitors are
+// ideal: open at DC, short at the signal frequency. The grid draws no
+// current; driven past the headroom the grid clips: its voltage to the
+// cathode stays at 0 V.
 #pragma once
 
 #include <array>
@@ -146,8 +147,8 @@ struct StageDesign {
 
 // Everything for one stage and drive (input peak, V). Raises StageError with
 // a message for the user on bad input; never returns a NaN.
-StageDesign DesignStage(const StageSettings& settings, double drive, const TubeModel& model = {},
-                        const TubeLimits& limits = {});
+// The tube's model solves it, its limits flag each section (Note, Figures).
+StageDesign DesignStage(const StageSettings& settings, double drive, const Tube& tube = Typical6H30());
 
 // HD2..HD5 against drive, `points` drives spaced evenly on a log axis from
 // 10 mV to the headroom (none when the headroom is below 10 mV), each from

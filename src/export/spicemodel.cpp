@@ -127,10 +127,12 @@ std::string SpicePlateCurrentExpression(SpiceDialect dialect) {
     return x.If(noAmplification, "0", x.If(cutOff, "0", x.If(positiveGridLimit, "0", x.Parallel(A, B))));
 }
 
-std::string SpiceModelText(const TubeModel& model, SpiceDialect dialect, std::string_view programVersion) {
+std::string SpiceModelText(const Tube& tube, SpiceDialect dialect, std::string_view programVersion) {
     const bool ngspice = dialect == SpiceDialect::Ngspice;
     std::string t;
-    t += "* 6H30 triode: plate current of the model of ";
+    t += "* ";
+    t += tube.Name;
+    t += " triode: plate current of the model of ";
     t += kProgram;
     t += "\n* Written by ";
     t += kProgram;
@@ -151,22 +153,16 @@ std::string SpiceModelText(const TubeModel& model, SpiceDialect dialect, std::st
                  : "* The signed power is LTspice's pwrs(x, y) (** and pwr() are not signed); its\n";
     t += "* cases are written out, which keeps the slope finite at V(G,K) = 0.\n";
     t += "*\n";
-    t += ".subckt 6H30 P G K\n";
-    const std::pair<const char*, double> params[] = {
-        {"MuExponent", model.MuExponent},     {"ExponentVolts", model.ExponentVolts},
-        {"DecadeVolts", model.DecadeVolts},   {"DiodeRatio", model.DiodeRatio},
-        {"MuBase", model.MuBase},             {"CurrentScale", model.CurrentScale},
-        {"LawExponent", model.LawExponent},
-    };
-    for (const auto& [name, value] : params) {
+    t += ".subckt " + tube.Name + " P G K\n";
+    for (const TubeConstant& constant : kTubeConstants) {
         t += ".param ";
-        t += name;
+        t += constant.Name;
         t += "=";
-        t += ShortestDouble(value);
+        t += ShortestDouble(tube.Model.*constant.Member);
         t += "\n";
     }
     t += Wrapped("Bplate P K I=" + SpicePlateCurrentExpression(dialect), 100);
-    t += ".ends 6H30\n";
+    t += ".ends " + tube.Name + "\n";
     return t;
 }
 

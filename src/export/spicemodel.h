@@ -1,5 +1,5 @@
-// The tube model as a SPICE subcircuit: `.subckt 6H30 P G K` with the seven
-// model constants as parameters and one behavioural current source from plate
+// The tube model as a SPICE subcircuit named after the tube (`.subckt 6H30
+// P G K` for the typical 6H30) with the seven model constants as parameters and one behavioural current source from plate
 // to cathode whose expression computes PlateCurrent(V(G,K), V(P,K)) step for
 // step, so a DC simulation reproduces the program's currents. Pure text, no
 // file handling: the caller writes the string whole.
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/tubemath.h"
+#include "model/tube.h"
 
 namespace platograph {
 
@@ -29,8 +29,8 @@ std::string SpicePlateCurrentExpression(SpiceDialect dialect);
 
 // The whole model file: comment header (pins, units, what the model leaves
 // out, the program and `programVersion` that wrote it, the options for exact DC
-// work), then the subcircuit. Lines end in '\n'. Raises ArithmeticError when a
-// model constant is not finite.
-std::string SpiceModelText(const TubeModel& model, SpiceDialect dialect, std::string_view programVersion);
+// work), then the subcircuit, named as the tube. Lines end in '\n'. Raises
+// ArithmeticError when a model constant is not finite.
+std::string SpiceModelText(const Tube& tube, SpiceDialect dialect, std::string_view programVersion);
 
 }  // namespace platograph

@@ -23,26 +23,8 @@ double PlateVoltage(double Eg, double Ip, const TubeModel& m) {
     return CheckFinite(SignedPower(CheckedDivide(Ip, G), CheckedDivide(1.0, n)) - T);
 }
 
-namespace {
-
-// SearchCurrent with DiodePower(Ep) worked out by the caller: a search keeps
-// one plate voltage and pays the diode term's power once.
-double SearchCurrentAt(double Eg, double Ep, double diodePower, double previous, const TubeModel& m) {
-    const double muPower = SignedPower(std::fabs(Eg), m.MuExponent);
-    if (muPower >= m.MuBase) return previous;
-    const double divisor = m.MuBase + OddPowerFromMagnitude(muPower, Eg, m.MuExponent);
-    // only the exact cut-off is skipped; beyond it the odd power law runs negative
-    if (-Eg == CheckedDivide(Ep, divisor)) return previous;
-    const double shift = CheckedDivide(Eg, m.ExponentVolts);
-    const double mu = m.MuBase - muPower;
-    const double n = m.LawExponent - shift;
-    return ConductingCurrent(Eg, Ep, GridFactor(Eg, m), mu, n, diodePower, m);
-}
-
-}  // namespace
-
 double SearchCurrent(double Eg, double Ep, double previous, const TubeModel& m) {
-    return SearchCurrentAt(Eg, Ep, DiodePower(Ep, m), previous, m);
+    return CurveCurrent(Eg, m).SearchValue(Ep, previous, DiodePower(Ep, m));
 }
 
 GridSearch SearchGridVoltage(double Ip, double Ep, double rp, const TubeModel& m) {
@@ -59,12 +41,12 @@ GridSearch SearchGridVoltage(double Ip, double Ep, double rp, const TubeModel& m
     // every evaluation after the first replaces a negative current by 0
     const auto evaluate = [&] {
         ++s.Evaluations;
-        I = SearchCurrentAt(Eg, Ep, diodePower, I, m);
+        I = CurveCurrent(Eg, m).SearchValue(Ep, I, diodePower);
         if (I < 0.0) I = 0.0;
     };
     try {
         ++s.Evaluations;
-        I = SearchCurrentAt(Eg, Ep, diodePower, 0.0, m);
+        I = CurveCurrent(Eg, m).SearchValue(Ep, 0.0, diodePower);
         double M;
         if (I >= Ip) {
             s.Sequence = SearchSequence::Falling;

@@ -1,5 +1,8 @@
-// The empirical model of the 6H30 triode: plate current from grid and plate
-// voltage, and its two inversions. Volts, amperes and ohms throughout.
+// The empirical model of the triode: plate current from grid and plate
+// voltage, and its two inversions. Volts, amperes and ohms throughout. The
+// constants default to the typical 6H30's; model/tube.h has their table.
+// The formula itself is written once, in the curve evaluator
+// (model/curvecurrent.h), out of the terms below.
 #pragma once
 
 #include "model/arith.h"
@@ -7,13 +10,13 @@
 namespace platograph {
 
 struct TubeModel {
-    double MuExponent = 0.001;
-    double ExponentVolts = 14.3;
-    double DecadeVolts = 5.84;
-    double DiodeRatio = 960;
-    double MuBase = 13.0;
-    double CurrentScale = 0.000232;
-    double LawExponent = 1.34;
+    double MuExponent = 0.001;       // -
+    double ExponentVolts = 14.3;     // V
+    double DecadeVolts = 5.84;       // V
+    double DiodeRatio = 960;         // -
+    double MuBase = 13.0;            // -
+    double CurrentScale = 0.000232;  // A/V^n
+    double LawExponent = 1.34;       // -
 };
 
 // a·b/(a + b), or 0 when a + b is exactly 0.
@@ -34,14 +37,30 @@ inline double GridFactor(double Eg, const TubeModel& m) {
 // checks it where the formula uses it.
 inline double DiodePower(double Ep, const TubeModel& m) { return SignedPowerUnchecked(Ep, m.LawExponent); }
 
-// The conducting current: the grid-controlled term A = G·(Ep + Eg·mu)^n in
-// parallel with the diode term B = Ep^LawExponent·CurrentScale·DiodeRatio.
-// G, mu and n are those of the grid voltage Eg; diodePower is DiodePower(Ep).
+// The two terms of the conducting current: the grid-controlled term
+// A = G·u^n with u = Ep + Eg·mu, and the diode term
+// B = Ep^LawExponent·CurrentScale·DiodeRatio. G, mu and n are those of the
+// grid voltage Eg; diodePower is DiodePower(Ep). A is worked out (and may
+// fault) first.
+struct ConductingTerms {
+    double U = 0;  // Ep + Eg·mu, V
+    double A = 0;  // A
+    double B = 0;  // A
+};
+inline ConductingTerms ConductingTermsAt(double Eg, double Ep, double G, double mu, double n, double diodePower,
+                                         const TubeModel& m) {
+    ConductingTerms t;
+    t.U = Ep + Eg * mu;
+    t.A = CheckFinite(G * SignedPower(t.U, n));
+    t.B = CheckFinite(CheckFinite(diodePower) * CheckFinite(m.CurrentScale * m.DiodeRatio));
+    return t;
+}
+
+// The conducting current: A in parallel with B.
 inline double ConductingCurrent(double Eg, double Ep, double G, double mu, double n, double diodePower,
                                 const TubeModel& m) {
-    const double A = CheckFinite(G * SignedPower(Ep + Eg * mu, n));
-    const double B = CheckFinite(CheckFinite(diodePower) * CheckFinite(m.CurrentScale * m.DiodeRatio));
-    return Parallel(A, B);
+    const ConductingTerms t = ConductingTermsAt(Eg, Ep, G, mu, n, diodePower, m);
+    return Parallel(t.A, t.B);
 }
 
 // Plate current in amperes: CurveCurrent(Eg, model)(Ep). Raises

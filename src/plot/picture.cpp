@@ -51,11 +51,19 @@ void CheckPlotSize(const PictureSettings& settings) {
 
 }  // namespace
 
+QString PictureTitle(const Tube& tube) {
+    return QStringLiteral("Plate curves of the ") + QString::fromStdString(tube.Name);
+}
+
+QString PlotFileName(const Tube& tube) {
+    return QStringLiteral("Plate curves for ") + QString::fromStdString(tube.Name);
+}
+
 QFont Picture::LabelFont() { return WindowFont(9); }
 
 QFont Picture::CaptionFont() { return WindowFont(11); }
 
-QString PictureCaption(const std::array<std::string, 7>& texts, const Overlays& overlays) {
+QString PictureCaption(const std::array<std::string, 7>& texts, const Overlays& overlays, const Tube& tube) {
     // A text longer than a number needs is shortened in its middle, its start
     // and end kept ("100000000000…000000000001"), so that a caption never
     // makes a picture wider than a few hundred pixels per entry.
@@ -69,18 +77,20 @@ QString PictureCaption(const std::array<std::string, 7>& texts, const Overlays& 
         if (shown.at(shown.size() - tail).isLowSurrogate()) --tail;
         return shown.left(head) + QChar(0x2026) + shown.right(tail);
     };
-    const PlotState limits;  // the tube's limits never change
+    const TubeLimits& limits = tube.Limits;
     QStringList parts;
-    parts << QStringLiteral("6H30") << QStringLiteral("End V %1 V").arg(text(Entry::EndV))
+    parts << QString::fromStdString(tube.Name) << QStringLiteral("End V %1 V").arg(text(Entry::EndV))
           << QStringLiteral("End I %1 mA").arg(text(Entry::EndI))
           << QStringLiteral("Step V %1 V").arg(text(Entry::StepV))
           << QStringLiteral("B+ %1 V").arg(text(Entry::Bplus))
           << QStringLiteral("Ra %1 \u03A9").arg(text(Entry::Ra))
           << QStringLiteral("Rk %1 \u03A9").arg(text(Entry::Rk));
     QStringList on;
-    if (overlays.Imax) on << QStringLiteral("Imax %1 mA").arg(limits.Imax);
-    if (overlays.Vmax) on << QStringLiteral("Vmax %1 V").arg(limits.Vmax);
-    if (overlays.Wp) on << QStringLiteral("Wp %1 W").arg(limits.Wp);
+    // Six significant digits: a fitted tube's 35 mA is not 35.00000000000001.
+    const auto value = [](double v) { return QString::number(v, 'g', 6); };
+    if (overlays.Imax) on << QStringLiteral("Imax %1 mA").arg(value(limits.Imax * 1000));
+    if (overlays.Vmax) on << QStringLiteral("Vmax %1 V").arg(value(limits.Vmax));
+    if (overlays.Wp) on << QStringLiteral("Wp %1 W").arg(value(limits.Wp));
     if (overlays.RkLine) on << QStringLiteral("Rk bias line");
     if (overlays.LoadLine) on << QStringLiteral("Ra load line");
     if (!on.isEmpty()) parts << on.join(QStringLiteral(", "));
@@ -93,6 +103,7 @@ Picture::Picture(const PictureSettings& settings) : settings_(settings) {
     const std::int32_t h = settings_.plotHeight;
 
     PlotState state;
+    SetTube(state, settings_.tube);
     TextEntryBoxes boxes(settings_.texts);
     AxisLabelTexts texts;
     NullCanvas canvas(w, h);
@@ -130,7 +141,7 @@ Picture::Picture(const PictureSettings& settings) : settings_(settings) {
     QRect bounds(0, 0, w, h);
     for (const Label& l : placed) bounds |= QRect(l.topLeft, QSize(label.horizontalAdvance(l.text), lh));
     if (settings_.caption) {
-        caption_ = PictureCaption(settings_.texts, settings_.overlays);
+        caption_ = PictureCaption(settings_.texts, settings_.overlays, settings_.tube);
         const QFontMetrics metrics(CaptionFont());
         const Label line{QPoint(0, below + lh + kCaptionGap), caption_, true};
         bounds |= QRect(line.topLeft, QSize(metrics.horizontalAdvance(caption_), metrics.height()));
@@ -153,6 +164,7 @@ void Picture::Paint(QPainter& painter) const {
     painter.translate(plotOrigin_);
     {
         PlotState state;
+        SetTube(state, settings_.tube);
         TextEntryBoxes boxes(settings_.texts);
         DiscardingLabels labels;
         PainterCanvas canvas(painter, w, h);
@@ -190,7 +202,7 @@ QByteArray PictureSvg(const PictureSettings& settings) {
     svg.setSize(picture.Size());
     svg.setViewBox(QRect(QPoint(0, 0), picture.Size()));
     svg.setResolution(96);
-    svg.setTitle(QStringLiteral("Plate curves of the 6H30"));
+    svg.setTitle(PictureTitle(settings.tube));
     svg.setDescription(picture.Caption());
     QPainter painter;
     if (!painter.begin(&svg)) throw PictureError("The SVG picture cannot be made");
@@ -204,7 +216,7 @@ QByteArray PicturePdf(const PictureSettings& settings) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter pdf(&buffer);
-    pdf.setTitle(QStringLiteral("Plate curves of the 6H30"));
+    pdf.setTitle(PictureTitle(settings.tube));
     pdf.setCreator(QStringLiteral("Platograph"));
     // A pixel is 1/96 inch, 0.75 points; the page is rounded up to whole points.
     const QSizeF points(std::ceil(picture.Size().width() * 0.75), std::ceil(picture.Size().height() * 0.75));

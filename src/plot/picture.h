@@ -33,6 +33,7 @@ struct PictureSettings {
     // End V, Ra, B+, Rk); here the texts the window starts with.
     std::array<std::string, 7> texts = DefaultEntryTextArray();
     Overlays overlays;
+    Tube tube = Typical6H30();  // the curves' model, the limits' values, the caption's and title's name
     std::int32_t plotWidth = kDesignPlotWidth;    // pixels, 1 to kLargestPlotSide
     std::int32_t plotHeight = kDesignPlotHeight;  // pixels, 1 to kLargestPlotSide
     bool caption = true;            // the line beneath that says what is drawn
@@ -90,7 +91,12 @@ private:
 
 // The caption: tube, End V, End I, Step V, B+, Ra, Rk and the overlays that are
 // on, e.g. "6H30 · End V 300 V · End I 80 mA · Step V 2 V · B+ 200 V · Ra 10000 Ω · Rk 590 Ω · Wp 4 W".
-QString PictureCaption(const std::array<std::string, 7>& texts, const Overlays& overlays);
+QString PictureCaption(const std::array<std::string, 7>& texts, const Overlays& overlays,
+                       const Tube& tube = Typical6H30());
+// The SVG's and PDF's title: "Plate curves of the 6H30".
+QString PictureTitle(const Tube& tube);
+// The name the save and export dialogs offer: "Plate curves for 6H30".
+QString PlotFileName(const Tube& tube);
 
 // SVG 1.2 Tiny document, picture pixels as user units at 96 dpi.
 QByteArray PictureSvg(const PictureSettings& settings);

@@ -89,7 +89,6 @@ std::optional<std::pair<QString, int>> AskFileName(TSchematicForm& form, const E
     return std::pair{WithFilterExtension(choice->fileName, settings.filters[filter]), filter};
 }
 
-const QString kPlotFileName = QStringLiteral("Plate curves for 6H30");
 
 // The picture's file types, in the order of the dialog's list.
 enum class PictureType { Png1, Png2, Png4, Svg, Pdf };
@@ -141,6 +140,7 @@ PictureSettings WindowPictureSettings(const TSchematicForm& form) {
     PictureSettings settings;
     settings.texts = form.EntryTexts();
     settings.overlays = form.OverlayStates();
+    settings.tube = TubeOf(form.State());
     settings.plotWidth = form.LogicalPlotSize().width();
     settings.plotHeight = form.LogicalPlotSize().height();
     settings.caption = true;
@@ -157,7 +157,7 @@ void ExportPicture(TSchematicForm& form) {
                                        QStringLiteral("PNG picture, twice the pixels (*.png)"),
                                        QStringLiteral("PNG picture, four times the pixels (*.png)"),
                                        QStringLiteral("SVG picture (*.svg)"), QStringLiteral("PDF document (*.pdf)")},
-                                      kPlotFileName};
+                                      PlotFileName(TubeOf(form.State()))};
     const auto chosen = AskFileName(form, dialog);
     if (!chosen) return;
     const PictureSettings picture = WindowPictureSettings(form);
@@ -178,7 +178,7 @@ void PrintPlot(TSchematicForm& form) {
     // Raises the faults of the entries before the dialog opens.
     const Picture check(picture);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(kPlotFileName);
+    printer.setDocName(PlotFileName(picture.tube));
     const bool print = PrintHook() ? PrintHook()(&form, printer) : AskWithPrintDialog(&form, printer);
     if (print) PrintPicture(picture, printer);
 }
@@ -186,7 +186,8 @@ void PrintPlot(TSchematicForm& form) {
 void ExportCurveData(TSchematicForm& form) {
     RedrawForExport(form);
     const ExportDialogSettings dialog{QStringLiteral("Export curves as CSV"),
-                                      {QStringLiteral("CSV curve data (*.csv)")}, kPlotFileName};
+                                      {QStringLiteral("CSV curve data (*.csv)")},
+                                      PlotFileName(TubeOf(form.State()))};
     const auto chosen = AskFileName(form, dialog);
     if (!chosen) return;
     SaveBytesWhole(chosen->first, ToBytes(CurveDataCsv(CurveDataSettingsOf(form.State(), form.OverlayStates()))));
@@ -196,12 +197,12 @@ void ExportSpiceModel(TSchematicForm& form) {
     const ExportDialogSettings dialog{QStringLiteral("Export SPICE model"),
                                       {QStringLiteral("ngspice model (*.cir *.lib)"),
                                        QStringLiteral("LTspice model (*.lib)")},
-                                      QStringLiteral("6H30")};
+                                      QString::fromStdString(form.State().TubeName)};
     const auto chosen = AskFileName(form, dialog);
     if (!chosen) return;
     const SpiceDialect dialect = chosen->second == 1 ? SpiceDialect::LTspice : SpiceDialect::Ngspice;
     SaveBytesWhole(chosen->first,
-                   ToBytes(SpiceModelText(form.State().Model, dialect, ProgramVersion().toStdString())));
+                   ToBytes(SpiceModelText(TubeOf(form.State()), dialect, ProgramVersion().toStdString())));
 }
 
 std::optional<std::pair<QString, int>> AskExportFileName(TSchematicForm& form, const ExportDialogSettings& settings) {

@@ -29,9 +29,8 @@ std::optional<QString> AskWithFileDialog(QWidget* owner, const SaveDialogSetting
 }
 
 // The dialog settings of Save BMP.
-SaveDialogSettings SaveBmpDialogSettings() {
-    return SaveDialogSettings{QStringLiteral("bmp"), QStringLiteral("Bitmaps (*.bmp)"),
-                              QStringLiteral("Plate curves for 6H30")};
+SaveDialogSettings SaveBmpDialogSettings(const QString& fileName) {
+    return SaveDialogSettings{QStringLiteral("bmp"), QStringLiteral("Bitmaps (*.bmp)"), fileName};
 }
 
 }  // namespace
@@ -86,9 +85,9 @@ void SavePictureDialog::ShowPreview(const QString& path) {
 
 void SetSaveFileNameProvider(SaveFileNameProvider provider) { ProviderHook() = std::move(provider); }
 
-void SaveBmpPicture(QWidget* owner, const QImage& plot, const AxisLabelCaptions& labels) {
+void SaveBmpPicture(QWidget* owner, const QImage& plot, const AxisLabelCaptions& labels, const QString& suggestedName) {
     const QImage picture = BuildSavePicture(plot, labels);
-    const SaveDialogSettings settings = SaveBmpDialogSettings();
+    const SaveDialogSettings settings = SaveBmpDialogSettings(suggestedName);
     const std::optional<QString> fileName =
         ProviderHook() ? ProviderHook()(owner, settings) : AskWithFileDialog(owner, settings);
     if (fileName) SaveBmpFile(picture, *fileName);

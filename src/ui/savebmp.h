@@ -48,8 +48,9 @@ using SaveFileNameProvider = std::function<std::optional<QString>(QWidget* owner
 void SetSaveFileNameProvider(SaveFileNameProvider provider);
 
 // The Save BMP picture of plot with its axis labels, offered in the save
-// dialog and written to the file chosen; nothing when the user cancels.
-// Raises SaveError when the file cannot be written.
-void SaveBmpPicture(QWidget* owner, const QImage& plot, const AxisLabelCaptions& labels);
+// dialog under suggestedName (without its extension) and written to the file
+// chosen; nothing when the user cancels. Raises SaveError when the file
+// cannot be written.
+void SaveBmpPicture(QWidget* owner, const QImage& plot, const AxisLabelCaptions& labels, const QString& suggestedName);
 
 }  // namespace platograph

@@ -447,7 +447,7 @@ void TSchematicForm::SpeedButton1Click() {
 // after saving or cancelling the plot is redrawn.
 void TSchematicForm::SpeedButton2Click() {
     DrawGridLines();
-    SaveBmpPicture(this, LogicalPlotImage(), LabelCaptions());
+    SaveBmpPicture(this, LogicalPlotImage(), LabelCaptions(), PlotFileName(TubeOf(d_->state)));
     DrawGridLines();
 }
 
@@ -476,6 +476,7 @@ void TSchematicForm::CopyReadout() {
 QString TSchematicForm::StatusText() const { return d_->statusBar1->currentMessage(); }
 
 PlotState& TSchematicForm::State() { return d_->state; }
+const PlotState& TSchematicForm::State() const { return d_->state; }
 
 std::array<std::string, 7> TSchematicForm::EntryTexts() const {
     std::array<std::string, 7> texts;

@@ -51,6 +51,7 @@ public:
     // first readout.
     void CopyReadout();
     PlotState& State();
+    const PlotState& State() const;
     // The sixteen axis labels as the window shows them: captions, and the left
     // edges of the current-axis labels in window coordinates.
     AxisLabelCaptions LabelCaptions() const;

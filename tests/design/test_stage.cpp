@@ -188,7 +188,7 @@ TEST(Distortion, LinearTubeGivesNone) {
     for (bool bypassed : {true, false})
         for (double rl : {kNoLoad, 100000.0}) {
             const StageCircuit c = Circuit(200, 10000, 590, rl, bypassed);
-            const StageDesign d = DesignStage(c, 2.0, linear);
+            const StageDesign d = DesignStage(c, 2.0, WithModel(linear));
             const double rp = 1 / linear.CurrentScale, rac = d.Small.Rac, rku = bypassed ? 0 : 590;
             EXPECT_NEAR(d.Small.Mu, 12, 1e-9);
             EXPECT_NEAR(d.Small.Rp, rp, 1e-9 * rp);

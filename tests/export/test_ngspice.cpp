@@ -23,6 +23,7 @@
 
 #include "export/numbertext.h"
 #include "export/spicemodel.h"
+#include "model/curvecurrent.h"
 #include "model/tubemath.h"
 #include "support/ngspice.h"
 
@@ -75,7 +76,7 @@ protected:
     }
 
     const TubeModel model_{};
-    ngspice::NgspiceFolder folder_{model_};
+    ngspice::NgspiceFolder folder_{WithModel(model_)};
 };
 
 TEST_F(NgspiceTest, PlateCurvesAgreeWithPlateCurrent) {
@@ -97,7 +98,7 @@ TEST_F(NgspiceTest, CutoffBoundaryAndZeroGridAgreeWithPlateCurrent) {
     const double inf = std::numeric_limits<double>::infinity();
     for (int g = -20; g <= -1; ++g) {
         const double eg = g;
-        const double edge = -eg * (model_.MuBase - SignedPower(-eg, model_.MuExponent));
+        const double edge = CurveCurrent(eg, model_).CutoffVoltage();
         for (double ep : {edge, std::nextafter(edge, -inf), std::nextafter(edge, inf), edge * (1 + 1e-12),
                           edge * (1 - 1e-9), edge + 1e-6, edge + 1e-3, edge + 0.5})
             points.emplace_back(eg, ep);

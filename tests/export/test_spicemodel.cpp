@@ -5,6 +5,7 @@
 // zero-exponent rule, the no-amplification test and the positive-grid limit.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "export/spicemodel.h"
 #include "model/arith.h"
+#include "model/curvecurrent.h"
+#include "model/tube.h"
 #include "model/tubemath.h"
 #include "spice_expression.h"
 
@@ -25,9 +28,7 @@ constexpr SpiceDialect kDialects[] = {SpiceDialect::Ngspice, SpiceDialect::LTspi
 
 // Plate voltages at and just around the cut-off of grid voltage eg < 0.
 std::vector<double> CutoffNeighbourhood(double eg, const TubeModel& m) {
-    const double magnitude = SignedPower(std::fabs(eg), m.MuExponent);
-    const double divisor = m.MuBase + (m.MuExponent == 0.0 ? 1.0 : (eg < 0 ? -magnitude : magnitude));
-    const double edge = -eg * divisor;
+    const double edge = CurveCurrent(eg, m).CutoffVoltage();
     const double inf = std::numeric_limits<double>::infinity();
     return {edge,        std::nextafter(edge, -inf), std::nextafter(edge, inf), edge * (1 + 1e-12),
             edge * (1 - 1e-12), edge + 1e-6, edge + 1e-3};
@@ -68,7 +69,7 @@ class ExpressionTest : public ::testing::TestWithParam<std::tuple<ModelCase, Spi
 
 TEST_P(ExpressionTest, GivesPlateCurrentBitForBit) {
     const auto& [c, dialect] = GetParam();
-    const auto file = ReadSpiceModel(SpiceModelText(c.model, dialect, "test"));
+    const auto file = ReadSpiceModel(SpiceModelText(WithModel(c.model), dialect, "test"));
     const SpiceExpression current(file.currentExpression, dialect, file.params);
 
     std::vector<std::pair<double, double>> points;  // (Eg, Ep)
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(ModelsAndDialects, ExpressionTest,
 class ModelFileTest : public ::testing::TestWithParam<SpiceDialect> {};
 
 TEST_P(ModelFileTest, StatesPinsUnitsLimitsAndWriter) {
-    const std::string text = SpiceModelText(TubeModel{}, GetParam(), "9.8.7");
+    const std::string text = SpiceModelText(Typical6H30(), GetParam(), "9.8.7");
     const auto file = ReadSpiceModel(text);
     EXPECT_EQ(file.subcktLine, ".subckt 6H30 P G K");
     EXPECT_EQ(file.lines.back(), ".ends 6H30");
@@ -123,18 +124,19 @@ TEST_P(ModelFileTest, StatesPinsUnitsLimitsAndWriter) {
 
 TEST_P(ModelFileTest, ParametersCarryTheModelConstantsExactly) {
     const ModelCase& c = kModels[4];
-    const auto file = ReadSpiceModel(SpiceModelText(c.model, GetParam(), "test"));
-    const std::map<std::string, double> want = {
-        {"muexponent", c.model.MuExponent},     {"exponentvolts", c.model.ExponentVolts},
-        {"decadevolts", c.model.DecadeVolts},   {"dioderatio", c.model.DiodeRatio},
-        {"mubase", c.model.MuBase},             {"currentscale", c.model.CurrentScale},
-        {"lawexponent", c.model.LawExponent},
-    };
+    const auto file = ReadSpiceModel(SpiceModelText(WithModel(c.model), GetParam(), "test"));
+    // The reader keeps the names in lower case, as ngspice does.
+    std::map<std::string, double> want;
+    for (const TubeConstant& constant : kTubeConstants) {
+        std::string name = constant.Name;
+        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        want[name] = c.model.*constant.Member;
+    }
     EXPECT_EQ(file.params, want);
 }
 
 TEST_P(ModelFileTest, NonFiniteConstantIsAnError) {
-    EXPECT_THROW(SpiceModelText(With(&TubeModel::MuBase, std::numeric_limits<double>::infinity()), GetParam(), "x"),
+    EXPECT_THROW(SpiceModelText(WithModel(With(&TubeModel::MuBase, std::numeric_limits<double>::infinity())), GetParam(), "x"),
                  ArithmeticError);
 }
 

@@ -720,6 +720,31 @@ TEST_F(PictureTest, ItemsGoOverThePlotInOrderInEveryPicture) {
     EXPECT_EQ(png.pixel(at), qRgb(255, 255, 255));
 }
 
+TEST_F(PictureTest, AnotherTubeIsDrawnWithItsModelItsLimitsAndItsName) {
+    PictureSettings settings;
+    settings.overlays.Vmax = true;
+    QImage typical;
+    ASSERT_TRUE(typical.loadFromData(PicturePng(settings, 1), "PNG"));
+
+    Tube sample;
+    sample.Name = "6H30-fitted";
+    sample.Model.DiodeRatio = 3.2;
+    sample.Model.MuExponent = 0.2;
+    sample.Limits.Vmax = 200;
+    settings.tube = sample;
+    const Picture picture(settings);
+    QImage fitted;
+    ASSERT_TRUE(fitted.loadFromData(PicturePng(settings, 1), "PNG"));
+    // Vmax 200 of 300 V: column 308 of 462, red, where the typical tube's 250 V line is not.
+    const QPoint line = picture.PlotOrigin() + QPoint(308, 112);
+    EXPECT_EQ(fitted.pixel(line), qRgb(255, 0, 0));
+    EXPECT_NE(typical.pixel(line), qRgb(255, 0, 0));
+    EXPECT_GT(ClearlyDifferentShare(typical, fitted), 0.001) << "the curves are the sample's";
+    EXPECT_TRUE(picture.Caption().startsWith(QStringLiteral("6H30-fitted \u00B7 "))) << picture.Caption().toStdString();
+    EXPECT_TRUE(picture.Caption().endsWith(QStringLiteral("Vmax 200 V"))) << picture.Caption().toStdString();
+    EXPECT_TRUE(PictureSvg(settings).contains("<title>Plate curves of the 6H30-fitted</title>"));
+}
+
 TEST_F(PictureTest, PrintFitsThePictureToThePage) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

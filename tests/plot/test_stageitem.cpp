@@ -48,7 +48,7 @@ void Draw(Drawn& d, const char* endV, const StageCircuit& circuit, double drive)
     solved.Ra = d.state.Ra;
     solved.Bplus = d.state.Bplus;
     solved.Rk = d.state.Rk;
-    d.design = DesignStage(solved, drive, d.state.Model);
+    d.design = DesignStage(solved, drive, TubeOf(d.state));
     DrawPlotItems({std::make_shared<const StageItem>(d.design)}, d.state, d.canvas);
 }
 

@@ -59,11 +59,11 @@ RawPlot ReadRaw(const fs::path& path) {
     return plot;
 }
 
-NgspiceFolder::NgspiceFolder(const TubeModel& model) {
+NgspiceFolder::NgspiceFolder(const Tube& tube) {
     char name[] = "/tmp/platograph-ngspice-XXXXXX";
     if (mkdtemp(name) == nullptr) throw std::runtime_error("no temporary folder");
     dir_ = name;
-    std::ofstream(dir_ / "6h30.lib") << SpiceModelText(model, SpiceDialect::Ngspice, "test");
+    std::ofstream(dir_ / "6h30.lib") << SpiceModelText(tube, SpiceDialect::Ngspice, "test");
 }
 
 NgspiceFolder::~NgspiceFolder() {

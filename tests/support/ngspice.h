@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/tubemath.h"
+#include "model/tube.h"
 
 namespace platograph::ngspice {
 
@@ -29,8 +29,8 @@ RawPlot ReadRaw(const std::filesystem::path& path);
 
 class NgspiceFolder {
 public:
-    // A fresh folder with the model's subcircuit as 6h30.lib.
-    explicit NgspiceFolder(const TubeModel& model = {});
+    // A fresh folder with the tube's subcircuit as 6h30.lib.
+    explicit NgspiceFolder(const Tube& tube = Typical6H30());
     ~NgspiceFolder();
     NgspiceFolder(const NgspiceFolder&) = delete;
     NgspiceFolder& operator=(const NgspiceFolder&) = delete;

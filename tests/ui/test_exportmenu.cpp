@@ -263,7 +263,7 @@ TEST_P(ExportFileTest, WritesAFileItsReaderAccepts) {
     } else {
         const SpiceDialect dialect = c.filter == 1 ? SpiceDialect::LTspice : SpiceDialect::Ngspice;
         EXPECT_EQ(bytes.toStdString(),
-                  SpiceModelText(form->State().Model, dialect, ProgramVersion().toStdString()));
+                  SpiceModelText(TubeOf(form->State()), dialect, ProgramVersion().toStdString()));
         if (dialect == SpiceDialect::Ngspice) {
             // ngspice reads it: the plate current at Eg = -4 V, Ep = 150 V.
             QFile netlist(Path("check.net"));
@@ -294,6 +294,36 @@ INSTANTIATE_TEST_SUITE_P(Exports, ExportFileTest,
                          [](const ::testing::TestParamInfo<ExportCase>& info) {
                              return QString("%1_%2").arg(info.param.action).arg(info.param.filter).toStdString();
                          });
+
+// The window's tube, not a default one, goes with the pictures, the SPICE
+// model and the names the dialogs offer.
+TEST_F(ExportMenuTest, TheWindowsTubeGoesWithEveryExport) {
+    Tube sample;
+    sample.Name = "6H30-fitted";
+    sample.Model.DiodeRatio = 3.2;
+    sample.Limits.Vmax = 200;
+    SetTube(form->State(), sample);
+    form->DrawGridLines();
+
+    const Tube carried = WindowPictureSettings(*form).tube;
+    EXPECT_EQ(carried.Name, sample.Name);
+    EXPECT_EQ(carried.Model.DiodeRatio, 3.2);
+    EXPECT_EQ(carried.Limits.Vmax, 200);
+    EXPECT_EQ(carried.Limits.Imax, sample.Limits.Imax);
+
+    Answer(Path("model"), 0);
+    Action("ActExportSpice")->trigger();
+    Answer(Path("picture"), 3);
+    Action("ActExportPicture")->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0].fileName, "6H30-fitted");
+    EXPECT_EQ(offered[1].fileName, "Plate curves for 6H30-fitted");
+    const QByteArray spice = Read(Path("model.cir"));
+    EXPECT_TRUE(spice.contains("\n.subckt 6H30-fitted P G K\n.param MuExponent=0.001\n")) << spice.toStdString();
+    EXPECT_TRUE(spice.contains("\n.param DiodeRatio=3.2\n"));
+    EXPECT_TRUE(Read(Path("picture.svg")).contains("<title>Plate curves of the 6H30-fitted</title>"));
+}
 
 TEST_F(ExportMenuTest, PrintsOnePageOnAPdfPrinter) {
     SetPrintDialogProvider([this](QWidget* owner, QPrinter& printer) {

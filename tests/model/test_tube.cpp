@@ -1,0 +1,84 @@
+// The tube value: the table of the model's constants reaches each field once,
+// in the fields' order; its bounds hold the typical 6H30 and fitted real
+// samples and refuse what no triode is; the typical 6H30 is every default.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+
+#include "model/tube.h"
+
+namespace platograph {
+namespace {
+
+TEST(TubeConstants, EachFieldOnceInTheFieldsOrder) {
+    TubeModel model;
+    std::set<std::string> names;
+    for (std::size_t k = 0; k < kTubeConstants.size(); ++k) {
+        const TubeConstant& c = kTubeConstants[k];
+        EXPECT_TRUE(names.insert(c.Name).second) << c.Name;
+        EXPECT_LT(c.Lower, c.Upper) << c.Name;
+        // Later fields lie at higher addresses: seven in a row, each once
+        // (tube.h checks that TubeModel holds seven doubles).
+        if (k > 0) {
+            EXPECT_LT(&(model.*kTubeConstants[k - 1].Member), &(model.*c.Member)) << c.Name;
+        }
+        // Written through the table, read by name.
+        model.*c.Member = static_cast<double>(k);
+    }
+    EXPECT_EQ(model.MuExponent, 0);
+    EXPECT_EQ(model.ExponentVolts, 1);
+    EXPECT_EQ(model.LawExponent, 6);
+}
+
+TEST(TubeConstants, TheTypical6H30IsTheDefaultAndUsable) {
+    const Tube& typical = Typical6H30();
+    EXPECT_EQ(typical.Name, "6H30");
+    EXPECT_EQ(typical.Model.MuBase, TubeModel{}.MuBase);
+    EXPECT_EQ(typical.Limits.Imax, 0.050);
+    EXPECT_EQ(typical.Limits.Vmax, 250);
+    EXPECT_EQ(typical.Limits.Wp, 4);
+    EXPECT_EQ(TubeProblem(typical), "");
+    EXPECT_EQ(WithModel(TubeModel{}).Name, "6H30");
+}
+
+struct BoundsCase {
+    const char* name;
+    void (*change)(Tube&);
+    const char* problem;  // empty: usable
+};
+
+const BoundsCase kBounds[] = {
+    // Fits of real samples land at DiodeRatio 2.5 to 5 and MuExponent 0.06 to 0.4.
+    {"fitted_sample", [](Tube& t) { t.Model.DiodeRatio = 2.5; t.Model.MuExponent = 0.4; t.Name = "6H30-No_7"; }, ""},
+    {"diode_ratio_about_1", [](Tube& t) { t.Model.DiodeRatio = 1; }, ""},
+    {"mu_exponent_1", [](Tube& t) { t.Model.MuExponent = 1; }, ""},
+    // Bounds above 0, for a fit on logarithms: no exponent of 0.
+    {"no_mu_exponent", [](Tube& t) { t.Model.MuExponent = 0; }, "MuExponent 0 lies outside 1e-05 to 1"},
+    {"diode_ratio_too_small", [](Tube& t) { t.Model.DiodeRatio = 0.1; }, "DiodeRatio 0.1 lies outside 0.3 to 100000"},
+    {"mu_exponent_too_large", [](Tube& t) { t.Model.MuExponent = 1.5; }, "MuExponent 1.5 lies outside 1e-05 to 1"},
+    {"current_scale_nan", [](Tube& t) { t.Model.CurrentScale = std::nan(""); },
+     "CurrentScale nan lies outside 1e-08 to 1"},
+    {"no_imax", [](Tube& t) { t.Limits.Imax = 0; }, "Imax must be a number above 0"},
+    {"infinite_wp", [](Tube& t) { t.Limits.Wp = std::numeric_limits<double>::infinity(); },
+     "Wp must be a number above 0"},
+    {"blank_in_name", [](Tube& t) { t.Name = "6H30 x"; },
+     "The tube's name '6H30 x' holds a character other than letters, digits, - and _"},
+    {"no_name", [](Tube& t) { t.Name.clear(); }, "The tube has no name"},
+};
+
+class TubeBounds : public ::testing::TestWithParam<BoundsCase> {};
+
+TEST_P(TubeBounds, AdmitRealSamplesAndSayWhatIsNot) {
+    Tube tube;
+    GetParam().change(tube);
+    EXPECT_EQ(TubeProblem(tube), GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TubeBounds, ::testing::ValuesIn(kBounds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace platograph
