@@ -119,14 +119,15 @@ private:
         }
     }
 
-    // --tube: the plot, the readout, the stage and every export use its constants.
+    // --tube: the plot, the readout, the stage and every export use its name,
+    // constants and limits.
     void UseTube() {
         if (request_.tube.empty()) return;
         std::ifstream in(request_.tube, std::ios::binary);
         if (!in) throw Refusal(request_.tube + ": cannot be opened");
         std::string text((std::istreambuf_iterator<char>(in)), {});
         try {
-            state_.Model = ReadTubeFile(text, request_.tube).Model;
+            SetTube(state_, TubeOf(ReadTubeFile(text, request_.tube)));
         } catch (const TubeFileError& e) {
             throw Refusal(e.what());
         }

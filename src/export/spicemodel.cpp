@@ -127,11 +127,28 @@ std::string SpicePlateCurrentExpression(SpiceDialect dialect) {
     return x.If(noAmplification, "0", x.If(cutOff, "0", x.If(positiveGridLimit, "0", x.Parallel(A, B))));
 }
 
+std::string SpiceSubcircuitName(std::string_view tubeName) {
+    std::string name;
+    bool gap = false;  // other characters since the last kept one
+    for (const char c : tubeName) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!kept) {
+            gap = true;
+            continue;
+        }
+        if (gap && !name.empty()) name += '_';
+        gap = false;
+        name += c;
+    }
+    return name.empty() ? "tube" : name;
+}
+
 std::string SpiceModelText(const Tube& tube, SpiceDialect dialect, std::string_view programVersion) {
     const bool ngspice = dialect == SpiceDialect::Ngspice;
+    const std::string name = SpiceSubcircuitName(tube.Name);
     std::string t;
     t += "* ";
-    t += tube.Name;
+    t += name;
     t += " triode: plate current of the model of ";
     t += kProgram;
     t += "\n* Written by ";
@@ -153,7 +170,7 @@ std::string SpiceModelText(const Tube& tube, SpiceDialect dialect, std::string_v
                  : "* The signed power is LTspice's pwrs(x, y) (** and pwr() are not signed); its\n";
     t += "* cases are written out, which keeps the slope finite at V(G,K) = 0.\n";
     t += "*\n";
-    t += ".subckt " + tube.Name + " P G K\n";
+    t += ".subckt " + name + " P G K\n";
     for (const TubeConstant& constant : kTubeConstants) {
         t += ".param ";
         t += constant.Name;
@@ -162,7 +179,7 @@ std::string SpiceModelText(const Tube& tube, SpiceDialect dialect, std::string_v
         t += "\n";
     }
     t += Wrapped("Bplate P K I=" + SpicePlateCurrentExpression(dialect), 100);
-    t += ".ends " + tube.Name + "\n";
+    t += ".ends " + name + "\n";
     return t;
 }
 

@@ -1,8 +1,9 @@
 // The tube model as a SPICE subcircuit named after the tube (`.subckt 6H30
-// P G K` for the typical 6H30) with the seven model constants as parameters and one behavioural current source from plate
-// to cathode whose expression computes PlateCurrent(V(G,K), V(P,K)) step for
-// step, so a DC simulation reproduces the program's currents. Pure text, no
-// file handling: the caller writes the string whole.
+// P G K` for the typical 6H30, `.subckt 6H30_B1 P G K` for "6H30 · B1") with
+// the seven model constants as parameters and one behavioural current source
+// from plate to cathode whose expression computes PlateCurrent(V(G,K),
+// V(P,K)) step for step, so a DC simulation reproduces the program's
+// currents. Pure text, no file handling: the caller writes the string whole.
 #pragma once
 
 #include <optional>
@@ -23,13 +24,19 @@ const char* SpiceDialectName(SpiceDialect dialect);
 // The dialect for "ngspice" / "ltspice" (any letter case), nothing for another name.
 std::optional<SpiceDialect> ParseSpiceDialect(std::string_view name);
 
+// The subcircuit's name for a tube's name: ASCII letters, digits and '_'
+// kept, each run of other characters one '_' (none at either end), "tube"
+// when nothing is left. ngspice takes a name that starts with a digit ("6H30")
+// but not one with '-' or '.' in it.
+std::string SpiceSubcircuitName(std::string_view tubeName);
+
 // The plate current in amperes as an expression of V(G,K), V(P,K) and the
 // seven parameters named as the fields of TubeModel, on one line.
 std::string SpicePlateCurrentExpression(SpiceDialect dialect);
 
 // The whole model file: comment header (pins, units, what the model leaves
 // out, the program and `programVersion` that wrote it, the options for exact DC
-// work), then the subcircuit, named as the tube. Lines end in '\n'. Raises
+// work), then the subcircuit, SpiceSubcircuitName(tube.Name). Lines end in '\n'. Raises
 // ArithmeticError when a model constant is not finite.
 std::string SpiceModelText(const Tube& tube, SpiceDialect dialect, std::string_view programVersion);
 

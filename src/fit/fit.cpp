@@ -212,7 +212,7 @@ StartResult RunStart(const Problem& problem, const TubeModel& start, const FitOp
 
 }  // namespace
 
-std::string FittedTubeName(const Sample& sample) { return "6H30 \xC2\xB7 " + sample.Name; }
+std::string FittedTubeName(const Sample& sample) { return UsableTubeName("6H30 \xC2\xB7 " + sample.Name); }
 
 FitReport EvaluateFit(const Sample& sample, const TubeModel& model) {
     const std::vector<const MeasuredPoint*> points = FittablePoints(sample);

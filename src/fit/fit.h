@@ -79,7 +79,7 @@ FitReport FitSample(const Sample& sample, const FitOptions& options = {}, const 
 // that cannot be fitted.
 FitReport EvaluateFit(const Sample& sample, const TubeModel& model);
 
-// "6H30 · <sample name>".
+// "6H30 · <sample name>", made a usable tube name (UsableTubeName).
 std::string FittedTubeName(const Sample& sample);
 
 }  // namespace platograph

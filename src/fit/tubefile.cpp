@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <type_traits>
@@ -45,6 +46,13 @@ std::string TubeFileText(const TubeFile& tube) {
     return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
+Tube TubeOf(const TubeFile& file) {
+    Tube tube;
+    tube.Name = file.Name;
+    tube.Model = file.Model;
+    return tube;
+}
+
 TubeFile ReadTubeFile(std::string_view text, std::string_view fileName) {
     const std::string file = BaseName(fileName);
     const auto fail = [&](const std::string& what) { return TubeFileError(file + ": " + what); };
@@ -60,8 +68,12 @@ TubeFile ReadTubeFile(std::string_view text, std::string_view fileName) {
     if (!j.is_object()) throw fail("not a tube file (no JSON object)");
     TubeFile tube;
     const auto name = j.find("name");
-    if (name == j.end() || !name->is_string() || name->get<std::string>().empty()) throw fail("the tube has no name");
+    if (name == j.end() || !name->is_string()) throw fail("the tube has no name");
     tube.Name = name->get<std::string>();
+    if (std::string problem = TubeNameProblem(tube.Name); !problem.empty()) {
+        problem[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(problem[0])));
+        throw fail(problem);
+    }
     const auto constants = j.find("constants");
     if (constants == j.end() || !constants->is_object()) throw fail("the tube's constants are missing");
     for (const ModelConstant& c : kModelConstants) {

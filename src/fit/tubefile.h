@@ -14,12 +14,12 @@
 #include <string>
 #include <string_view>
 
-#include "model/tubemath.h"
+#include "model/tube.h"
 
 namespace platograph {
 
 struct TubeFile {
-    std::string Name;        // "6H30 · B1"
+    std::string Name;        // "6H30 · B1" (a tube name: TubeNameProblem)
     TubeModel Model;
     std::string SampleFile;  // the measured file it was fitted to ("B1.utd"); may be empty
     int Points = 0;          // trustworthy points the fit used
@@ -38,10 +38,14 @@ public:
 std::string TubeFileText(const TubeFile& tube);
 
 // The tube of a file's text; fileName names it in messages. Raises
-// TubeFileError for text that is no JSON object, a missing or empty name, and
+// TubeFileError for text that is no JSON object, a missing name or one that
+// is no tube name (TubeNameProblem), and
 // a constant that is missing, not a number, or outside its bounds
 // ("B1.json: DiodeRatio is missing"). The sample and the figures may be left out.
 TubeFile ReadTubeFile(std::string_view text, std::string_view fileName);
+
+// The tube the file holds: its name and constants, the typical 6H30's limits.
+Tube TubeOf(const TubeFile& file);
 
 // Tube files above this size are refused (bytes).
 inline constexpr std::size_t kMaxTubeFileBytes = 1u << 20;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "model/tubemath.h"
 
@@ -19,7 +21,7 @@ struct TubeLimits {
 };
 
 struct Tube {
-    std::string Name = "6H30";  // what the pictures and the SPICE subcircuit call it: letters, digits, '-' and '_'
+    std::string Name = "6H30";  // as the window and the pictures show it ("6H30 · B1"): see TubeNameProblem
     TubeModel Model;            // the typical 6H30's constants unless set
     TubeLimits Limits;          // the 6H30's limits unless set
 };
@@ -67,9 +69,23 @@ inline constexpr std::array<TubeConstant, 7> kTubeConstants{{
 // the other does not compile.
 static_assert(sizeof(TubeModel) == kTubeConstants.size() * sizeof(double));
 
-// Why the tube is no usable tube: a constant outside its bounds, a limit that
-// is not a finite number above 0, or a name the pictures and the SPICE export
-// cannot carry; empty when it is usable.
+// A tube's name is any printable text: UTF-8 without control characters, 1 to
+// kTubeNameMaxChars characters. The pictures show it as it is; the SPICE
+// export derives a subcircuit name of its own from it (SpiceSubcircuitName).
+inline constexpr std::size_t kTubeNameMaxChars = 64;
+
+// Why the text is no tube name (empty, too long, invalid UTF-8, a control
+// character); empty when it is one.
+std::string TubeNameProblem(std::string_view name);
+
+// The text made a usable name: each invalid byte and control character
+// replaced by U+FFFD, and a text longer than kTubeNameMaxChars cut to one
+// character less and ended by "…". Empty text stays empty.
+std::string UsableTubeName(std::string_view text);
+
+// Why the tube is no usable tube: its name (TubeNameProblem), a constant
+// outside its bounds, or a limit that is not a finite number above 0; empty
+// when it is usable.
 std::string TubeProblem(const Tube& tube);
 
 }  // namespace platograph

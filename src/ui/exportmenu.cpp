@@ -197,7 +197,7 @@ void ExportSpiceModel(TSchematicForm& form) {
     const ExportDialogSettings dialog{QStringLiteral("Export SPICE model"),
                                       {QStringLiteral("ngspice model (*.cir *.lib)"),
                                        QStringLiteral("LTspice model (*.lib)")},
-                                      QString::fromStdString(form.State().TubeName)};
+                                      QString::fromStdString(SpiceSubcircuitName(form.State().TubeName))};
     const auto chosen = AskFileName(form, dialog);
     if (!chosen) return;
     const SpiceDialect dialect = chosen->second == 1 ? SpiceDialect::LTspice : SpiceDialect::Ngspice;

@@ -41,10 +41,10 @@ QStringList AskOpenFileNames(QWidget* owner, const QString& title, const QString
 
 QString Number(double value, int digits = 4) { return QString::number(value, 'g', digits); }
 
-// The tube's model in the plot's state; the stage designer, the readout and
-// the exports take it from there.
+// The tube (its name, model and limits) in the plot's state; the stage
+// designer, the readout, the captions and the exports take it from there.
 void ApplyTube(PlotState& state, const std::optional<TubeFile>& tube) {
-    state.Model = tube ? tube->Model : TubeModel{};
+    SetTube(state, tube ? TubeOf(*tube) : Typical6H30());
 }
 
 // A dialog opened for the first time goes where it leaves the plot in sight:

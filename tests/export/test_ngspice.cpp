@@ -19,12 +19,14 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/numbertext.h"
 #include "export/spicemodel.h"
 #include "model/curvecurrent.h"
 #include "model/tubemath.h"
+#include "spicenames.h"
 #include "support/ngspice.h"
 
 namespace platograph {
@@ -126,6 +128,28 @@ TEST_F(NgspiceTest, CutoffBoundaryAndZeroGridAgreeWithPlateCurrent) {
     Difference d;
     Compare(vp, vg, ivp, d);
     Report("cut-off boundary and zero grid", d);
+}
+
+// Each subcircuit name the export derives from a tube's name is one ngspice
+// takes: one model file per name, each tube at Eg = -4 V, Ep = 150 V.
+TEST_F(NgspiceTest, EverySubcircuitNameIsOneNgspiceTakes) {
+    std::string body;
+    std::vector<std::string> names;
+    for (const SpiceNameCase& c : kSpiceNames) {
+        if (std::string_view(c.spice) == "6H30") continue;  // 6h30.lib, included by Simulate, has it
+        Tube tube = WithModel(model_);
+        tube.Name = c.tube;
+        const std::string n = std::to_string(names.size());
+        std::ofstream(folder_.Dir() / ("name" + n + ".lib")) << SpiceModelText(tube, SpiceDialect::Ngspice, "test");
+        body += ".include name" + n + ".lib\nVp" + n + " p" + n + " 0 150\nX" + n + " p" + n + " g 0 " +
+                SpiceSubcircuitName(c.tube) + "\n";
+        names.push_back(c.tube);
+    }
+    const auto raw = Simulate(body + "Vg g 0 -4\n.op\n");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_NEAR(-raw.at("i(vp" + std::to_string(i) + ")").at(0), PlateCurrent(-4, 150, model_),
+                    1e-9 * PlateCurrent(-4, 150, model_))
+            << names[i];
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "model/tube.h"
 #include "model/tubemath.h"
 #include "spice_expression.h"
+#include "spicenames.h"
 
 namespace platograph {
 namespace {
@@ -138,6 +139,22 @@ TEST_P(ModelFileTest, ParametersCarryTheModelConstantsExactly) {
 TEST_P(ModelFileTest, NonFiniteConstantIsAnError) {
     EXPECT_THROW(SpiceModelText(WithModel(With(&TubeModel::MuBase, std::numeric_limits<double>::infinity())), GetParam(), "x"),
                  ArithmeticError);
+}
+
+TEST_P(ModelFileTest, TheSubcircuitIsNamedAfterTheTubeInLettersDigitsAndUnderscores) {
+    for (const SpiceNameCase& c : kSpiceNames) {
+        SCOPED_TRACE(c.tube);
+        EXPECT_EQ(SpiceSubcircuitName(c.tube), c.spice);
+        Tube tube;
+        tube.Name = c.tube;
+        const std::string text = SpiceModelText(tube, GetParam(), "test");
+        const auto file = ReadSpiceModel(text);
+        EXPECT_EQ(file.subcktLine, std::string(".subckt ") + c.spice + " P G K");
+        EXPECT_EQ(file.lines.back(), std::string(".ends ") + c.spice);
+        EXPECT_EQ(text.rfind(std::string("* ") + c.spice + " triode: ", 0), 0u);
+        // the file is ASCII whatever the tube's name
+        for (const char ch : text) EXPECT_TRUE(ch > 0 && ch < 0x7F) << int(ch);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ModelFileTest, ::testing::ValuesIn(kDialects));

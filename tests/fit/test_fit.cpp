@@ -129,6 +129,19 @@ INSTANTIATE_TEST_SUITE_P(Sets, FitGenerated, ::testing::ValuesIn(kSets),
                              return name;
                          });
 
+// A fitted tube is named after its sample, as a tube name: a long or odd
+// file name is made one.
+TEST(FitName, TheSamplesNameMadeATubeName) {
+    Sample s;
+    s.Name = "B1";
+    EXPECT_EQ(FittedTubeName(s), "6H30 \u00B7 B1");
+    s.Name = "B\n1";
+    EXPECT_EQ(FittedTubeName(s), "6H30 \u00B7 B\uFFFD" "1");
+    s.Name = std::string(100, 'x');
+    EXPECT_EQ(FittedTubeName(s), "6H30 \u00B7 " + std::string(56, 'x') + "\u2026");
+    EXPECT_EQ(TubeNameProblem(FittedTubeName(s)), "");
+}
+
 TEST(FitCurveData, TheExportedCurvesGiveTheTypicalTube) {
     CurveDataSettings settings;
     settings.EndV = 300;

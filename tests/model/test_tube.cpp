@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -52,7 +53,13 @@ struct BoundsCase {
 
 const BoundsCase kBounds[] = {
     // Fits of real samples land at DiodeRatio 2.5 to 5 and MuExponent 0.06 to 0.4.
-    {"fitted_sample", [](Tube& t) { t.Model.DiodeRatio = 2.5; t.Model.MuExponent = 0.4; t.Name = "6H30-No_7"; }, ""},
+    {"fitted_sample",
+     [](Tube& t) {
+         t.Model.DiodeRatio = 2.5;
+         t.Model.MuExponent = 0.4;
+         t.Name = "6H30 \u00B7 B1";
+     },
+     ""},
     {"diode_ratio_about_1", [](Tube& t) { t.Model.DiodeRatio = 1; }, ""},
     {"mu_exponent_1", [](Tube& t) { t.Model.MuExponent = 1; }, ""},
     // Bounds above 0, for a fit on logarithms: no exponent of 0.
@@ -64,8 +71,7 @@ const BoundsCase kBounds[] = {
     {"no_imax", [](Tube& t) { t.Limits.Imax = 0; }, "Imax must be a number above 0"},
     {"infinite_wp", [](Tube& t) { t.Limits.Wp = std::numeric_limits<double>::infinity(); },
      "Wp must be a number above 0"},
-    {"blank_in_name", [](Tube& t) { t.Name = "6H30 x"; },
-     "The tube's name '6H30 x' holds a character other than letters, digits, - and _"},
+    {"tab_in_name", [](Tube& t) { t.Name = "6H30\tx"; }, "The tube's name holds a control character"},
     {"no_name", [](Tube& t) { t.Name.clear(); }, "The tube has no name"},
 };
 
@@ -79,6 +85,51 @@ TEST_P(TubeBounds, AdmitRealSamplesAndSayWhatIsNot) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TubeBounds, ::testing::ValuesIn(kBounds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A name is any printable text of 1 to 64 characters (not bytes).
+struct NameCase {
+    std::string name;
+    std::string problem;                // empty: a name
+    std::optional<std::string> usable;  // UsableTubeName(name); none: the name itself
+};
+
+const std::string kDot = "\u00B7";  // two bytes in UTF-8
+
+const NameCase kNames[] = {
+    {"6H30", "", {}},
+    {"6H30 \u00B7 B1", "", {}},
+    {"\u00D6hm's tube #2 (left) \u2013 \u65E5\u672C", "", {}},
+    {"\U0001F525", "", {}},
+    {std::string(64, 'x'), "", {}},
+    {[] {
+         std::string s;
+         for (int k = 0; k < 64; ++k) s += kDot;
+         return s;
+     }(),
+     "", {}},
+    {std::string(65, 'x'), "The tube's name is longer than 64 characters", std::string(63, 'x') + "\u2026"},
+    {"", "The tube has no name", ""},
+    {"B1\n", "The tube's name holds a control character", "B1\uFFFD"},
+    {"B\x7F" "1", "The tube's name holds a control character", "B\uFFFD" "1"},
+    {"B\u00851", "The tube's name holds a control character", "B\uFFFD" "1"},
+    {"B\u2028" "1", "The tube's name holds a control character", "B\uFFFD" "1"},
+    {"B\xFF" "1", "The tube's name is no UTF-8 text", "B\uFFFD" "1"},
+    {"B\xC3", "The tube's name is no UTF-8 text", "B\uFFFD"},
+    {"B\xC0\xB7", "The tube's name is no UTF-8 text", "B\uFFFD\uFFFD"},         // overlong
+    {"B\xED\xA0\x80", "The tube's name is no UTF-8 text", "B\uFFFD\uFFFD\uFFFD"},  // a surrogate
+};
+
+TEST(TubeNames, AnyPrintableTextOfSixtyFourCharacters) {
+    for (const NameCase& c : kNames) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TubeNameProblem(c.name), c.problem);
+        const std::string usable = UsableTubeName(c.name);
+        EXPECT_EQ(usable, c.usable.value_or(c.name));
+        if (!c.name.empty()) {
+            EXPECT_EQ(TubeNameProblem(usable), "");
+        }
+    }
+}
 
 }  // namespace
 }  // namespace platograph

@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Exports, ExportFileTest,
 // model and the names the dialogs offer.
 TEST_F(ExportMenuTest, TheWindowsTubeGoesWithEveryExport) {
     Tube sample;
-    sample.Name = "6H30-fitted";
+    sample.Name = "6H30 \u00B7 B1";
     sample.Model.DiodeRatio = 3.2;
     sample.Limits.Vmax = 200;
     SetTube(form->State(), sample);
@@ -317,12 +317,15 @@ TEST_F(ExportMenuTest, TheWindowsTubeGoesWithEveryExport) {
     Action("ActExportPicture")->trigger();
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     ASSERT_EQ(offered.size(), 2u);
-    EXPECT_EQ(offered[0].fileName, "6H30-fitted");
-    EXPECT_EQ(offered[1].fileName, "Plate curves for 6H30-fitted");
+    // The SPICE model and its file take the name's SPICE form.
+    EXPECT_EQ(offered[0].fileName, "6H30_B1");
+    EXPECT_EQ(offered[1].fileName, QStringLiteral("Plate curves for 6H30 \u00B7 B1"));
     const QByteArray spice = Read(Path("model.cir"));
-    EXPECT_TRUE(spice.contains("\n.subckt 6H30-fitted P G K\n.param MuExponent=0.001\n")) << spice.toStdString();
+    EXPECT_TRUE(spice.startsWith("* 6H30_B1 triode: ")) << spice.toStdString();
+    EXPECT_TRUE(spice.contains("\n.subckt 6H30_B1 P G K\n.param MuExponent=0.001\n")) << spice.toStdString();
     EXPECT_TRUE(spice.contains("\n.param DiodeRatio=3.2\n"));
-    EXPECT_TRUE(Read(Path("picture.svg")).contains("<title>Plate curves of the 6H30-fitted</title>"));
+    EXPECT_TRUE(spice.endsWith("\n.ends 6H30_B1\n"));
+    EXPECT_TRUE(Read(Path("picture.svg")).contains("<title>Plate curves of the 6H30 \u00B7 B1</title>"));
 }
 
 TEST_F(ExportMenuTest, PrintsOnePageOnAPdfPrinter) {

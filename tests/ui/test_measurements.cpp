@@ -172,9 +172,14 @@ TEST_F(MeasurementsTest, AFitUsedDrawsThePlotAndStageForTheFittedTube) {
     ASSERT_TRUE(form->StagePanelWindow()->Design().has_value());
     EXPECT_NE(form->StagePanelWindow()->Design()->Q.Iq, typicalQ);
     EXPECT_TRUE(Action("ActUseFittedTube")->isChecked());
+    // its name goes with the plot: captions, titles, the SPICE model
+    EXPECT_EQ(form->State().TubeName, "6H30 \u00b7 B1");
+    const QString caption = Picture(WindowPictureSettings(*form)).Caption();
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("6H30 \u00b7 B1 \u00b7 End V"))) << caption.toStdString();
 
     Action("ActUseTypicalTube")->trigger();
     EXPECT_TRUE(SameModel(form->State().Model, TubeModel{}));
+    EXPECT_EQ(form->State().TubeName, "6H30");
     EXPECT_FALSE(M().TubeInUse().has_value());
     EXPECT_EQ(form->PlotImage(), withPoints);
     EXPECT_EQ(form->StagePanelWindow()->Design()->Q.Iq, typicalQ);
