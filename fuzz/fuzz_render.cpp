@@ -36,8 +36,9 @@ int appArgc = 1;
 char appName[] = "fuzz_render";
 char* appArgv[] = {appName, nullptr};
 std::FILE* sink = nullptr;
-// The command's outputs, taken once the program has started: the option table
-// reads the circuits' tables, which other files set up before main().
+// The command's outputs, taken once the program has started (the option
+// table and the circuits' table it reads are made at their first use, so
+// taking them earlier would be safe too).
 std::vector<std::string> outputs;
 fs::path scratch;
 

@@ -10,14 +10,24 @@
 
 namespace platograph {
 
-// The circuits, each defined in its own file (circuit_*.cpp).
-extern const Circuit kCommonCathode;
-extern const Circuit kCathodeFollower;
-extern const Circuit kSrpp;
-extern const Circuit kMuFollower;
+// The circuit files' functions: design/circuitfiles.inc, made by CMake from
+// the files circuit_*.cpp, holds one PLATOGRAPH_CIRCUIT_FILE(<name>) each.
+#define PLATOGRAPH_CIRCUIT_FILE(name) const Circuit& CircuitFile_##name();
+#include "design/circuitfiles.inc"
+#undef PLATOGRAPH_CIRCUIT_FILE
 
 const std::vector<const Circuit*>& Circuits() {
-    static const std::vector<const Circuit*> table{&kCommonCathode, &kCathodeFollower, &kSrpp, &kMuFollower};
+    static const std::vector<const Circuit*> table = [] {
+#define PLATOGRAPH_CIRCUIT_FILE(name) &CircuitFile_##name(),
+        std::vector<const Circuit*> circuits{
+#include "design/circuitfiles.inc"
+        };
+#undef PLATOGRAPH_CIRCUIT_FILE
+        std::sort(circuits.begin(), circuits.end(), [](const Circuit* a, const Circuit* b) {
+            return a->Order != b->Order ? a->Order < b->Order : std::string_view(a->Key) < std::string_view(b->Key);
+        });
+        return circuits;
+    }();
     return table;
 }
 

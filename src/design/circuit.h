@@ -91,6 +91,7 @@ class CircuitSolution;  // a solved circuit (src/design/circuitsolution.h)
 struct Circuit {
     const char* Key;   // --topology's word: "common-cathode", "cathode-follower", "srpp", "mu-follower"
     const char* Name;  // the panel's selector: "Common cathode"
+    int Order;         // its place in the table (the selector, --help): lower first, then by Key
     int Positions;     // triode positions: 1, or 2 (lower = input section first, upper second)
     bool UsesRa;       // the window's Ra is a part of it (else the box is not read)
     std::vector<const char*> Inputs;  // keys of StageInputs it reads, in the panel's order ("drive" last)
@@ -100,7 +101,13 @@ struct Circuit {
     std::shared_ptr<const CircuitSolution> (*Solve)(const StageSettings& settings, const Tube& tube);
 };
 
-// The table of circuits, common cathode first.
+// The table of circuits in their Order (common cathode first). It is made of
+// the circuit files found in src/design at build time: a file
+// circuit_<name>.cpp (<name> in lower-case letters and digits) defines
+//   const Circuit& CircuitFile_<name>();
+// returning its circuit, a function-local static, and nothing else has to
+// list it. The table is made at its first use, whenever that is (also while
+// other files' statics are set up); no circuit is a global of its own.
 const std::vector<const Circuit*>& Circuits();
 // The circuit of a key, nullptr for none.
 const Circuit* FindCircuit(std::string_view key);

@@ -85,7 +85,10 @@ std::shared_ptr<const CircuitSolution> SolveCathodeFollower(const StageSettings&
 
 }  // namespace
 
-extern const Circuit kCathodeFollower{
-    "cathode-follower", "Cathode follower", 1, false, {"sections", "vg", "rl", "drive"}, SolveCathodeFollower};
+const Circuit& CircuitFile_cathodefollower() {
+    static const Circuit circuit{"cathode-follower", "Cathode follower", 20, 1, false,
+                                 {"sections", "vg", "rl", "drive"}, SolveCathodeFollower};
+    return circuit;
+}
 
 }  // namespace platograph

@@ -121,8 +121,10 @@ std::shared_ptr<const CircuitSolution> SolveCommonCathode(const StageSettings& s
 
 }  // namespace
 
-extern const Circuit kCommonCathode{
-    "common-cathode", "Common cathode", 1, true, {"sections", "choke", "rl", "unbypassed", "drive"},
-    SolveCommonCathode};
+const Circuit& CircuitFile_commoncathode() {
+    static const Circuit circuit{"common-cathode", "Common cathode", 10, 1, true,
+                                 {"sections", "choke", "rl", "unbypassed", "drive"}, SolveCommonCathode};
+    return circuit;
+}
 
 }  // namespace platograph

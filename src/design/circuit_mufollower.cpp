@@ -15,7 +15,10 @@ std::shared_ptr<const CircuitSolution> SolveMuFollower(const StageSettings& s, c
 
 }  // namespace
 
-extern const Circuit kMuFollower{
-    "mu-follower", "Mu-follower", 2, false, {"sections", "rk2", "rm", "rl", "unbypassed", "drive"}, SolveMuFollower};
+const Circuit& CircuitFile_mufollower() {
+    static const Circuit circuit{"mu-follower", "Mu-follower", 40, 2, false,
+                                 {"sections", "rk2", "rm", "rl", "unbypassed", "drive"}, SolveMuFollower};
+    return circuit;
+}
 
 }  // namespace platograph

@@ -13,6 +13,10 @@ std::shared_ptr<const CircuitSolution> SolveSrpp(const StageSettings& s, const T
 
 }  // namespace
 
-extern const Circuit kSrpp{"srpp", "SRPP", 2, false, {"sections", "rk2", "rl", "unbypassed", "drive"}, SolveSrpp};
+const Circuit& CircuitFile_srpp() {
+    static const Circuit circuit{"srpp", "SRPP", 30, 2, false, {"sections", "rk2", "rl", "unbypassed", "drive"},
+                                 SolveSrpp};
+    return circuit;
+}
 
 }  // namespace platograph

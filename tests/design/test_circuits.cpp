@@ -365,6 +365,20 @@ TEST(Circuits, ExtremeStagesStayFinite) {
     }
 }
 
+// -------------------------------------------------------------------- table
+
+// Asked while this file's statics are set up, before any test runs: the table
+// is whole however the program's static set-up is ordered.
+const std::vector<const Circuit*> kCircuitsAtStartUp = Circuits();
+
+TEST(Circuits, TheTableIsEveryCircuitFileInItsOrderFromTheStart) {
+    std::vector<std::string> keys;
+    for (const Circuit* c : Circuits()) keys.push_back(c->Key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"common-cathode", "cathode-follower", "srpp", "mu-follower"}));
+    EXPECT_EQ(kCircuitsAtStartUp, Circuits());
+    for (std::size_t k = 1; k < Circuits().size(); ++k) EXPECT_LT(Circuits()[k - 1]->Order, Circuits()[k]->Order);
+}
+
 // ------------------------------------------------------------------- inputs
 
 TEST(Circuits, InputsDescribedOnce) {
