@@ -28,12 +28,12 @@ public:
     virtual std::int32_t Height() const = 0;
     // The empty plot area: white with a one-pixel black outline.
     virtual void Clear() = 0;
-    virtual void SetPen(Rgb color, int width) = 0;
+    virtual void SetPen(Rgb colour, int width) = 0;
     virtual void MoveTo(std::int32_t x, std::int32_t y) = 0;
     // A line from the pen position to (x, y), the end point itself not drawn;
     // the pen stays at (x, y).
     virtual void LineTo(std::int32_t x, std::int32_t y) = 0;
-    virtual void SetFont(const std::string& name, int pointSize, Rgb color) = 0;
+    virtual void SetFont(const std::string& name, int pointSize, Rgb colour) = 0;
     // Text with its top-left corner at (x, y), on an opaque white cell.
     virtual void TextOut(std::int32_t x, std::int32_t y, const std::string& text) = 0;
     // Device pixels per logical pixel of the surface (1 on the design screen, 2

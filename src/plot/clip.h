@@ -49,8 +49,8 @@ struct PlotPoint {
 // The plot's window onto the curves' frame, a little larger than the plot so
 // that clipped lines still leave it at its edge.
 struct PlotFrame {
-    double v0 = 0, v1 = 0;  // volts, left and right
-    double i0 = 0, i1 = 0;  // amperes, bottom and top
+    double V0 = 0, V1 = 0;  // volts, left and right
+    double I0 = 0, I1 = 0;  // amperes, bottom and top
 
     // The frame of the redraw's settings (End V, End I), padded by 1 % each way.
     static PlotFrame Of(const PlotState& state) {
@@ -60,7 +60,7 @@ struct PlotFrame {
                 std::max(0.0, endI) + padI};
     }
 
-    bool Contains(const PlotPoint& p) const { return p.V >= v0 && p.V <= v1 && p.I >= i0 && p.I <= i1; }
+    bool Contains(const PlotPoint& p) const { return p.V >= V0 && p.V <= V1 && p.I >= I0 && p.I <= I1; }
 
     // The part of the segment a-b inside the frame, or none (also for a
     // segment whose ends are no finite numbers).
@@ -70,7 +70,7 @@ struct PlotFrame {
         const double dv = b.V - a.V, di = b.I - a.I;
         if (!std::isfinite(dv) || !std::isfinite(di)) return std::nullopt;
         double t0 = 0, t1 = 1;
-        if (!ClipParameters(a.V, a.I, b.V, b.I, v0, i0, v1, i1, t0, t1)) return std::nullopt;
+        if (!ClipParameters(a.V, a.I, b.V, b.I, V0, I0, V1, I1, t0, t1)) return std::nullopt;
         return std::pair{PlotPoint{a.V + t0 * dv, a.I + t0 * di}, PlotPoint{a.V + t1 * dv, a.I + t1 * di}};
     }
 };

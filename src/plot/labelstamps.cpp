@@ -13,14 +13,14 @@ void PaintLabel(QImage& target, std::int32_t x, std::int32_t y, const QString& t
                 std::int32_t height, const LabelStyle& style) {
     QPainter painter(&target);
     painter.setFont(style.font);
-    painter.setPen(style.color);
+    painter.setPen(style.colour);
     TextOnWhiteCell(painter, x, y, text, advance, height, style.metrics.ascent());
 }
 
 const LabelStamp& LabelStamps::Stamp(const std::string& text, const LabelStyle& style, const QImage& like) {
-    const QRgb color = style.color.rgb();
+    const QRgb colour = style.colour.rgb();
     for (LabelStamp& stamp : stamps_)
-        if (stamp.generation == style.generation && stamp.color == color && stamp.text == text) {
+        if (stamp.generation == style.generation && stamp.colour == colour && stamp.text == text) {
             // A label wider than the image (the grid voltages of an absurd
             // step, hundreds of digits long) shows only a part of itself: its
             // cell would cost two layouts of the whole text on scratch images
@@ -36,7 +36,7 @@ const LabelStamp& LabelStamps::Stamp(const std::string& text, const LabelStyle& 
     LabelStamp stamp;
     stamp.text = text;
     stamp.generation = style.generation;
-    stamp.color = color;
+    stamp.colour = colour;
     stamp.advance = style.metrics.horizontalAdvance(QString::fromStdString(text));
     stamp.height = style.metrics.height();
     stamps_.push_back(std::move(stamp));

@@ -17,7 +17,7 @@ namespace platograph {
 struct LabelStyle {
     const QFont& font;
     const QFontMetrics& metrics;
-    QColor color;
+    QColor colour;
     int generation = 0;  // counts font changes; a stamp is valid for one font
 };
 
@@ -28,7 +28,7 @@ void PaintLabel(QImage& target, std::int32_t x, std::int32_t y, const QString& t
 struct LabelStamp {
     std::string text;
     int generation = 0;
-    QRgb color = 0;
+    QRgb colour = 0;
     std::int32_t advance = 0;  // pixels
     std::int32_t height = 0;   // pixels
     // The text stays inside its cell: then the cell alone holds everything the

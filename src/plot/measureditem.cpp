@@ -31,8 +31,8 @@ void MeasuredItem::Draw(const PlotView& view, Canvas& canvas) const {
     const std::int32_t r = Px(canvas, kMeasuredReach);
     for (const MeasuredPoint& p : sample_.Points) {
         const PlotPoint at{p.PlateV, p.PlateMa / 1000.0};
-        if (!view.frame.Contains(at)) continue;
-        const std::int32_t x = view.map.X(at.V), y = view.map.Y(at.I);
+        if (!view.Frame.Contains(at)) continue;
+        const std::int32_t x = view.Map.X(at.V), y = view.Map.Y(at.I);
         canvas.SetPen(ColourOf(p), 1);
         if (p.Trusted) {
             // filled: one row at a time, each row's end pixel included

@@ -14,7 +14,7 @@ namespace platograph {
 
 namespace {
 
-QColor ToColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+QColor ToColour(Rgb c) { return QColor(c.r, c.g, c.b); }
 
 }  // namespace
 
@@ -57,8 +57,8 @@ void PainterCanvas::PaintPendingClear() {
     if (width_ <= 0 || height_ <= 0) return;
     UseTransform(base_);
     // White with a one-pixel black outline: black all over, white inside.
-    painter_.fillRect(QRectF(0, 0, width_, height_), ToColor(kBlack));
-    if (width_ > 2 && height_ > 2) painter_.fillRect(QRectF(1, 1, width_ - 2, height_ - 2), ToColor(kWhite));
+    painter_.fillRect(QRectF(0, 0, width_, height_), ToColour(kBlack));
+    if (width_ > 2 && height_ > 2) painter_.fillRect(QRectF(1, 1, width_ - 2, height_ - 2), ToColour(kWhite));
 }
 
 void PainterCanvas::FlushRun() {
@@ -74,7 +74,7 @@ void PainterCanvas::FlushRun() {
     // pen in one group.
     const double half = penWidth_ / 2.0;
     UseTransform(QTransform::fromTranslate(half, half) * base_);
-    const QPen pen(ToColor(penColor_), penWidth_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    const QPen pen(ToColour(penColour_), penWidth_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     if (painter_.pen() != pen) painter_.setPen(pen);
     if (painter_.brush().style() != Qt::NoBrush) painter_.setBrush(Qt::NoBrush);
     painter_.drawPath(run_);
@@ -89,11 +89,11 @@ void PainterCanvas::Clear() {
     clearPending_ = true;
 }
 
-void PainterCanvas::SetPen(Rgb color, int width) {
+void PainterCanvas::SetPen(Rgb colour, int width) {
     width = std::max(width, 1);
-    if (color == penColor_ && width == penWidth_) return;
+    if (colour == penColour_ && width == penWidth_) return;
     FlushRun();
-    penColor_ = color;
+    penColour_ = colour;
     penWidth_ = width;
 }
 
@@ -123,8 +123,8 @@ void PainterCanvas::LineTo(std::int32_t x, std::int32_t y) {
     runAtPen_ = t1 == 1;
 }
 
-void PainterCanvas::SetFont(const std::string& name, int pointSize, Rgb color) {
-    fontColor_ = ToColor(color);
+void PainterCanvas::SetFont(const std::string& name, int pointSize, Rgb colour) {
+    fontColour_ = ToColour(colour);
     if (font_ && name == fontName_ && pointSize == fontPoints_) return;
     fontName_ = name;
     fontPoints_ = pointSize;
@@ -143,7 +143,7 @@ void PainterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& t
     PaintPendingClear();
     UseTransform(base_);
     painter_.setFont(*font_);
-    painter_.setPen(fontColor_);
+    painter_.setPen(fontColour_);
     TextOnWhiteCell(painter_, x, y, s, static_cast<int>(advance), static_cast<int>(height), metrics.ascent());
 }
 

@@ -37,10 +37,10 @@ public:
     std::int32_t Width() const override { return width_; }
     std::int32_t Height() const override { return height_; }
     void Clear() override;
-    void SetPen(Rgb color, int width) override;
+    void SetPen(Rgb colour, int width) override;
     void MoveTo(std::int32_t x, std::int32_t y) override;
     void LineTo(std::int32_t x, std::int32_t y) override;
-    void SetFont(const std::string& name, int pointSize, Rgb color) override;
+    void SetFont(const std::string& name, int pointSize, Rgb colour) override;
     void TextOut(std::int32_t x, std::int32_t y, const std::string& text) override;
 
     // The font the raster canvas uses for a font name and point size: the
@@ -59,7 +59,7 @@ private:
     std::int32_t height_;  // pixels
     bool clearPending_ = false;
 
-    Rgb penColor_ = kBlack;
+    Rgb penColour_ = kBlack;
     int penWidth_ = 1;  // pixels
     std::int32_t penX_ = 0;
     std::int32_t penY_ = 0;
@@ -72,7 +72,7 @@ private:
     std::optional<QFont> font_;
     std::string fontName_;
     int fontPoints_ = 0;
-    QColor fontColor_{Qt::black};
+    QColor fontColour_{Qt::black};
 };
 
 }  // namespace platograph

@@ -24,7 +24,7 @@ namespace platograph {
 
 namespace {
 
-const QColor kLabelColor(0, 0, 128);  // the window's axis labels: navy
+const QColor kLabelColour(0, 0, 128);  // the window's axis labels: navy
 
 constexpr int kPad = 8;          // white border around everything, pixels
 constexpr int kLabelGap = 3;     // plot edge to the axis texts, pixels
@@ -187,7 +187,7 @@ void Picture::Paint(QPainter& painter) const {
     for (const Label& l : labels_) {
         const QFont& font = l.isCaption ? captionFont : labelFont;
         painter.setFont(font);
-        painter.setPen(l.isCaption ? QColor(Qt::black) : kLabelColor);
+        painter.setPen(l.isCaption ? QColor(Qt::black) : kLabelColour);
         painter.drawText(QPointF(l.topLeft.x(), l.topLeft.y() + QFontMetrics(font).ascent()), l.text);
     }
     painter.restore();

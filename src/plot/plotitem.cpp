@@ -12,10 +12,10 @@ void DrawPlotItems(const PlotItems& items, const PlotState& state, Canvas& canva
 }
 
 void DrawSegment(const PlotView& view, Canvas& canvas, int width, const PlotPoint& a, const PlotPoint& b) {
-    const auto part = view.frame.Clip(a, b);
+    const auto part = view.Frame.Clip(a, b);
     if (!part) return;
-    std::int32_t x0 = view.map.X(part->first.V), y0 = view.map.Y(part->first.I);
-    std::int32_t x1 = view.map.X(part->second.V), y1 = view.map.Y(part->second.I);
+    std::int32_t x0 = view.Map.X(part->first.V), y0 = view.Map.Y(part->first.I);
+    std::int32_t x1 = view.Map.X(part->second.V), y1 = view.Map.Y(part->second.I);
     const bool flat = std::abs(std::int64_t{x1} - x0) >= std::abs(std::int64_t{y1} - y0);
     const std::int32_t shift = (width - 1) / 2;
     (flat ? y0 : x0) -= shift;
@@ -26,8 +26,8 @@ void DrawSegment(const PlotView& view, Canvas& canvas, int width, const PlotPoin
 }
 
 bool DrawCross(const PlotView& view, Canvas& canvas, const PlotPoint& p, std::int32_t reach) {
-    if (!view.frame.Contains(p)) return false;
-    const std::int32_t x = view.map.X(p.V), y = view.map.Y(p.I);
+    if (!view.Frame.Contains(p)) return false;
+    const std::int32_t x = view.Map.X(p.V), y = view.Map.Y(p.I);
     canvas.MoveTo(x - reach, y - reach);
     canvas.LineTo(x + reach, y + reach);
     canvas.MoveTo(x - reach, y + reach);

@@ -20,9 +20,9 @@ namespace platograph {
 // What an item is given to draw with: the settings and scale factors of the
 // redraw just done, its pixel mapping and the frame to clip to.
 struct PlotView {
-    const PlotState& state;
-    PixelMap map;
-    PlotFrame frame;
+    const PlotState& State;
+    PixelMap Map;
+    PlotFrame Frame;
 };
 
 class PlotItem {

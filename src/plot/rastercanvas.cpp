@@ -36,13 +36,13 @@ struct RasterCanvas::Impl {
 
     std::string fontName;
     int fontPoints = 0;
-    QColor fontColor{Qt::black};
+    QColor fontColour{Qt::black};
     std::optional<QFont> font;
     std::optional<QFontMetrics> metrics;
     int fontGeneration = 0;  // counts font changes; a stamp is valid for one font
 
     LabelStamps stamps;
-    LabelStyle Style() const { return LabelStyle{*font, *metrics, fontColor, fontGeneration}; }
+    LabelStyle Style() const { return LabelStyle{*font, *metrics, fontColour, fontGeneration}; }
 
     // Clear() only notes that the image is to be emptied; the filling happens
     // before the next drawing or when the image is read, so the two clears at
@@ -154,8 +154,8 @@ void RasterCanvas::SetScale(double scale) {
 
 double RasterCanvas::Scale() const { return impl_->scale; }
 
-void RasterCanvas::SetPen(Rgb color, int width) {
-    impl_->penPixel = ToPixel(color);
+void RasterCanvas::SetPen(Rgb colour, int width) {
+    impl_->penPixel = ToPixel(colour);
     width = std::max(width, 1);
     impl_->penWidth = impl_->scale == 1.0 ? width : std::max(1, static_cast<int>(std::lround(width * impl_->scale)));
 }
@@ -192,8 +192,8 @@ void RasterCanvas::LineTo(std::int32_t x, std::int32_t y) {
     WalkLine(impl_->Buffer(), x0, y0, x, y, impl_->penPixel, impl_->penWidth);
 }
 
-void RasterCanvas::SetFont(const std::string& name, int pointSize, Rgb color) {
-    impl_->fontColor = QColor(color.r, color.g, color.b);
+void RasterCanvas::SetFont(const std::string& name, int pointSize, Rgb colour) {
+    impl_->fontColour = QColor(colour.r, colour.g, colour.b);
     if (impl_->font && name == impl_->fontName && pointSize == impl_->fontPoints) return;
     InstallFontSubstitutions();
     impl_->fontName = name;

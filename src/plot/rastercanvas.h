@@ -38,10 +38,10 @@ public:
     std::int32_t Width() const override;
     std::int32_t Height() const override;
     void Clear() override;
-    void SetPen(Rgb color, int width) override;
+    void SetPen(Rgb colour, int width) override;
     void MoveTo(std::int32_t x, std::int32_t y) override;
     void LineTo(std::int32_t x, std::int32_t y) override;
-    void SetFont(const std::string& name, int pointSize, Rgb color) override;
+    void SetFont(const std::string& name, int pointSize, Rgb colour) override;
     void TextOut(std::int32_t x, std::int32_t y, const std::string& text) override;
 
 private:

@@ -45,8 +45,8 @@ void DrawGrid(Canvas& canvas) {
     const std::int32_t w = canvas.Width();
     const std::int32_t h = canvas.Height();
 
-    auto verticals = [&](Rgb color, int divisions) {
-        canvas.SetPen(color, 1);
+    auto verticals = [&](Rgb colour, int divisions) {
+        canvas.SetPen(colour, 1);
         const double step = CheckedDivide(w, divisions);
         for (int i = 1; i < divisions; ++i) {
             const std::int32_t x = RoundPixel(i * step);
@@ -54,8 +54,8 @@ void DrawGrid(Canvas& canvas) {
             canvas.LineTo(x, h);
         }
     };
-    auto horizontals = [&](Rgb color, int divisions) {
-        canvas.SetPen(color, 1);
+    auto horizontals = [&](Rgb colour, int divisions) {
+        canvas.SetPen(colour, 1);
         const double step = CheckedDivide(h, divisions);
         for (int i = 1; i < divisions; ++i) {
             const std::int32_t y = RoundPixel(i * step);

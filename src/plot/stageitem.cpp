@@ -6,7 +6,7 @@
 namespace platograph {
 
 void StageItem::Draw(const PlotView& view, Canvas& canvas) const {
-    const PlotFrame& frame = view.frame;
+    const PlotFrame& frame = view.Frame;
     const auto point = [](const StagePoint& p) { return PlotPoint{p.Vpk, p.Ip}; };
     // The lines first, the swing over them, the points last, on top.
     for (const MarkKind kind : {MarkKind::Line, MarkKind::Segment, MarkKind::Point})
@@ -16,8 +16,8 @@ void StageItem::Draw(const PlotView& view, Canvas& canvas) const {
             switch (mark.Kind) {
                 case MarkKind::Line:  // across the whole frame, from its left edge to its right
                     canvas.SetPen(kAcLineColour, 1);
-                    DrawSegment(view, canvas, 1, {frame.v0, a.I + mark.Slope * (frame.v0 - a.V)},
-                                {frame.v1, a.I + mark.Slope * (frame.v1 - a.V)});
+                    DrawSegment(view, canvas, 1, {frame.V0, a.I + mark.Slope * (frame.V0 - a.V)},
+                                {frame.V1, a.I + mark.Slope * (frame.V1 - a.V)});
                     break;
                 case MarkKind::Segment:
                     canvas.SetPen(kSwingColour, 3);
@@ -30,14 +30,14 @@ void StageItem::Draw(const PlotView& view, Canvas& canvas) const {
                     const auto samePixel = [&](const StageMark& other) {
                         const PlotPoint b = point(other.A);
                         return other.Kind == MarkKind::Point && frame.Contains(b) &&
-                               view.map.X(b.V) == view.map.X(a.V) && view.map.Y(b.I) == view.map.Y(a.I);
+                               view.Map.X(b.V) == view.Map.X(a.V) && view.Map.Y(b.I) == view.Map.Y(a.I);
                     };
                     const auto first = std::find_if(design_.Marks.begin(), design_.Marks.end(), samePixel);
                     if (&*first != &mark) break;
                     std::string label;
                     for (const StageMark& other : design_.Marks)
                         if (samePixel(other)) label += (label.empty() ? "" : ",") + other.Label;
-                    const int x = view.map.X(a.V), y = view.map.Y(a.I);
+                    const int x = view.Map.X(a.V), y = view.Map.Y(a.I);
                     canvas.SetPen(kQPointColour, 2);
                     DrawCross(view, canvas, a, kQMarkReach);
                     canvas.SetFont("ariel", 9, kQPointColour);

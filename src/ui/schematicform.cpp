@@ -180,7 +180,7 @@ struct TSchematicForm::Impl {
     Measurements* measurements = nullptr;  // measured samples and the tube in use, a child of the form
 };
 
-TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>()) {
+TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), impl_(std::make_unique<Impl>()) {
     InstallFontSubstitutions();
     setObjectName(QStringLiteral("SchematicForm"));
     setWindowTitle(QString::fromUtf8(kMainWindowCaption));
@@ -192,26 +192,26 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), d_(std::make_
 
     BuildControls();
     // The shortcuts before the wiring: the plot's menu shares their actions.
-    AddShortcuts(*this, d_->paintBox1);
+    AddShortcuts(*this, impl_->paintBox1);
     Wire();
-    d_->hints = std::make_unique<HintTracker>([this] { ShowHint(); });
+    impl_->hints = std::make_unique<HintTracker>([this] { ShowHint(); });
 }
 
 TSchematicForm::~TSchematicForm() {
     // The panel goes first, without asking for a redraw on its way out.
-    d_->follower = {};
-    if (d_->stagePanel) {
-        d_->stagePanel->disconnect(this);
-        delete d_->stagePanel.data();
+    impl_->follower = {};
+    if (impl_->stagePanel) {
+        impl_->stagePanel->disconnect(this);
+        delete impl_->stagePanel.data();
     }
     // The controls go while the state they report to still lives.
-    d_->hints.reset();
+    impl_->hints.reset();
     const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* control : controls) delete control;
 }
 
 void TSchematicForm::BuildControls() {
-    Impl& d = *d_;
+    Impl& d = *impl_;
     for (const ControlRow& row : kControls) {
         QWidget* control = MakeControl(row, this);
         control->setObjectName(QString::fromLatin1(row.name));
@@ -240,7 +240,7 @@ void TSchematicForm::BuildControls() {
 }
 
 void TSchematicForm::Wire() {
-    Impl& d = *d_;
+    Impl& d = *impl_;
     // Each caption's accelerator focuses its box; Tab walks the boxes in Entry order.
     for (Entry box : kAllEntries) d.captions[static_cast<std::size_t>(box)]->setBuddy(d.boxes[static_cast<std::size_t>(box)]);
     for (std::size_t i = 1; i < kAllEntries.size(); ++i) setTabOrder(d.boxes[i - 1], d.boxes[i]);
@@ -280,11 +280,11 @@ void TSchematicForm::dropEvent(QDropEvent* event) {
     const QStringList files = DroppedFiles(event->mimeData()->urls());
     if (files.isEmpty()) return;
     event->acceptProposedAction();
-    Guarded([&] { d_->measurements->OpenDropped(files); });
+    Guarded([&] { impl_->measurements->OpenDropped(files); });
 }
 
-const Measurements& TSchematicForm::MeasuredSamples() const { return *d_->measurements; }
-Measurements& TSchematicForm::MeasuredSamples() { return *d_->measurements; }
+const Measurements& TSchematicForm::MeasuredSamples() const { return *impl_->measurements; }
+Measurements& TSchematicForm::MeasuredSamples() { return *impl_->measurements; }
 
 void TSchematicForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -293,16 +293,16 @@ void TSchematicForm::showEvent(QShowEvent* event) {
 
 void TSchematicForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    d_->anchors.Apply(event->size());
+    impl_->anchors.Apply(event->size());
     Guarded([this] { FormResize(); });
     // No plot image could be made for the new size: back to the size that had one.
-    if (event->oldSize().isValid() && !d_->paintBox1->CanvasFits())
+    if (event->oldSize().isValid() && !impl_->paintBox1->CanvasFits())
         QMetaObject::invokeMethod(this, [this, old = event->oldSize()] { resize(old); }, Qt::QueuedConnection);
 }
 
 // The inner axis labels move onto the major grid lines, then the plot is redrawn at its new size.
 void TSchematicForm::FormResize() {
-    Impl& d = *d_;
+    Impl& d = *impl_;
     const QRect plot = d.paintBox1->geometry();
     const AxisLabelPlacement placement =
         PlaceAxisLabels(plot.x(), plot.y(), plot.width(), plot.height(), d.lblI[3]->height(), d.lblV[0]->width());
@@ -321,7 +321,7 @@ void TSchematicForm::FormResize() {
 }
 
 void TSchematicForm::DrawGridLines() {
-    Impl& d = *d_;
+    Impl& d = *impl_;
     // What was drawn before an error stays, and shows.
     struct Repaint {
         QWidget* plot;
@@ -356,10 +356,10 @@ void TSchematicForm::DrawGridLines() {
     if (outcome.state != nullptr) DrawPlotItems(Items(), d.state, canvas);
 }
 
-QSize TSchematicForm::LogicalPlotSize() const { return d_->paintBox1->size(); }
+QSize TSchematicForm::LogicalPlotSize() const { return impl_->paintBox1->size(); }
 
 QImage TSchematicForm::LogicalPlotImage() {
-    Impl& d = *d_;
+    Impl& d = *impl_;
     if (d.paintBox1->Canvas().Scale() == 1.0) return PlotImage();
     // The same settings drawn once more at scale 1, PaintBox1's logical size;
     // the window's scale factors stay those of its own plot.
@@ -371,16 +371,16 @@ QImage TSchematicForm::LogicalPlotImage() {
 }
 
 void TSchematicForm::SetPlotScale(double scale) {
-    d_->paintBox1->SetScale(scale);
+    impl_->paintBox1->SetScale(scale);
     Guarded([this] { DrawGridLines(); });
 }
 
-void TSchematicForm::SetRedrawFollower(RedrawFollower follower) { d_->follower = std::move(follower); }
+void TSchematicForm::SetRedrawFollower(RedrawFollower follower) { impl_->follower = std::move(follower); }
 
-void TSchematicForm::SetPlotItems(PlotItems items) { d_->items = std::move(items); }
+void TSchematicForm::SetPlotItems(PlotItems items) { impl_->items = std::move(items); }
 
 PlotItems TSchematicForm::Items() const {
-    const Impl& d = *d_;
+    const Impl& d = *impl_;
     PlotItems all;
     if (d.stagePanel && d.stagePanel->isVisible())
         if (auto marks = d.stagePanel->Item()) all.push_back(std::move(marks));
@@ -401,7 +401,7 @@ void TSchematicForm::RedrawQuietly() {
 }
 
 void TSchematicForm::ShowStagePanel() {
-    Impl& d = *d_;
+    Impl& d = *impl_;
     if (!d.stagePanel) {
         d.stagePanel = new StagePanel(this);
         QPointer<StagePanel> panel = d.stagePanel;
@@ -417,14 +417,14 @@ void TSchematicForm::ShowStagePanel() {
 }
 
 void TSchematicForm::ToggleStagePanel() {
-    if (d_->stagePanel && d_->stagePanel->isVisible()) d_->stagePanel->close();
+    if (impl_->stagePanel && impl_->stagePanel->isVisible()) impl_->stagePanel->close();
     else ShowStagePanel();
 }
 
-StagePanel* TSchematicForm::StagePanelWindow() const { return d_->stagePanel.data(); }
+StagePanel* TSchematicForm::StagePanelWindow() const { return impl_->stagePanel.data(); }
 
 void TSchematicForm::PaintBox1MouseMove(int x, int y) {
-    Impl& d = *d_;
+    Impl& d = *impl_;
     QString hint = ToQString(CursorReadout(d.state, x, y, d.paintBox1->Canvas().Height()));
     // Near a measured point, the readout gains its values.
     if (const QString point = d.measurements->ReadoutOfPoint(x, y); !point.isEmpty())
@@ -447,12 +447,12 @@ void TSchematicForm::SpeedButton1Click() {
 // after saving or cancelling the plot is redrawn.
 void TSchematicForm::SpeedButton2Click() {
     DrawGridLines();
-    SaveBmpPicture(this, LogicalPlotImage(), LabelCaptions(), PlotFileName(TubeOf(d_->state)));
+    SaveBmpPicture(this, LogicalPlotImage(), LabelCaptions(), PlotFileName(TubeOf(impl_->state)));
     DrawGridLines();
 }
 
 AxisLabelCaptions TSchematicForm::LabelCaptions() const {
-    const Impl& d = *d_;
+    const Impl& d = *impl_;
     std::array<std::string, 5> current;
     std::array<std::string, 10> voltage;
     for (std::size_t i = 0; i < d.lblI.size(); ++i) current[i] = d.lblI[i]->text().toStdString();
@@ -462,10 +462,10 @@ AxisLabelCaptions TSchematicForm::LabelCaptions() const {
     return captions;
 }
 
-const QImage& TSchematicForm::PlotImage() const { return d_->paintBox1->Canvas().Image(); }
+const QImage& TSchematicForm::PlotImage() const { return impl_->paintBox1->Canvas().Image(); }
 
 void TSchematicForm::CopyReadout() {
-    Impl& d = *d_;
+    Impl& d = *impl_;
     // The pointer rests on the plot and has not moved since the start: its readout first.
     const QPoint at = d.paintBox1->mapFromGlobal(QCursor::pos());
     if (d.lastReadout.isEmpty() && d.paintBox1->rect().contains(at)) PaintBox1MouseMove(at.x(), at.y());
@@ -473,24 +473,24 @@ void TSchematicForm::CopyReadout() {
     QGuiApplication::clipboard()->setText(d.lastReadout.trimmed());
 }
 
-QString TSchematicForm::StatusText() const { return d_->statusBar1->currentMessage(); }
+QString TSchematicForm::StatusText() const { return impl_->statusBar1->currentMessage(); }
 
-PlotState& TSchematicForm::State() { return d_->state; }
-const PlotState& TSchematicForm::State() const { return d_->state; }
+PlotState& TSchematicForm::State() { return impl_->state; }
+const PlotState& TSchematicForm::State() const { return impl_->state; }
 
 std::array<std::string, 7> TSchematicForm::EntryTexts() const {
     std::array<std::string, 7> texts;
-    for (Entry box : kAllEntries) texts[static_cast<std::size_t>(box)] = d_->entries.Text(box);
+    for (Entry box : kAllEntries) texts[static_cast<std::size_t>(box)] = impl_->entries.Text(box);
     return texts;
 }
 
-Overlays TSchematicForm::OverlayStates() const { return d_->OverlayStates(); }
+Overlays TSchematicForm::OverlayStates() const { return impl_->OverlayStates(); }
 
-std::optional<Entry> TSchematicForm::BoxStillTyped() const { return BoxStillBeingTyped(d_->entries); }
+std::optional<Entry> TSchematicForm::BoxStillTyped() const { return BoxStillBeingTyped(impl_->entries); }
 
-QMenu* TSchematicForm::PlotMenu() const { return d_->plotMenu; }
+QMenu* TSchematicForm::PlotMenu() const { return impl_->plotMenu; }
 
-void TSchematicForm::ShowHint() { d_->statusBar1->showMessage(d_->hints->CurrentHint()); }
+void TSchematicForm::ShowHint() { impl_->statusBar1->showMessage(impl_->hints->CurrentHint()); }
 
 bool TSchematicForm::Guarded(const std::function<void()>& body) {
     QString message;

@@ -107,7 +107,7 @@ private:
     void ShowHint();  // the application's current hint (its long part) into the status bar
 
     struct Impl;
-    std::unique_ptr<Impl> d_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace platograph

@@ -69,10 +69,10 @@ protected:
         return {RoundPixel(CheckedDivide(volts, state.VoltsPerPixel)),
                 RoundPixel(kHeight - milliamps * state.PixelsPerMilliamp)};
     }
-    std::vector<RecordingCanvas::Segment> SegmentsOf(Rgb color, int width) const {
+    std::vector<RecordingCanvas::Segment> SegmentsOf(Rgb colour, int width) const {
         std::vector<RecordingCanvas::Segment> out;
         for (const auto& s : canvas.segments)
-            if (s.color == color && s.width == width) out.push_back(s);
+            if (s.colour == colour && s.width == width) out.push_back(s);
         return out;
     }
 

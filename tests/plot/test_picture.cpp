@@ -45,8 +45,8 @@ public:
     void Clear() override {
         for (Canvas* c : canvases_) c->Clear();
     }
-    void SetPen(Rgb color, int width) override {
-        for (Canvas* c : canvases_) c->SetPen(color, width);
+    void SetPen(Rgb colour, int width) override {
+        for (Canvas* c : canvases_) c->SetPen(colour, width);
     }
     void MoveTo(std::int32_t x, std::int32_t y) override {
         for (Canvas* c : canvases_) c->MoveTo(x, y);
@@ -54,8 +54,8 @@ public:
     void LineTo(std::int32_t x, std::int32_t y) override {
         for (Canvas* c : canvases_) c->LineTo(x, y);
     }
-    void SetFont(const std::string& name, int pointSize, Rgb color) override {
-        for (Canvas* c : canvases_) c->SetFont(name, pointSize, color);
+    void SetFont(const std::string& name, int pointSize, Rgb colour) override {
+        for (Canvas* c : canvases_) c->SetFont(name, pointSize, colour);
     }
     void TextOut(std::int32_t x, std::int32_t y, const std::string& text) override {
         for (Canvas* c : canvases_) c->TextOut(x, y, text);
@@ -69,7 +69,7 @@ private:
 
 struct SvgSegment {
     QPointF from, to;  // plot coordinates
-    QColor color;
+    QColor colour;
     double width = 0;
     QPointF offset;  // the translation of the path's group
 };
@@ -78,7 +78,7 @@ struct SvgText {
     QString text;
     QPointF at;  // baseline start, in the group's coordinates
     QPointF offset;
-    QColor color;
+    QColor colour;
     QString family;
     double size = 0;
 };
@@ -130,7 +130,7 @@ SvgDocument ParseSvg(const QByteArray& bytes) {
             if (box.size() == 4)
                 doc.viewBox = QRectF(box[0].toDouble(), box[1].toDouble(), box[2].toDouble(), box[3].toDouble());
         } else if (xml.name() == QLatin1String("g")) {
-            pen.color = QColor(a.value(QLatin1String("stroke")).toString());
+            pen.colour = QColor(a.value(QLatin1String("stroke")).toString());
             pen.width = a.value(QLatin1String("stroke-width")).toDouble();
             pen.offset = TranslationOf(a.value(QLatin1String("transform")).toString());
         } else if (xml.name() == QLatin1String("path")) {
@@ -140,7 +140,7 @@ SvgDocument ParseSvg(const QByteArray& bytes) {
             SvgText t;
             t.at = QPointF(a.value(QLatin1String("x")).toDouble(), a.value(QLatin1String("y")).toDouble());
             t.offset = pen.offset;
-            t.color = QColor(a.value(QLatin1String("fill")).toString());
+            t.colour = QColor(a.value(QLatin1String("fill")).toString());
             t.family = a.value(QLatin1String("font-family")).toString();
             t.size = a.value(QLatin1String("font-size")).toDouble();
             t.text = xml.readElementText();
@@ -151,7 +151,7 @@ SvgDocument ParseSvg(const QByteArray& bytes) {
     return doc;
 }
 
-QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+QColor ToQColour(Rgb c) { return QColor(c.r, c.g, c.b); }
 
 // ---- Independent readers ---------------------------------------------------
 
@@ -242,7 +242,7 @@ int VisibleRuns(const RecordingCanvas& rec, const std::vector<bool>& visible) {
             const auto& p = rec.segments[i - 1];
             bool textBetween = false;
             for (const auto& t : rec.texts) textBetween |= t.segmentsBefore == i;
-            continues = p.to == s.from && p.color == s.color && p.width == s.width && !textBetween;
+            continues = p.to == s.from && p.colour == s.colour && p.width == s.width && !textBetween;
         }
         if (!continues) {
             runs += runVisible ? 1 : 0;
@@ -286,11 +286,11 @@ TEST_P(PainterAgainstRaster, SameCallsDrawTheSamePlot) {
     // either picture has its colour within one pixel in the other.
     const QImage& ref = raster.Image();
     long differing = 0, unmatched = 0;
-    const auto matchedNear = [&](const QImage& in, int x, int y, QRgb color) {
+    const auto matchedNear = [&](const QImage& in, int x, int y, QRgb colour) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
                 const int px = x + dx, py = y + dy;
-                if (px >= 0 && py >= 0 && px < w && py < h && in.pixel(px, py) == color) return true;
+                if (px >= 0 && py >= 0 && px < w && py < h && in.pixel(px, py) == colour) return true;
             }
         return false;
     };
@@ -332,12 +332,12 @@ TEST_P(PainterAgainstRaster, SameCallsDrawTheSamePlot) {
         const bool wholly = inside(r.from) && inside(r.to);
         if (next < doc.segments.size()) {
             const SvgSegment& s = doc.segments[next];
-            const bool samePen = s.color == ToQColor(r.color) && s.width == r.width;
+            const bool samePen = s.colour == ToQColour(r.colour) && s.width == r.width;
             if (wholly) {
                 ASSERT_TRUE(samePen) << "segment " << i << " (" << r.from.x << "," << r.from.y << ")-(" << r.to.x << ","
                                      << r.to.y << ") width " << r.width << "; SVG (" << s.from.x() << "," << s.from.y()
                                      << ")-(" << s.to.x() << "," << s.to.y() << ") width " << s.width << " "
-                                     << s.color.name().toStdString();
+                                     << s.colour.name().toStdString();
                 ASSERT_EQ(s.from, QPointF(r.from.x, r.from.y)) << "segment " << i;
                 ASSERT_EQ(s.to, QPointF(r.to.x, r.to.y)) << "segment " << i;
             }
@@ -368,7 +368,7 @@ TEST_P(PainterAgainstRaster, SameCallsDrawTheSamePlot) {
         const SvgText& t = doc.texts[i];
         EXPECT_EQ(t.text.toStdString(), r.text);
         EXPECT_EQ(t.at, QPointF(r.at.x, r.at.y + QFontMetrics(font).ascent()));
-        EXPECT_EQ(t.color, ToQColor(r.color));
+        EXPECT_EQ(t.colour, ToQColour(r.colour));
         EXPECT_EQ(t.family, QStringLiteral("Liberation Sans"));
         EXPECT_EQ(t.size, 12);  // 9 points on a 96-dpi surface
     }
@@ -579,7 +579,7 @@ TEST_F(PictureTest, SvgReadsBackWithItsSizeAndAllSixteenAxisTexts) {
     }
     int navy = 0;
     for (const SvgText& t : doc.texts)
-        if (t.color == QColor(0, 0, 128)) {
+        if (t.colour == QColor(0, 0, 128)) {
             ++navy;
             EXPECT_EQ(t.size, 9);
             EXPECT_EQ(t.family, QStringLiteral("Liberation Sans"));
@@ -672,7 +672,7 @@ public:
     LevelItem(double amperes, Rgb colour) : amperes_(amperes), colour_(colour) {}
     void Draw(const PlotView& view, Canvas& canvas) const override {
         canvas.SetPen(colour_, 3);
-        DrawSegment(view, canvas, 3, {view.frame.v0, amperes_}, {view.frame.v1, amperes_});
+        DrawSegment(view, canvas, 3, {view.Frame.V0, amperes_}, {view.Frame.V1, amperes_});
     }
 
 private:
@@ -691,15 +691,15 @@ TEST_F(PictureTest, ItemsGoOverThePlotInOrderInEveryPicture) {
 
     QImage png;
     ASSERT_TRUE(png.loadFromData(PicturePng(settings, 1), "PNG"));
-    for (int dy : {-1, 0, 1}) EXPECT_EQ(png.pixel(at + QPoint(0, dy)), ToQColor(kSecond).rgb()) << dy;
+    for (int dy : {-1, 0, 1}) EXPECT_EQ(png.pixel(at + QPoint(0, dy)), ToQColour(kSecond).rgb()) << dy;
 
     // In the SVG both are there, in the list's order, after everything else.
     const SvgDocument svg = ParseSvg(PictureSvg(settings));
     ASSERT_GE(svg.segments.size(), 2u);
     const SvgSegment& last = svg.segments.back();
     const SvgSegment& before = svg.segments[svg.segments.size() - 2];
-    EXPECT_EQ(last.color, ToQColor(kSecond));
-    EXPECT_EQ(before.color, ToQColor(kFirst));
+    EXPECT_EQ(last.colour, ToQColour(kSecond));
+    EXPECT_EQ(before.colour, ToQColour(kFirst));
     // Three pixels wide, centred on row 112: the middle of that row.
     EXPECT_EQ(last.from.y() + last.offset.y(), at.y() + 0.5);
 

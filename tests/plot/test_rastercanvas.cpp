@@ -25,17 +25,17 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 QRgb Qt(Rgb c) { return qRgb(c.r, c.g, c.b); }
 
 // The pixels of the image that have the given colour.
-std::set<std::pair<int, int>> PixelsOf(const QImage& image, Rgb color) {
+std::set<std::pair<int, int>> PixelsOf(const QImage& image, Rgb colour) {
     std::set<std::pair<int, int>> out;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) == Qt(color)) out.insert({x, y});
+            if (image.pixel(x, y) == Qt(colour)) out.insert({x, y});
     return out;
 }
 
 // Paints the whole area in one colour, outline included.
-void Fill(RasterCanvas& canvas, Rgb color) {
-    canvas.SetPen(color, 1);
+void Fill(RasterCanvas& canvas, Rgb colour) {
+    canvas.SetPen(colour, 1);
     for (std::int32_t y = 0; y < canvas.Height(); ++y) {
         canvas.MoveTo(0, y);
         canvas.LineTo(canvas.Width(), y);

@@ -37,10 +37,10 @@ protected:
         return "";
     }
 
-    std::vector<Segment> SegmentsOf(Rgb color, int width) const {
+    std::vector<Segment> SegmentsOf(Rgb colour, int width) const {
         std::vector<Segment> out;
         for (const auto& s : canvas.segments)
-            if (s.color == color && s.width == width) out.push_back(s);
+            if (s.colour == colour && s.width == width) out.push_back(s);
         return out;
     }
 
@@ -288,12 +288,12 @@ TEST_F(RedrawTest, GridLinePositions) {
     Redraw();
     std::vector<int> silverX, blueX, silverY, blueY;
     for (const auto& s : canvas.segments) {
-        if (s.color == kBlack) continue;  // the frame
+        if (s.colour == kBlack) continue;  // the frame
         const bool vertical = s.from.x == s.to.x;
         if (vertical) EXPECT_EQ(std::pair(s.from.y, s.to.y), std::pair(0, 224));
         else EXPECT_EQ(std::pair(s.from.x, s.to.x), std::pair(0, 462));
-        if (s.color == kSilver) (vertical ? silverX : silverY).push_back(vertical ? s.from.x : s.from.y);
-        if (s.color == kBlue) (vertical ? blueX : blueY).push_back(vertical ? s.from.x : s.from.y);
+        if (s.colour == kSilver) (vertical ? silverX : silverY).push_back(vertical ? s.from.x : s.from.y);
+        if (s.colour == kBlue) (vertical ? blueX : blueY).push_back(vertical ? s.from.x : s.from.y);
     }
     ASSERT_EQ(silverX.size(), 49u);
     ASSERT_EQ(silverY.size(), 24u);
@@ -308,7 +308,7 @@ TEST_F(RedrawTest, GridLinePositions) {
     const std::vector<Point> corners{{462, 0}, {462, 224}, {0, 224}, {0, 0}};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(frame[i].to, corners[i]);
-        EXPECT_EQ(frame[i].color, kBlack);
+        EXPECT_EQ(frame[i].colour, kBlack);
     }
     EXPECT_EQ(frame[0].from, (Point{0, 0}));
 }
@@ -385,7 +385,7 @@ TEST_F(RedrawTest, CurvesEndWhereTheyLeaveTheRange) {
     for (std::size_t i = 0; i < 9; ++i) {
         const Segment& last = canvas.segments.at(canvas.texts[i].segmentsBefore - 1);
         EXPECT_EQ(last.to.x, RoundPixel(endVolts[i] * 462 / 300.0)) << "curve " << i;
-        EXPECT_EQ(last.color, kBlack);
+        EXPECT_EQ(last.colour, kBlack);
     }
     // Every curve starts at the bottom-left corner with one segment per volt.
     const std::size_t firstCurveSegment = 90;
@@ -408,7 +408,7 @@ TEST_F(RedrawTest, CurveLabelsAtTopAndRightEdge) {
         EXPECT_EQ(canvas.texts[i].at, expected[i].at) << expected[i].text;
         EXPECT_EQ(canvas.texts[i].fontName, "ariel");
         EXPECT_EQ(canvas.texts[i].pointSize, 9);
-        EXPECT_EQ(canvas.texts[i].color, kBlue);
+        EXPECT_EQ(canvas.texts[i].colour, kBlue);
     }
 }
 
@@ -512,7 +512,7 @@ TEST_F(RedrawTest, StagesInOrder) {
     // Runs of segments of one pen, in drawing order.
     std::vector<std::pair<Rgb, int>> runs;
     for (const auto& s : canvas.segments)
-        if (runs.empty() || runs.back() != std::pair(s.color, s.width)) runs.push_back({s.color, s.width});
+        if (runs.empty() || runs.back() != std::pair(s.colour, s.width)) runs.push_back({s.colour, s.width});
     const std::vector<std::pair<Rgb, int>> expected{{kSilver, 1}, {kBlue, 1},   {kSilver, 1},
                                                     {kBlue, 1},   {kBlack, 1},  {kRed, 2},
                                                     {kMaroon, 2}, {kBlack, 1},  {kBlue, 2}};

@@ -20,7 +20,7 @@ public:
     };
     struct Segment {
         Point from, to;
-        Rgb color;
+        Rgb colour;
         int width = 1;
     };
     struct Text {
@@ -28,7 +28,7 @@ public:
         std::string text;
         std::string fontName;
         int pointSize = 0;
-        Rgb color;
+        Rgb colour;
         std::size_t segmentsBefore = 0;  // how many segments were drawn before it
     };
 
@@ -41,22 +41,22 @@ public:
         texts.clear();
         ++clears;
     }
-    void SetPen(Rgb color, int width) override {
-        color_ = color;
+    void SetPen(Rgb colour, int width) override {
+        colour_ = colour;
         penWidth_ = width;
     }
     void MoveTo(std::int32_t x, std::int32_t y) override { pen_ = {x, y}; }
     void LineTo(std::int32_t x, std::int32_t y) override {
-        segments.push_back({pen_, {x, y}, color_, penWidth_});
+        segments.push_back({pen_, {x, y}, colour_, penWidth_});
         pen_ = {x, y};
     }
-    void SetFont(const std::string& name, int pointSize, Rgb color) override {
+    void SetFont(const std::string& name, int pointSize, Rgb colour) override {
         fontName_ = name;
         fontPoints_ = pointSize;
-        fontColor_ = color;
+        fontColour_ = colour;
     }
     void TextOut(std::int32_t x, std::int32_t y, const std::string& text) override {
-        texts.push_back({{x, y}, text, fontName_, fontPoints_, fontColor_, segments.size()});
+        texts.push_back({{x, y}, text, fontName_, fontPoints_, fontColour_, segments.size()});
     }
 
     // What was drawn since the last Clear().
@@ -67,11 +67,11 @@ public:
 private:
     std::int32_t width_, height_;
     Point pen_;
-    Rgb color_;
+    Rgb colour_;
     int penWidth_ = 1;
     std::string fontName_;
     int fontPoints_ = 0;
-    Rgb fontColor_;
+    Rgb fontColour_;
 };
 
 }  // namespace platograph

@@ -336,8 +336,8 @@ class RowItem : public PlotItem {
 public:
     void Draw(const PlotView& view, Canvas& canvas) const override {
         canvas.SetPen(kTeal, 1);
-        const double middle = (view.frame.i0 + view.frame.i1) / 2;
-        DrawSegment(view, canvas, 1, {view.frame.v0, middle}, {view.frame.v1, middle});
+        const double middle = (view.Frame.I0 + view.Frame.I1) / 2;
+        DrawSegment(view, canvas, 1, {view.Frame.V0, middle}, {view.Frame.V1, middle});
     }
     static constexpr Rgb kTeal{0, 128, 128};
 };
