@@ -215,11 +215,7 @@ private:
     // The stage of the boxes' B+, Ra and Rk: its summary to out, its marks
     // over the plot.
     void Stage() {
-        StageSettings settings;
-        settings.Bplus = state_.Bplus;
-        settings.Ra = state_.Ra;
-        settings.Rk = state_.Rk;
-        settings.Topology = request_.topology;
+        StageSettings settings = StageSettingsOf(request_.topology, state_.Bplus, state_.Ra, state_.Rk);
         std::string driveText = FindStageInput("drive")->Default;
         for (const auto& [option, text] : request_.stageInputs) {
             try {

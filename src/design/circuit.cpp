@@ -31,6 +31,15 @@ const std::vector<const Circuit*>& Circuits() {
     return table;
 }
 
+StageSettings StageSettingsOf(std::string_view topology, double bplus, double ra, double rk) {
+    StageSettings s;
+    s.Topology = topology;
+    s.Bplus = bplus;
+    s.Ra = ra;
+    s.Rk = rk;
+    return s;
+}
+
 const Circuit* FindCircuit(std::string_view key) {
     for (const Circuit* c : Circuits())
         if (key == c->Key) return c;

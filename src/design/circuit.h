@@ -49,6 +49,11 @@ struct StageSettings {
     double Rm = 10000;                         // mu-follower: the resistor from the upper cathode's X to P, ohm
 };
 
+// The settings of the circuit of that key at the window's B+ (V), Ra and Rk
+// (ohm), every other field at its default: where the panel, the command and
+// the tests start before they put in the circuit's own inputs.
+StageSettings StageSettingsOf(std::string_view topology, double bplus, double ra, double rk);
+
 // The old name of the settings, for the common-cathode stage's callers.
 using StageCircuit = StageSettings;
 

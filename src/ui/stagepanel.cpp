@@ -291,11 +291,7 @@ std::string StagePanel::FieldText(const InputField& field) const {
 
 StageSettings StagePanel::Settings(const PlotState& state, double& drive) const {
     const Circuit& circuit = ChosenCircuit();
-    StageSettings settings;
-    settings.Bplus = state.Bplus;
-    settings.Ra = state.Ra;
-    settings.Rk = state.Rk;
-    settings.Topology = circuit.Key;
+    StageSettings settings = StageSettingsOf(circuit.Key, state.Bplus, state.Ra, state.Rk);
     for (const InputField& field : fields_) {
         const std::string_view key = field.Input->Key;
         if (!CircuitUses(circuit, key)) continue;

@@ -1,5 +1,5 @@
-// The designer's settings for the tests: a circuit with B+, Ra, Rk, RL, the
-// bypass and the sections spelled out.
+// The designer's settings for the tests: the window's start
+// (StageSettingsOf) with RL, the bypass and the sections spelled out too.
 #pragma once
 
 #include "design/circuit.h"
@@ -8,11 +8,7 @@ namespace platograph {
 
 inline StageSettings Settings(const char* topology, double bplus, double ra, double rk, double rl = kNoLoad,
                               bool bypassed = true, int sections = 1) {
-    StageSettings s;
-    s.Topology = topology;
-    s.Bplus = bplus;
-    s.Ra = ra;
-    s.Rk = rk;
+    StageSettings s = StageSettingsOf(topology, bplus, ra, rk);
     s.RL = rl;
     s.Bypassed = bypassed;
     s.Sections = sections;

@@ -3,25 +3,14 @@
 // is not, nothing for points off the plot; the second sample's diamonds.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <memory>
 
 #include "plot/measureditem.h"
-#include "plot/pixelmap.h"
-#include "plot/rastercanvas.h"
-#include "plot/redraw.h"
-#include "support/fakes.h"
-#include "support/guiapp.h"
+#include "redrawnplot.h"
 #include "support/recordingcanvas.h"
 
 namespace platograph {
 namespace {
-
-using testing::EnsureGuiApplication;
-using testing::FakeAxisLabels;
-using testing::FakeEntryBoxes;
-
-QRgb Of(Rgb c) { return qRgb(c.r, c.g, c.b) & 0xffffff; }
 
 Sample TwoCurves() {
     Sample s;
@@ -36,19 +25,9 @@ Sample TwoCurves() {
 }
 
 TEST(MeasuredItem, MarkersOnARedraw) {
-    EnsureGuiApplication();
-    FakeEntryBoxes boxes;
-    FakeAxisLabels labels;
-    PlotState state;
-    RasterCanvas canvas(462, 224);
-    DrawGridLines(state, boxes, labels, canvas, Overlays{});
-    const auto item = std::make_shared<const MeasuredItem>(TwoCurves(), MarkerShape::Square);
-    DrawPlotItems({item}, state, canvas);
-    const QImage& image = canvas.Image();
-    const PixelMap map(state, canvas.Height());
-    const auto at = [&](double v, double ma, int dx, int dy) {
-        return image.pixel(map.X(v) + dx, map.Y(ma / 1000) + dy) & 0xffffff;
-    };
+    RedrawnPlot plot;
+    plot.Draw({std::make_shared<const MeasuredItem>(TwoCurves(), MarkerShape::Square)});
+    const auto at = [&](double v, double ma, int dx, int dy) { return plot.PixelAt(v, ma / 1000, dx, dy); };
     for (int d = -kMeasuredReach; d <= kMeasuredReach; ++d) {
         EXPECT_EQ(at(150, 30, d, d), Of(kMeasuredColours[0]));
         EXPECT_EQ(at(200, 40, d, -d), Of(kMeasuredColours[1]));

@@ -4,52 +4,40 @@
 // without a fault.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "design/stage.h"
-#include "plot/pixelmap.h"
-#include "plot/rastercanvas.h"
-#include "plot/redraw.h"
 #include "plot/stageitem.h"
-#include "support/fakes.h"
+#include "redrawnplot.h"
 #include "support/recordingcanvas.h"
-#include "support/guiapp.h"
 
 namespace platograph {
 namespace {
 
-using testing::EnsureGuiApplication;
-using testing::FakeAxisLabels;
-using testing::FakeEntryBoxes;
-
-QRgb Of(Rgb c) { return qRgb(c.r, c.g, c.b) & 0xffffff; }
-
+// The plot of the circuit's B+, Ra and Rk with every overlay, and the stage's
+// marks over it, designed as the window would from the plot's state.
 struct Drawn {
-    PlotState state;
+    std::optional<RedrawnPlot> plot;
     StageDesign design;
-    RasterCanvas canvas{462, 224};
-    QImage plain;  // before the marks
 };
 
 void Draw(Drawn& d, const char* endV, const StageCircuit& circuit, double drive) {
-    EnsureGuiApplication();
-    FakeEntryBoxes boxes;
+    testing::FakeEntryBoxes boxes;
     boxes.Set(Entry::EndV, endV);
     boxes.Set(Entry::Ra, std::to_string(circuit.Ra));
     boxes.Set(Entry::Bplus, std::to_string(circuit.Bplus));
     boxes.Set(Entry::Rk, std::to_string(circuit.Rk));
-    FakeAxisLabels labels;
-    DrawGridLines(d.state, boxes, labels, d.canvas, Overlays{true, true, true, true, true});
-    d.plain = d.canvas.Image().copy();
+    d.plot.emplace(boxes, Overlays{true, true, true, true, true});
+    const PlotState& state = d.plot->state;
     StageCircuit solved = circuit;
-    solved.Ra = d.state.Ra;
-    solved.Bplus = d.state.Bplus;
-    solved.Rk = d.state.Rk;
-    d.design = DesignStage(solved, drive, TubeOf(d.state));
-    DrawPlotItems({std::make_shared<const StageItem>(d.design)}, d.state, d.canvas);
+    solved.Ra = state.Ra;
+    solved.Bplus = state.Bplus;
+    solved.Rk = state.Rk;
+    d.design = DesignStage(solved, drive, TubeOf(state));
+    d.plot->Draw({std::make_shared<const StageItem>(d.design)});
 }
 
 struct OnPlotCase {
@@ -68,9 +56,9 @@ TEST(StageItem, MarksLieOnTheSolvedStage) {
         SCOPED_TRACE(c.name);
         Drawn d;
         Draw(d, "300", c.circuit, c.drive);
-        const QImage& image = d.canvas.Image();
-        const PixelMap map(d.state, image.height());
-        const auto pixel = [&](int x, int y) { return image.pixel(x, y) & 0xffffff; };
+        const QImage& image = d.plot->Image();
+        const PixelMap map = d.plot->Map();
+        const auto pixel = [&](int x, int y) { return d.plot->Pixel(x, y); };
 
         // Q on its curve, at Vpk: Iq·Rk left of where the drawn lines cross.
         EXPECT_EQ(pixel(map.X(d.design.Q.Vpk), map.Y(d.design.Q.Iq)), Of(kQPointColour));
@@ -103,7 +91,7 @@ TEST(StageItem, MarksLieOnTheSolvedStage) {
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb now = pixel(x, y);
-                if (now == (d.plain.pixel(x, y) & 0xffffff)) continue;
+                if (now == (d.plot->plain.pixel(x, y) & 0xffffff)) continue;
                 ++changed;
                 const bool mark = now == Of(kAcLineColour) || now == Of(kSwingColour) || now == Of(kQPointColour) ||
                                   now == 0xffffff || qRed(now) > qGreen(now);  // the letter Q on its white cell
@@ -129,7 +117,7 @@ TEST(StageItem, MarksOffThePlotAreClippedQuietly) {
         SCOPED_TRACE(c.name);
         Drawn d;
         ASSERT_NO_THROW(Draw(d, c.endV, c.circuit, 1));
-        const QImage& image = d.canvas.Image();
+        const QImage& image = d.plot->Image();
         bool q = false;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) q |= (image.pixel(x, y) & 0xffffff) == Of(kQPointColour);
@@ -161,7 +149,7 @@ TEST(StageItem, EachSectionsQWithItsLabel) {
             design.Marks.push_back(mark);
         }
         RecordingCanvas canvas(462, 224);
-        DrawPlotItems({std::make_shared<const StageItem>(design)}, d.state, canvas);
+        DrawPlotItems({std::make_shared<const StageItem>(design)}, d.plot->state, canvas);
         std::vector<std::string> labels;
         for (const auto& text : canvas.texts) labels.push_back(text.text);
         EXPECT_EQ(labels, c.labels);
