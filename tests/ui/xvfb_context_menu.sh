@@ -46,6 +46,8 @@ xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync 
 # The focus starts in the End I box.
 xdotool key ctrl+e
 dialog=$(wait_for "Export picture")
+# Keys go to the dialog only once it has the focus (there is no window manager to give it).
+xdotool windowfocus --sync "$dialog"
 xdotool key Escape
 wait_gone "Export picture"
 echo "ok: Ctrl+E opens the export dialog"
@@ -53,6 +55,8 @@ echo "ok: Ctrl+E opens the export dialog"
 xdotool windowfocus --sync "$main"
 xdotool key ctrl+p
 dialog=$(wait_for "Print")
+# Keys go to the dialog only once it has the focus (there is no window manager to give it).
+xdotool windowfocus --sync "$dialog"
 xdotool key Escape
 wait_gone "Print"
 echo "ok: Ctrl+P opens the print dialog"
@@ -63,6 +67,8 @@ xdotool mousemove $((X + 37 + 231)) $((Y + 32 + 140)) click 3
 sleep 1
 xdotool key Down Return
 dialog=$(wait_for "Export picture")
+# Keys go to the dialog only once it has the focus (there is no window manager to give it).
+xdotool windowfocus --sync "$dialog"
 xdotool key Escape
 echo "ok: the context menu's first item opens the export dialog"
 INSIDE

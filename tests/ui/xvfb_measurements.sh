@@ -35,11 +35,15 @@ wait_window() {  # waits for a window whose name contains $1 and prints its id
   echo "no window '$1' appeared" >&2
   return 1
 }
-wait_gone() {  # waits until no visible window's name contains $1
-  for _ in $(seq 100); do
+gone_within() {  # true when no visible window's name contains $1 within $2 tenths of a second
+  for _ in $(seq "$2"); do
     [ -z "$(find_window "$1")" ] && return 0
     sleep 0.1
   done
+  return 1
+}
+wait_gone() {  # waits until no visible window's name contains $1
+  gone_within "$1" 100 && return 0
   echo "the window '$1' stayed" >&2
   return 1
 }
@@ -53,9 +57,17 @@ open_file() {  # Ctrl+O, the file's full name typed into the dialog
   local dialog
   dialog=$(wait_window "Open measurements")
   sleep 0.5
-  xdotool windowfocus --sync "$dialog"
-  xdotool type --delay 5 "$fixtures/$1"
-  xdotool key Return
+  # The dialog may still be reading its folder when the name is typed, and then
+  # empty the name field (seen on a loaded machine): the name is typed again
+  # over whatever the field holds until the dialog closes.
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$dialog"
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$fixtures/$1"
+    sleep 0.3
+    xdotool key Return
+    gone_within "Open measurements" 50 && break
+  done
   wait_gone "Open measurements"
   sleep 0.5
 }
