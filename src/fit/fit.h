@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "measure/sample.h"
-#include "model/tubemath.h"
+#include "model/tube.h"
 
 namespace platograph {
 
@@ -33,8 +33,8 @@ struct FitOptions {
     // where the tube draws grid current or heats past its rating, where the
     // model is least meant to hold.
     double OuterWeight = 0.3;
-    double DissipationLimitW = 4.0;  // W, the 6H30's plate dissipation
-    int MaxIterations = 300;         // per start
+    double DissipationLimitW = TubeLimits{}.Wp;  // W, the 6H30's plate dissipation
+    int MaxIterations = 300;                     // per start
 };
 
 // How far along the fit is, from 0 to 1; returning false cancels it.
