@@ -55,9 +55,13 @@ QString PictureTitle(const Tube& tube) {
     return QStringLiteral("Plate curves of the ") + QString::fromStdString(tube.Name);
 }
 
-QString PlotFileName(const Tube& tube) {
-    return QStringLiteral("Plate curves for ") + QString::fromStdString(tube.Name);
+QString TubeFileNamePart(const Tube& tube) {
+    QString name = QString::fromStdString(tube.Name);
+    name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return name;
 }
+
+QString PlotFileName(const Tube& tube) { return QStringLiteral("Plate curves for ") + TubeFileNamePart(tube); }
 
 QFont Picture::LabelFont() { return WindowFont(9); }
 

@@ -97,6 +97,9 @@ QString PictureCaption(const std::array<std::string, 7>& texts, const Overlays& 
 QString PictureTitle(const Tube& tube);
 // The name the save and export dialogs offer: "Plate curves for 6H30".
 QString PlotFileName(const Tube& tube);
+// The tube's name as a part of a file name: '/' and '\\' become '-' (a name
+// read from a tube file may hold them), the rest stays ("6H30 · B1").
+QString TubeFileNamePart(const Tube& tube);
 
 // SVG 1.2 Tiny document, picture pixels as user units at 96 dpi.
 QByteArray PictureSvg(const PictureSettings& settings);

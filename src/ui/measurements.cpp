@@ -216,7 +216,7 @@ void Measurements::SetLastFitted(const TubeFile& tube) {
 
 void Measurements::SaveTube(const TubeFile& tube) {
     const ExportDialogSettings dialog{QStringLiteral("Save fitted tube"), {kTubeFilter},
-                                      QString::fromStdString(tube.Name)};
+                                      TubeFileNamePart(TubeOf(tube))};
     const auto chosen = AskExportFileName(form_, dialog);
     if (!chosen) return;
     SaveBytesWhole(chosen->first, QByteArray::fromStdString(TubeFileText(tube)));

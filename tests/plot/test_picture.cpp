@@ -745,6 +745,15 @@ TEST_F(PictureTest, AnotherTubeIsDrawnWithItsModelItsLimitsAndItsName) {
     EXPECT_TRUE(PictureSvg(settings).contains("<title>Plate curves of the 6H30-fitted</title>"));
 }
 
+TEST(PictureNames, TheTubesNameInTitlesAndOfferedFileNames) {
+    Tube tube;
+    EXPECT_EQ(PictureTitle(tube), QStringLiteral("Plate curves of the 6H30"));
+    EXPECT_EQ(PlotFileName(tube), QStringLiteral("Plate curves for 6H30"));
+    tube.Name = "6H30 \u00B7 B1/left\\2";
+    EXPECT_EQ(PictureTitle(tube), QStringLiteral("Plate curves of the 6H30 \u00B7 B1/left\\2"));
+    EXPECT_EQ(PlotFileName(tube), QStringLiteral("Plate curves for 6H30 \u00B7 B1-left-2"));
+}
+
 TEST_F(PictureTest, PrintFitsThePictureToThePage) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
