@@ -25,7 +25,7 @@ std::string FitReportLines(const FitReport& r) {
     Line(out, "points", r.Points, "-");
     Line(out, "rms", r.RmsMa, "mA");
     Line(out, "max", r.MaxMa, "mA");
-    for (const ModelConstant& c : kModelConstants) Line(out, c.Name, r.Model.*c.Member, "-");
+    for (const ModelConstant& c : kModelConstants) Line(out, c.Name, r.Model.*c.Member, c.Unit);
     return out;
 }
 

@@ -160,6 +160,9 @@ TEST(FitCurveData, TheExportedCurvesGiveTheTypicalTube) {
     EXPECT_EQ(lines.substr(0, lines.find("rms")), "points " + std::to_string(r.Points) + " -\n");
     EXPECT_NE(lines.find("\nMuExponent "), std::string::npos);
     EXPECT_NE(lines.find("\nDiodeRatio "), std::string::npos);
+    // each constant in its own unit, as the tube's table gives it
+    EXPECT_NE(lines.find(" V\nDecadeVolts "), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" A/V^n\nLawExponent "), std::string::npos) << lines;
     EXPECT_EQ(lines.substr(lines.find("LawExponent")), "LawExponent 1.34 -\n");
 }
 
