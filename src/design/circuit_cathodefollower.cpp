@@ -32,6 +32,8 @@ public:
         return {x, x};
     }
 
+    std::unique_ptr<CircuitSolution> Fresh() const override { return std::make_unique<CathodeFollower>(*this); }
+
     void Positions(double v, const SampleState& s, PositionState* out) const override {
         const double vgk = vgk_ + v - s.X, vpk = vpk_ - s.X;
         out[0] = {Current(vgk, vpk), vgk, vpk};

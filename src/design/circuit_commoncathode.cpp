@@ -44,6 +44,8 @@ public:
         return {ip, -(ip - iq_) * rac_};
     }
 
+    std::unique_ptr<CircuitSolution> Fresh() const override { return std::make_unique<CommonCathode>(*this); }
+
     void Positions(double v, const SampleState& s, PositionState* out) const override {
         const double x = gac_ == 0 ? 0.0 : s.X - iq_;
         const double vgk = vgk_ + v - x * rku_;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,12 @@ public:
     virtual SampleState Solve(double v, double guess, double width) const = 0;
     // Every position's state at input v and its solution s, input section first.
     virtual void Positions(double v, const SampleState& s, PositionState* out) const = 0;
+    // A copy of this solution for one walk of solves, with its solve history
+    // (the guess a circuit may keep from its last solve) back at Q. Every walk
+    // of the large-signal machinery solves on a copy of its own, so a result
+    // does not depend on which walks ran before it, on which thread, or in
+    // what order: the work pool's jobs give the doubles of one thread.
+    virtual std::unique_ptr<CircuitSolution> Fresh() const = 0;
 
     // Filled by the circuit.
     std::vector<OperatingPoint> Points;  // every position at Q, input section first

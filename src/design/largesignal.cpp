@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <numbers>
+#include <optional>
+
+#include "parallel/workpool.h"
 
 namespace platograph {
 
@@ -20,6 +24,11 @@ constexpr double kResolved = 1e6;
 // 96 V at the window's defaults, 2e-15 V in the fundamental of a choke
 // stage), so a harmonic 1e6 times above is good to a few parts in 1e7.
 constexpr double kRoundingUlps = 1;
+// A large-signal solve in calls of pow, for the work pool's small-job line:
+// about five evaluations of the model of two powers each (counted over every
+// circuit: about 3,000 evaluations for the 650 solves of a design at 1 V,
+// 24,000 for the 5,100 of its sweep).
+constexpr double kPowersPerSolve = 10;
 
 double Extrapolate2(double x0, double y0, double x1, double y1, double x) {
     return y1 + (y1 - y0) / (x1 - x0) * (x - x1);
@@ -70,40 +79,64 @@ std::vector<double> SineTable(int n) {
     return table;
 }
 
-std::vector<SampleState> SinePeriod(const CircuitSolution& sol, double peak, int samples) {
-    CheckSamples(samples);
-    const int q = samples / 4;
-    const std::vector<double> sine = SineTable(samples);
-    // Each input of the first quarter comes back mirrored in the second and
-    // negated in the second half: solve each once, walking out from 0 and
-    // predicting each unknown from the last three.
-    std::vector<SampleState> up(q + 1), down(q + 1);
+namespace {
+
+// One half of a sine period on a copy of the solution of its own: the
+// samples 0..q of sign·peak·sine, walked out from 0, each unknown predicted
+// from the last three.
+std::vector<SampleState> HalfPeriod(const CircuitSolution& solution, double peak, const std::vector<double>& sine,
+                                    int sign) {
+    const std::unique_ptr<CircuitSolution> own = solution.Fresh();
+    const CircuitSolution& sol = *own;
+    const int q = static_cast<int>(sine.size()) / 4;
     const double tiny = 16.0 * kEps * std::fabs(sol.XAtQ);
-    up[0] = down[0] = sol.Solve(0.0, sol.XAtQ, tiny);
-    for (int sign = -1; sign <= 1; sign += 2) {
-        std::vector<SampleState>& r = sign > 0 ? up : down;
-        const auto v = [&](int j) { return sign * peak * sine[j]; };
-        for (int j = 1; j <= q; ++j) {
-            double guess, width;
-            if (j == 1) {
-                guess = r[0].X + sol.Slope * v(1);
-                width = 0.25 * std::fabs(sol.Slope * v(1));
-            } else if (j == 2) {
-                guess = Extrapolate2(v(0), r[0].X, v(1), r[1].X, v(2));
-                width = 0.25 * std::fabs(r[1].X - r[0].X);
-            } else {
-                guess = Extrapolate3(v(j - 3), r[j - 3].X, v(j - 2), r[j - 2].X, v(j - 1), r[j - 1].X, v(j));
-                width = 2.0 * std::fabs(guess - Extrapolate2(v(j - 2), r[j - 2].X, v(j - 1), r[j - 1].X, v(j)));
-            }
-            r[j] = sol.Solve(v(j), guess, width + tiny);
+    const auto v = [&](int j) { return sign * peak * sine[j]; };
+    std::vector<SampleState> r(q + 1);
+    r[0] = sol.Solve(0.0, sol.XAtQ, tiny);
+    for (int j = 1; j <= q; ++j) {
+        double guess, width;
+        if (j == 1) {
+            guess = r[0].X + sol.Slope * v(1);
+            width = 0.25 * std::fabs(sol.Slope * v(1));
+        } else if (j == 2) {
+            guess = Extrapolate2(v(0), r[0].X, v(1), r[1].X, v(2));
+            width = 0.25 * std::fabs(r[1].X - r[0].X);
+        } else {
+            guess = Extrapolate3(v(j - 3), r[j - 3].X, v(j - 2), r[j - 2].X, v(j - 1), r[j - 1].X, v(j));
+            width = 2.0 * std::fabs(guess - Extrapolate2(v(j - 2), r[j - 2].X, v(j - 1), r[j - 1].X, v(j)));
         }
+        r[j] = sol.Solve(v(j), guess, width + tiny);
     }
+    return r;
+}
+
+// The period from its rising half (up) and falling half (down).
+std::vector<SampleState> JoinHalves(const std::vector<SampleState>& up, const std::vector<SampleState>& down,
+                                    int samples) {
     std::vector<SampleState> out(samples);
     for (int k = 0; k < samples; ++k) {
         const auto [j, negative] = QuarterIndex(k, samples);
         out[k] = negative ? down[j] : up[j];
     }
     return out;
+}
+
+// The work of a period of n samples in calls of pow: its halves walk about
+// n/2 solves together.
+double PeriodPowers(int samples) { return kPowersPerSolve * 0.5 * samples; }
+
+}  // namespace
+
+std::vector<SampleState> SinePeriod(const CircuitSolution& sol, double peak, int samples) {
+    CheckSamples(samples);
+    // Each input of the first quarter comes back mirrored in the second and
+    // negated in the second half: each half solves its inputs once, the two
+    // halves side by side.
+    const std::vector<double> sine = SineTable(samples);
+    std::vector<SampleState> half[2];
+    WorkPool::Shared().RunSized(2, PeriodPowers(samples),
+                                [&](std::size_t i) { half[i] = HalfPeriod(sol, peak, sine, i == 0 ? 1 : -1); });
+    return JoinHalves(half[0], half[1], samples);
 }
 
 std::array<double, 6> HarmonicAmplitudes(const std::vector<double>& x) {
@@ -144,28 +177,41 @@ class Ladder {
 public:
     Ladder(const CircuitSolution& sol, double cap, int samples) : sol_(sol), cap_(cap), samples_(samples) {}
 
-    // Amplitudes at rung k.
+    // Amplitudes at rung k; a rung worked out beforehand raises its fault here.
     const std::array<double, 6>& At(int k) {
         auto it = rungs_.find(k);
-        if (it == rungs_.end())
-            it = rungs_.emplace(k, HarmonicAmplitudes(Outputs(SinePeriod(sol_, Drive(k), samples_)))).first;
-        return it->second;
+        if (it == rungs_.end()) it = rungs_.emplace(k, Rung{Amplitudes(k), nullptr}).first;
+        if (it->second.Fault) std::rethrow_exception(it->second.Fault);
+        return it->second.Amplitudes;
     }
     double Drive(int k) const { return cap_ * std::pow(10.0, -k); }
+    std::array<double, 6> Amplitudes(int k) const {
+        return HarmonicAmplitudes(Outputs(SinePeriod(sol_, Drive(k), samples_)));
+    }
+    // Rung k worked out elsewhere (its amplitudes, or the fault it raised).
+    void Provide(int k, const std::array<double, 6>& amplitudes, std::exception_ptr fault) {
+        rungs_.emplace(k, Rung{amplitudes, std::move(fault)});
+    }
+
+    // The rung Apply starts its search at for a drive, none when the drive
+    // takes no figure from the ladder: the smallest rung at least ten times the drive.
+    std::optional<int> FirstRung(double drive) const {
+        const double floor = kResolved * Noise(sol_);
+        if (!(cap_ > drive) || !(floor > 0)) return std::nullopt;
+        return std::clamp(static_cast<int>(std::floor(std::log10(cap_ / drive))) - 1, 0, 40);
+    }
 
     // The harmonics at `drive` from its own amplitudes, each unresolved one
     // (the fundamental too) from the smallest rung above the drive that resolves it.
     Harmonics Apply(std::array<double, 6> a, double drive) {
         const double floor = kResolved * Noise(sol_);
-        if (!(cap_ > drive) || !(floor > 0)) return FromAmplitudes(a, drive);
-        // The smallest rung at least ten times the drive.
-        int first = static_cast<int>(std::floor(std::log10(cap_ / drive))) - 1;
-        first = std::clamp(first, 0, 40);
+        const std::optional<int> first = FirstRung(drive);
+        if (!first) return FromAmplitudes(a, drive);
         // An unresolved fundamental is the small-signal gain's.
         if (a[1] < floor) a[1] = std::fabs(sol_.Small.Gain) * drive;
         for (int h = 2; h <= 5; ++h) {
             if (a[h] >= floor) continue;
-            int k = first;
+            int k = *first;
             while (k > 0 && At(k)[h] < floor) --k;
             const std::array<double, 6>& r = At(k);
             const double ratio = drive / Drive(k);
@@ -176,11 +222,35 @@ public:
     }
 
 private:
+    struct Rung {
+        std::array<double, 6> Amplitudes;
+        std::exception_ptr Fault;
+    };
     const CircuitSolution& sol_;
     double cap_;
     int samples_;
-    std::map<int, std::array<double, 6>> rungs_;
+    std::map<int, Rung> rungs_;
 };
+
+// Runs tasks 0..count-1 on the work pool; a task's fault is kept in its slot
+// of the result (null: it ran), for the caller to raise where one thread
+// working in index order would have met it.
+template <class Task>
+std::vector<std::exception_ptr> RunKeepingFaults(std::size_t count, double powers, Task&& task) {
+    std::vector<std::exception_ptr> faults(count);
+    WorkPool::Shared().RunSized(count, powers, [&](std::size_t i) {
+        try {
+            task(i);
+        } catch (...) {
+            faults[i] = std::current_exception();
+        }
+    });
+    return faults;
+}
+
+void RaiseIf(const std::exception_ptr& fault) {
+    if (fault) std::rethrow_exception(fault);
+}
 
 }  // namespace
 
@@ -198,12 +268,32 @@ std::vector<Harmonics> SweepDrives(const CircuitSolution& sol, double top, doubl
     if (!(top >= kSweepStart) || points < 1) return out;
     Ladder ladder(sol, cap, samples);
     const int n = top > kSweepStart ? std::max(points, 2) : 1;
+    std::vector<double> drives(n);
+    for (int i = 0; i < n; ++i)
+        drives[i] = i == 0       ? kSweepStart
+                    : i == n - 1 ? top
+                                 : kSweepStart * std::pow(top / kSweepStart, double(i) / (n - 1));
+    // Every drive's period, and with them the rung each drive below the cap
+    // starts its ladder search at (the searches that go further down solve
+    // their rungs as they come); then the ladder applied in drive order, so
+    // that faults come as they would one drive after the other.
+    std::vector<int> rungs;
+    for (double drive : drives)
+        if (const std::optional<int> k = ladder.FirstRung(drive); k && std::find(rungs.begin(), rungs.end(), *k) == rungs.end())
+            rungs.push_back(*k);
+    const std::size_t tasks = drives.size() + rungs.size();
+    std::vector<std::array<double, 6>> amplitudes(tasks);
+    const std::vector<std::exception_ptr> faults =
+        RunKeepingFaults(tasks, static_cast<double>(tasks) * PeriodPowers(samples), [&](std::size_t i) {
+            const double drive = i < drives.size() ? drives[i] : ladder.Drive(rungs[i - drives.size()]);
+            amplitudes[i] = HarmonicAmplitudes(Outputs(SinePeriod(sol, drive, samples)));
+        });
+    for (std::size_t r = 0; r < rungs.size(); ++r)
+        ladder.Provide(rungs[r], amplitudes[drives.size() + r], faults[drives.size() + r]);
     out.reserve(n);
     for (int i = 0; i < n; ++i) {
-        const double drive = i == 0       ? kSweepStart
-                             : i == n - 1 ? top
-                                          : kSweepStart * std::pow(top / kSweepStart, double(i) / (n - 1));
-        out.push_back(ladder.Apply(HarmonicAmplitudes(Outputs(SinePeriod(sol, drive, samples))), drive));
+        RaiseIf(faults[i]);
+        out.push_back(ladder.Apply(amplitudes[i], drives[i]));
     }
     return out;
 }
@@ -245,7 +335,9 @@ struct Side {
 // The smallest |v| on one side (sign) at which a limit is reached, to
 // adjacent doubles: doubling out from 1 V, then bisection, each solve
 // bracketed by the unknowns at the two ends.
-Side SideLimit(const CircuitSolution& sol, int sign) {
+Side SideLimit(const CircuitSolution& solution, int sign) {
+    const std::unique_ptr<CircuitSolution> own = solution.Fresh();
+    const CircuitSolution& sol = *own;
     Side side;
     SampleState lo = sol.Solve(0.0, sol.XAtQ, 16.0 * kEps * std::fabs(sol.XAtQ));
     if (const Hit h = LimitAt(sol, 0.0, lo); h.Found) {
@@ -291,10 +383,9 @@ Side SideLimit(const CircuitSolution& sol, int sign) {
     return side;
 }
 
-}  // namespace
-
-Headroom HeadroomOf(const CircuitSolution& sol) {
-    const Side positive = SideLimit(sol, 1), negative = SideLimit(sol, -1);
+// The headroom from the limits of the two swings: the nearer one, and the
+// output's swing at it (each end solved on a copy of its own).
+Headroom RoomOf(const CircuitSolution& sol, const Side& positive, const Side& negative) {
     const bool up = positive.Peak <= negative.Peak;
     const Side& first = up ? positive : negative;
     Headroom room;
@@ -304,8 +395,61 @@ Headroom HeadroomOf(const CircuitSolution& sol) {
     room.Position = first.At.Position;
     room.OnPositiveSwing = up;
     room.GridLimited = room.Limit == SwingLimit::Grid;
-    if (room.Peak > 0) room.Swing = 0.5 * std::fabs(sol.At(-room.Peak).Out - sol.At(room.Peak).Out);
+    if (room.Peak > 0) {
+        const double low = sol.Fresh()->At(-room.Peak).Out, high = sol.Fresh()->At(room.Peak).Out;
+        room.Swing = 0.5 * std::fabs(low - high);
+    }
     return room;
+}
+
+// A side's search in calls of pow: about 60 solves (doubling out, then
+// bisection to adjacent doubles) with a wide bracket each, about twice a
+// period sample's.
+constexpr double kSidePowers = 120 * kPowersPerSolve;
+
+}  // namespace
+
+Headroom HeadroomOf(const CircuitSolution& sol) {
+    Side sides[2];
+    WorkPool::Shared().RunSized(2, 2 * kSidePowers, [&](std::size_t i) { sides[i] = SideLimit(sol, i == 0 ? 1 : -1); });
+    return RoomOf(sol, sides[0], sides[1]);
+}
+
+DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) {
+    CheckSamples(samples);
+    const std::vector<double> sine = SineTable(samples);
+    // One job: the two swings' limits, the period's two halves and the
+    // samples at half the drive, each task on a copy of the solution of its own.
+    Side sides[2];
+    std::vector<SampleState> half[2];
+    DriveSolution out;
+    const std::vector<std::exception_ptr> faults =
+        RunKeepingFaults(5, 2 * kSidePowers + PeriodPowers(samples), [&](std::size_t i) {
+            switch (i) {
+                case 0:
+                case 1: sides[i] = SideLimit(sol, i == 0 ? 1 : -1); break;
+                case 2:
+                case 3: half[i - 2] = HalfPeriod(sol, drive, sine, i == 2 ? 1 : -1); break;
+                default:
+                    out.halfHigh_ = sol.Fresh()->At(0.5 * drive);
+                    out.halfLow_ = sol.Fresh()->At(-0.5 * drive);
+            }
+        });
+    // Faults in the order of one thread: the headroom, the period, the
+    // harmonics (the caller's), the half drives.
+    RaiseIf(faults[0]);
+    RaiseIf(faults[1]);
+    out.Room = RoomOf(sol, sides[0], sides[1]);
+    RaiseIf(faults[2]);
+    RaiseIf(faults[3]);
+    out.Period = JoinHalves(half[0], half[1], samples);
+    out.halvesFault_ = faults[4];
+    return out;
+}
+
+std::pair<SampleState, SampleState> DriveSolution::Halves() const {
+    RaiseIf(halvesFault_);
+    return {halfHigh_, halfLow_};
 }
 
 FivePointEstimate FivePointOf(double zero, double halfHigh, double halfLow, double high, double low) {

@@ -13,6 +13,8 @@
 // an unresolved fundamental is the small-signal gain times the drive.
 #pragma once
 
+#include <exception>
+#include <utility>
 #include <vector>
 
 #include "design/circuitsolution.h"
@@ -21,7 +23,8 @@ namespace platograph {
 
 // The solution over one sine period of the given peak: samples[k] at the
 // input peak·sin(2πk/samples); samples a multiple of 4, at least 8. The
-// period's symmetry is used: each input is solved once.
+// period's symmetry is used: each input is solved once, the rising and the
+// falling half side by side on the work pool.
 std::vector<SampleState> SinePeriod(const CircuitSolution& solution, double peak, int samples);
 
 // sin(2πk/n) for k = 0..n-1, exactly symmetric over the period.
@@ -41,7 +44,26 @@ Harmonics HarmonicsAt(const CircuitSolution& solution, double drive, const std::
 
 // The headroom: the smallest input peak at which some position's grid would
 // reach its cathode or its current reaches 0, on either swing; the swing at it.
+// The two swings are searched side by side.
 Headroom HeadroomOf(const CircuitSolution& solution);
+
+// What the designer works out at one drive before the harmonics, in one job
+// of the work pool: the headroom, the sine period of `samples` and the
+// samples at ±half the drive. Raises the first fault one thread would have
+// met, up to the period; Halves() raises the half drives' own.
+class DriveSolution {
+public:
+    Headroom Room;
+    std::vector<SampleState> Period;
+    // The samples at +drive/2 and -drive/2.
+    std::pair<SampleState, SampleState> Halves() const;
+
+private:
+    friend DriveSolution SolveDrive(const CircuitSolution& solution, double drive, int samples);
+    SampleState halfHigh_, halfLow_;
+    std::exception_ptr halvesFault_;
+};
+DriveSolution SolveDrive(const CircuitSolution& solution, double drive, int samples);
 
 // The positions at a sample that hold their grid (would be above the cathode)
 // and that are cut off.

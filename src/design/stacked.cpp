@@ -34,6 +34,13 @@ public:
         return {i1, Upper(i1)};
     }
 
+    std::unique_ptr<CircuitSolution> Fresh() const override {
+        auto copy = std::make_unique<Stacked>(*this);
+        copy->lastI1_ = iq_;
+        copy->lastY_ = 0;
+        return copy;
+    }
+
     void Positions(double v, const SampleState& s, PositionState* out) const override {
         const double d = s.X - iq_;
         const double vgk1 = vgk1_ + v - d * rku_, vpk1 = vpk1_ + s.Out - d * (rt_ + rku_);
@@ -187,7 +194,8 @@ private:
     StackedParts parts_;
     double rt_ = 0, iq_ = 0, vgk1_ = 0, vpk1_ = 0, vpk2_ = 0;
     double gl_ = 0, rku_ = 0, k_ = 0, top_ = 0, noise_ = 0;
-    // The last upper solve, the guess of the next (one solution, one thread).
+    // The last upper solve, the guess of the next (one solution, one walk:
+    // Fresh() starts a walk's copy at Q).
     mutable double lastI1_ = 0, lastY_ = 0;
 };
 

@@ -136,9 +136,10 @@ StageDesign DesignStage(const StageSettings& settings, double drive, const Tube&
         const double iq = d.Q.Iq / n;
         d.AcLine.ZeroCurrent = {slope == 0 ? kNoLoad : d.Q.Vpk - iq / slope, 0.0};
         d.AcLine.ZeroVoltage = {0.0, iq - slope * d.Q.Vpk};
-        d.Room = HeadroomOf(*sol);
+        const DriveSolution large = SolveDrive(*sol, drive, 1024);
+        d.Room = large.Room;
         d.BeyondHeadroom = drive > d.Room.Peak;
-        const std::vector<SampleState> period = SinePeriod(*sol, drive, 1024);
+        const std::vector<SampleState>& period = large.Period;
         d.Distortion = HarmonicsAt(*sol, drive, period, SmallDriveCap(d.Room.Peak));
         const SampleState& high = period[256];
         const SampleState& low = period[768];
@@ -149,8 +150,8 @@ StageDesign DesignStage(const StageSettings& settings, double drive, const Tube&
             d.ClippedAtGrid = up.Grid || down.Grid;
             d.ClippedAtCutoff = up.Cutoff || down.Cutoff;
         }
-        const double halfHigh = sol->At(0.5 * drive).Out, halfLow = sol->At(-0.5 * drive).Out;
-        d.FivePoint = FivePointOf(period[0].Out, halfHigh, halfLow, high.Out, low.Out);
+        const auto [halfHigh, halfLow] = large.Halves();
+        d.FivePoint = FivePointOf(period[0].Out, halfHigh.Out, halfLow.Out, high.Out, low.Out);
     } catch (const ArithmeticError& e) {
         RaiseModelFault(e);
     }
