@@ -24,11 +24,11 @@ constexpr double kResolved = 1e6;
 // 96 V at the window's defaults, 2e-15 V in the fundamental of a choke
 // stage), so a harmonic 1e6 times above is good to a few parts in 1e7.
 constexpr double kRoundingUlps = 1;
-// A large-signal solve in calls of pow, for the work pool's small-job line:
-// about five evaluations of the model of two powers each (counted over every
-// circuit: about 3,000 evaluations for the 650 solves of a design at 1 V,
-// 24,000 for the 5,100 of its sweep).
-constexpr double kPowersPerSolve = 10;
+// A large-signal solve in calls of pow, the unit of the work pool's
+// small-job line: about five evaluations of the model (3,000 for the 650
+// solves of a design at 1 V, 24,000 for the 5,100 of its sweep), and in time
+// about 15 powers (a period's sample 430 ns against 29 ns a pow).
+constexpr double kPowersPerSolve = 15;
 
 double Extrapolate2(double x0, double y0, double x1, double y1, double x) {
     return y1 + (y1 - y0) / (x1 - x0) * (x - x1);
@@ -146,10 +146,16 @@ std::array<double, 6> HarmonicAmplitudes(const std::vector<double>& x) {
     std::array<double, 6> amplitude{};
     for (int h = 1; h <= 5; ++h) {
         double re = 0, im = 0;
+        // sine[h·k mod n] and the cosine sine[(h·k + n/4) mod n], the indices
+        // stepped by h (below n, as n is at least 8).
+        int index = 0, cosIndex = n / 4;
         for (int k = 0; k < n; ++k) {
-            const int index = (h * k) % n;
-            re += x[k] * sine[(index + n / 4) % n];
+            re += x[k] * sine[cosIndex];
             im += x[k] * sine[index];
+            index += h;
+            if (index >= n) index -= n;
+            cosIndex += h;
+            if (cosIndex >= n) cosIndex -= n;
         }
         amplitude[h] = 2.0 * std::hypot(re, im) / n;
     }
@@ -403,9 +409,8 @@ Headroom RoomOf(const CircuitSolution& sol, const Side& positive, const Side& ne
 }
 
 // A side's search in calls of pow: about 60 solves (doubling out, then
-// bisection to adjacent doubles) with a wide bracket each, about twice a
-// period sample's.
-constexpr double kSidePowers = 120 * kPowersPerSolve;
+// bisection to adjacent doubles), about 21 us at the window's defaults.
+constexpr double kSidePowers = 50 * kPowersPerSolve;
 
 }  // namespace
 

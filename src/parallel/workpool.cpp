@@ -128,7 +128,15 @@ void WorkPool::RunErased(std::size_t count, void (*call)(void*, std::size_t), vo
         job.generation = ++generation_;
         job_ = &job;
     }
-    wake_.notify_all();
+    // Wake only the workers the job can use besides the caller: on a busy
+    // machine every thread woken for nothing takes a core's time slice from
+    // the threads that work.
+    const std::size_t helpers = std::min(count - 1, workers_.size());
+    if (helpers == workers_.size()) {
+        wake_.notify_all();
+    } else {
+        for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
+    }
     // The caller works too; when it finds no index left, every index has been
     // taken, and the workers that took one are counted in users.
     tlInsideTask = true;

@@ -55,8 +55,20 @@ public:
     // its estimated cost in calls of std::pow (about 20 to 40 ns each), the unit
     // the model's work is counted in. Below MinParallelPowers() the tasks run on
     // the calling thread in index order, where waking the workers costs more
-    // than it saves (measured by platograph-bench, see the README).
-    static constexpr double kMinParallelPowers = 3000;
+    // than it saves.
+    //
+    // Measured with BM_PoolLine (bench/bench_pool.cpp: a job of 2, 8 or 32
+    // tasks of dependent pow calls, 29 ns each here, timed inline and on the
+    // pool in turn; Release, medians of 3 interleaved repetitions) on the
+    // 8-core development VM while other builds kept it at load 7 to 8: on the
+    // default pool of 8 threads the pool's median gain (inline / pool time)
+    // was 0.64 to 0.94 at 6000 powers, 0.74 to 1.48 at 8000 and 1.31 to 1.87
+    // at 16000; on 2 threads it crossed 1 at 2000 to 3000 powers. Waking a
+    // worker on that busy machine takes from 2 us to several ms, and a job
+    // waits for its slowest worker, so the line is where the 8-thread gain
+    // crosses 1: 8000 powers, about 230 us of work. An idle machine would
+    // gain below it.
+    static constexpr double kMinParallelPowers = 8000;
     double MinParallelPowers() const { return minParallelPowers_.load(std::memory_order_relaxed); }
     // Tests set 0 to send even the smallest jobs to the workers.
     void SetMinParallelPowers(double powers) { minParallelPowers_.store(powers, std::memory_order_relaxed); }
