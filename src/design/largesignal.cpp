@@ -81,6 +81,20 @@ std::vector<double> SineTable(int n) {
 
 namespace {
 
+// SineTable(n), made once for the designer's two period lengths (the
+// summary's 1024 samples, the sweep's 256); other lengths into `scratch`.
+const std::vector<double>& Sines(int n, std::vector<double>& scratch) {
+    static const std::vector<double> sweep = SineTable(256), summary = SineTable(1024);
+    if (n == 256) return sweep;
+    if (n == 1024) return summary;
+    scratch = SineTable(n);
+    return scratch;
+}
+
+}  // namespace
+
+namespace {
+
 // One half of a sine period on a copy of the solution of its own: the
 // samples 0..q of sign·peak·sine, walked out from 0, each unknown predicted
 // from the last three.
@@ -132,7 +146,8 @@ std::vector<SampleState> SinePeriod(const CircuitSolution& sol, double peak, int
     // Each input of the first quarter comes back mirrored in the second and
     // negated in the second half: each half solves its inputs once, the two
     // halves side by side.
-    const std::vector<double> sine = SineTable(samples);
+    std::vector<double> scratch;
+    const std::vector<double>& sine = Sines(samples, scratch);
     std::vector<SampleState> half[2];
     WorkPool::Shared().RunSized(2, PeriodPowers(samples),
                                 [&](std::size_t i) { half[i] = HalfPeriod(sol, peak, sine, i == 0 ? 1 : -1); });
@@ -142,7 +157,8 @@ std::vector<SampleState> SinePeriod(const CircuitSolution& sol, double peak, int
 std::array<double, 6> HarmonicAmplitudes(const std::vector<double>& x) {
     const int n = static_cast<int>(x.size());
     CheckSamples(n);
-    const std::vector<double> sine = SineTable(n);
+    std::vector<double> scratch;
+    const std::vector<double>& sine = Sines(n, scratch);
     std::array<double, 6> amplitude{};
     for (int h = 1; h <= 5; ++h) {
         double re = 0, im = 0;
@@ -422,7 +438,8 @@ Headroom HeadroomOf(const CircuitSolution& sol) {
 
 DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) {
     CheckSamples(samples);
-    const std::vector<double> sine = SineTable(samples);
+    std::vector<double> scratch;
+    const std::vector<double>& sine = Sines(samples, scratch);
     // One job: the two swings' limits, the period's two halves and the
     // samples at half the drive, each task on a copy of the solution of its own.
     Side sides[2];
