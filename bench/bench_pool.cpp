@@ -3,7 +3,8 @@
 // counts jobs in), run on the calling thread alone and on the pool in turn,
 // each iteration. The counters give both times and the pool's gain
 // (inline / pool); the smallest job whose gain stays above 1 is the line
-// below which RunSized keeps a job on the caller (WorkPool::kMinParallelPowers).
+// below which RunSized keeps a job on the caller
+// (WorkPool::kMinParallelPowersPerThread times the pool's threads).
 //
 //   taskset -c 7 platograph-bench --threads=1 --benchmark_filter=PoolLine   # one core
 //   platograph-bench --threads=8 --benchmark_filter=PoolLine                # the pool

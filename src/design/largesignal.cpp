@@ -440,8 +440,9 @@ DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) 
     CheckSamples(samples);
     std::vector<double> scratch;
     const std::vector<double>& sine = Sines(samples, scratch);
-    // One job: the two swings' limits, the period's two halves and the
-    // samples at half the drive, each task on a copy of the solution of its own.
+    // One job: the period's two halves (the longest tasks first, so that the
+    // caller takes one of them), the two swings' limits and the samples at
+    // half the drive, each task on a copy of the solution of its own.
     Side sides[2];
     std::vector<SampleState> half[2];
     DriveSolution out;
@@ -449,9 +450,9 @@ DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) 
         RunKeepingFaults(5, 2 * kSidePowers + PeriodPowers(samples), [&](std::size_t i) {
             switch (i) {
                 case 0:
-                case 1: sides[i] = SideLimit(sol, i == 0 ? 1 : -1); break;
+                case 1: half[i] = HalfPeriod(sol, drive, sine, i == 0 ? 1 : -1); break;
                 case 2:
-                case 3: half[i - 2] = HalfPeriod(sol, drive, sine, i == 2 ? 1 : -1); break;
+                case 3: sides[i - 2] = SideLimit(sol, i == 2 ? 1 : -1); break;
                 default:
                     out.halfHigh_ = sol.Fresh()->At(0.5 * drive);
                     out.halfLow_ = sol.Fresh()->At(-0.5 * drive);
@@ -459,11 +460,11 @@ DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) 
         });
     // Faults in the order of one thread: the headroom, the period, the
     // harmonics (the caller's), the half drives.
-    RaiseIf(faults[0]);
-    RaiseIf(faults[1]);
-    out.Room = RoomOf(sol, sides[0], sides[1]);
     RaiseIf(faults[2]);
     RaiseIf(faults[3]);
+    out.Room = RoomOf(sol, sides[0], sides[1]);
+    RaiseIf(faults[0]);
+    RaiseIf(faults[1]);
     out.Period = JoinHalves(half[0], half[1], samples);
     out.halvesFault_ = faults[4];
     return out;

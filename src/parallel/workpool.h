@@ -57,21 +57,28 @@ public:
     // the calling thread in index order, where waking the workers costs more
     // than it saves.
     //
-    // Measured with BM_PoolLine (bench/bench_pool.cpp: a job of 2, 8 or 32
-    // tasks of dependent pow calls, 29 ns each here, timed inline and on the
-    // pool in turn; Release, medians of 3 interleaved repetitions) on the
-    // 8-core development VM while other builds kept it at load 7 to 8: on the
-    // default pool of 8 threads the pool's median gain (inline / pool time)
-    // was 0.64 to 0.94 at 6000 powers, 0.74 to 1.48 at 8000 and 1.31 to 1.87
-    // at 16000; on 2 threads it crossed 1 at 2000 to 3000 powers. Waking a
-    // worker on that busy machine takes from 2 us to several ms, and a job
-    // waits for its slowest worker, so the line is where the 8-thread gain
-    // crosses 1: 8000 powers, about 230 us of work. An idle machine would
-    // gain below it.
-    static constexpr double kMinParallelPowers = 8000;
-    double MinParallelPowers() const { return minParallelPowers_.load(std::memory_order_relaxed); }
-    // Tests set 0 to send even the smallest jobs to the workers.
-    void SetMinParallelPowers(double powers) { minParallelPowers_.store(powers, std::memory_order_relaxed); }
+    // The line is kMinParallelPowersPerThread per thread of the pool (the
+    // calling thread counted), measured with BM_PoolLine (bench/bench_pool.cpp:
+    // a job of 2, 8 or 32 tasks of dependent pow calls, 29 ns each here, timed
+    // inline and on the pool in turn; Release, medians of 3 interleaved
+    // repetitions) on the 8-core development VM while other builds kept it at
+    // load 7 to 9. The pool's median gain (inline / pool time) crossed 1 at
+    // 2000 to 3000 powers on 2 threads, 4000 to 6000 on 4 threads and about
+    // 8000 on 8 (0.64 to 0.94 at 6000, 0.74 to 1.48 at 8000, 1.31 to 1.87 at
+    // 16000). Waking a worker on that busy machine takes from 2 us to several
+    // ms, and a job waits for its slowest worker: each thread adds about 1000
+    // powers (30 us) to the line. An idle machine would gain below it.
+    static constexpr double kMinParallelPowersPerThread = 1000;
+    double MinParallelPowers() const {
+        const double set = minParallelPowers_.load(std::memory_order_relaxed);
+        return set >= 0 ? set : kMinParallelPowersPerThread * threads_;
+    }
+    // Sets the line (tests set 0 to send even the smallest jobs to the
+    // workers); a negative value goes back to the measured line. Returns the
+    // setting before.
+    double SetMinParallelPowers(double powers) {
+        return minParallelPowers_.exchange(powers, std::memory_order_relaxed);
+    }
     template <class Task>
     void RunSized(std::size_t count, double powers, Task&& task) {
         if (powers < MinParallelPowers()) {
@@ -90,7 +97,7 @@ private:
     static void Work(Job& job);
 
     int threads_ = 1;
-    std::atomic<double> minParallelPowers_{kMinParallelPowers};
+    std::atomic<double> minParallelPowers_{-1.0};  // below 0: the measured line
     std::vector<std::thread> workers_;
     std::mutex jobSlot_;  // held by the one caller whose job the workers serve
     std::mutex mutex_;    // guards job_, generation_, stop_ and the jobs' user counts

@@ -76,7 +76,11 @@ TEST(WorkPool, NestedJobRunsInline) {
 TEST(WorkPool, SmallJobsStayOnTheCaller) {
     WorkPool pool(4);
     const std::thread::id self = std::this_thread::get_id();
-    pool.RunSized(16, WorkPool::kMinParallelPowers / 2, [&](std::size_t) { EXPECT_EQ(std::this_thread::get_id(), self); });
+    pool.RunSized(16, pool.MinParallelPowers() / 2, [&](std::size_t) { EXPECT_EQ(std::this_thread::get_id(), self); });
+    // The line grows with the threads a job may wait for.
+    EXPECT_EQ(pool.MinParallelPowers(), 4 * WorkPool::kMinParallelPowersPerThread);
+    pool.SetThreads(8);
+    EXPECT_EQ(pool.MinParallelPowers(), 8 * WorkPool::kMinParallelPowersPerThread);
 }
 
 TEST(WorkPool, ThreadCountFromTheEnvironment) {

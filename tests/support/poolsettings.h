@@ -9,9 +9,9 @@ namespace platograph::testing {
 class PoolSettings {
 public:
     PoolSettings(int threads, bool everything)
-        : threads_(WorkPool::Shared().Threads()), min_(WorkPool::Shared().MinParallelPowers()) {
+        : threads_(WorkPool::Shared().Threads()),
+          min_(WorkPool::Shared().SetMinParallelPowers(everything ? 0.0 : -1.0)) {
         WorkPool::Shared().SetThreads(threads);
-        WorkPool::Shared().SetMinParallelPowers(everything ? 0.0 : WorkPool::kMinParallelPowers);
     }
     ~PoolSettings() {
         WorkPool::Shared().SetThreads(threads_);
