@@ -62,13 +62,14 @@ public:
     // a job of 2, 8 or 32 tasks of dependent pow calls, 29 ns each here, timed
     // inline and on the pool in turn; Release, medians of 3 interleaved
     // repetitions) on the 8-core development VM while other builds kept it at
-    // load 7 to 9. The pool's median gain (inline / pool time) crossed 1 at
-    // 2000 to 3000 powers on 2 threads, 4000 to 6000 on 4 threads and about
-    // 8000 on 8 (0.64 to 0.94 at 6000, 0.74 to 1.48 at 8000, 1.31 to 1.87 at
-    // 16000). Waking a worker on that busy machine takes from 2 us to several
-    // ms, and a job waits for its slowest worker: each thread adds about 1000
-    // powers (30 us) to the line. An idle machine would gain below it.
-    static constexpr double kMinParallelPowersPerThread = 1000;
+    // load 7 to 9. The pool's median gain (inline / pool time) crossed 1
+    // between 2000 and 3000 powers on 2 threads (0.96 to 1.08 at 2000, 1.10
+    // to 1.32 at 3000), between 4000 and 6000 on 4 threads and between 8000
+    // and 16000 on 8 (0.74 to 1.48 at 8000, 1.31 to 1.87 at 16000). Waking a
+    // worker on that busy machine takes from 2 us to several ms, and a job
+    // waits for its slowest worker: each thread adds about 1500 powers
+    // (45 us) to the line. An idle machine would gain below it.
+    static constexpr double kMinParallelPowersPerThread = 1500;
     double MinParallelPowers() const {
         const double set = minParallelPowers_.load(std::memory_order_relaxed);
         return set >= 0 ? set : kMinParallelPowersPerThread * threads_;
