@@ -68,7 +68,9 @@ public:
     // and 16000 on 8 (0.74 to 1.48 at 8000, 1.31 to 1.87 at 16000). Waking a
     // worker on that busy machine takes from 2 us to several ms, and a job
     // waits for its slowest worker: each thread adds about 1500 powers
-    // (45 us) to the line. An idle machine would gain below it.
+    // (45 us) to the line. An idle machine would gain below it; a busier one
+    // (load 9, a sanitizer build running) crossed 1 only near 8000 powers on
+    // 2 threads and above 16000 on 8.
     static constexpr double kMinParallelPowersPerThread = 1500;
     double MinParallelPowers() const {
         const double set = minParallelPowers_.load(std::memory_order_relaxed);
