@@ -4,7 +4,10 @@
 // each iteration. The counters give both times and the pool's gain
 // (inline / pool); the smallest job whose gain stays above 1 is the line
 // below which RunSized keeps a job on the caller
-// (WorkPool::kMinParallelPowersPerThread times the pool's threads).
+// (WorkPool::kMinParallelPowersPerThread times the pool's threads after a
+// pause, kHotParallelPowersPerThread in a burst). `pause_us` is the time
+// the thread sleeps before each pool run, untimed: 0 keeps the jobs in a
+// burst (the workers wait spinning), 3000 lets them fall asleep first.
 //
 //   taskset -c 7 platograph-bench --threads=1 --benchmark_filter=PoolLine   # one core
 //   platograph-bench --threads=8 --benchmark_filter=PoolLine                # the pool
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 #include "parallel/workpool.h"
@@ -37,6 +41,7 @@ double PowerChain(std::size_t n, std::size_t seed) {
 void BM_PoolLine(benchmark::State& state) {
     const auto powers = static_cast<std::size_t>(state.range(0));
     const auto tasks = static_cast<std::size_t>(state.range(1));
+    const auto pause = std::chrono::microseconds(state.range(2));
     const std::size_t each = std::max<std::size_t>(1, powers / tasks);
     std::vector<double> slots(tasks);
     const auto task = [&](std::size_t i) { slots[i] = PowerChain(each, i); };
@@ -49,6 +54,7 @@ void BM_PoolLine(benchmark::State& state) {
         poolFirst = !poolFirst;
         for (int pass = 0; pass < 2; ++pass) {
             const bool onPool = (pass == 0) == poolFirst;
+            if (onPool && pause.count() > 0) std::this_thread::sleep_for(pause);
             const auto start = Clock::now();
             if (onPool) {
                 WorkPool::Shared().Run(tasks, task);
@@ -67,8 +73,8 @@ void BM_PoolLine(benchmark::State& state) {
     state.counters["threads"] = WorkPool::Shared().Threads();
 }
 BENCHMARK(BM_PoolLine)
-    ->ArgsProduct({{250, 500, 1000, 1500, 2000, 3000, 4000, 6000, 8000, 16000, 32000}, {2, 8, 32}})
-    ->ArgNames({"powers", "tasks"})
+    ->ArgsProduct({{250, 500, 1000, 1500, 2000, 3000, 4000, 6000, 8000, 16000, 32000}, {2, 8, 32}, {0, 3000}})
+    ->ArgNames({"powers", "tasks", "pause_us"})
     ->Unit(benchmark::kMicrosecond);
 
 // One power of the chain above, for the figure of a job's length in time.

@@ -1,8 +1,10 @@
 #include "parallel/workpool.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace platograph {
 
@@ -15,17 +17,36 @@ thread_local bool tlInsideTask = false;
 
 }  // namespace
 
+// The job slot: written by the caller while the job is closed and no worker
+// is counted in active_, read by the workers while it is open.
 struct WorkPool::Job {
     void (*call)(void*, std::size_t) = nullptr;
     void* context = nullptr;
     std::size_t count = 0;
     std::atomic<std::size_t> next{0};
-    unsigned long generation = 0;
-    int users = 0;  // workers inside Work(), under mutex_
     std::mutex errorMutex;
     std::size_t errorIndex = std::numeric_limits<std::size_t>::max();
     std::exception_ptr error;
 };
+
+namespace {
+
+long long NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A hint to the core that this thread is waiting in a loop.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+}  // namespace
 
 int WorkPool::DefaultThreads() {
     if (const char* text = std::getenv("PLATOGRAPH_THREADS"); text && *text) {
@@ -52,7 +73,7 @@ WorkPool& WorkPool::Shared() {
     return pool;
 }
 
-WorkPool::WorkPool(int threads) { Start(threads); }
+WorkPool::WorkPool(int threads) : job_(std::make_unique<Job>()) { Start(threads); }
 
 WorkPool::~WorkPool() { Stop(); }
 
@@ -64,7 +85,7 @@ void WorkPool::SetThreads(int threads) {
 
 void WorkPool::Start(int threads) {
     threads_ = std::clamp(threads, 1, kMaxThreads);
-    stop_ = false;
+    stop_.store(false);
     workers_.reserve(static_cast<std::size_t>(threads_ - 1));
     for (int i = 1; i < threads_; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
@@ -72,14 +93,38 @@ void WorkPool::Start(int threads) {
 void WorkPool::Stop() {
     {
         std::lock_guard lock(mutex_);
-        stop_ = true;
+        stop_.store(true);
     }
     wake_.notify_all();
     for (std::thread& t : workers_) t.join();
     workers_.clear();
 }
 
-void WorkPool::Work(Job& job) {
+// Only the jobs of threads outside the pool's tasks count: a job started
+// inside a task is part of that task.
+void WorkPool::NoteJobStart() {
+    if (tlInsideTask) return;
+    const long long now = NowNs();
+    lastGapNs_.store(now - lastEndNs_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+void WorkPool::NoteJobEnd() {
+    if (!tlInsideTask) lastEndNs_.store(NowNs(), std::memory_order_relaxed);
+}
+
+long long WorkPool::SpinWindowNs() const {
+    const long long gap = lastGapNs_.load(std::memory_order_relaxed);
+    if (gap > kBurstGapNs) return 0;
+    return std::min(2 * std::max(gap, 0LL) + kSpinSlackNs, kBurstGapNs);
+}
+
+bool WorkPool::JobWaiting(unsigned long seen) const {
+    const unsigned long state = state_.load(std::memory_order_acquire);
+    return (state & 1) != 0 && state != seen;
+}
+
+void WorkPool::Work() {
+    Job& job = *job_;
     for (;;) {
         const std::size_t i = job.next.fetch_add(1, std::memory_order_relaxed);
         if (i >= job.count) return;
@@ -97,18 +142,35 @@ void WorkPool::Work(Job& job) {
 
 void WorkPool::WorkerLoop() {
     tlInsideTask = true;
-    unsigned long seen = 0;
-    std::unique_lock lock(mutex_);
+    unsigned long seen = 0;  // the state of the last job served
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || (job_ != nullptr && job_->generation != seen); });
-        if (stop_) return;
-        Job* job = job_;
-        seen = job->generation;
-        ++job->users;
-        lock.unlock();
-        Work(*job);
-        lock.lock();
-        if (--job->users == 0) idle_.notify_all();
+        // Wait for a job: spinning for a while when jobs come in a burst, then asleep.
+        const long long window = SpinWindowNs();
+        if (window > 0) {
+            const long long deadline = NowNs() + window;
+            for (int k = 1; !JobWaiting(seen) && !stop_.load(std::memory_order_relaxed); ++k) {
+                CpuRelax();
+                if (k % 64 == 0 && NowNs() > deadline) break;
+            }
+        }
+        if (!JobWaiting(seen)) {
+            std::unique_lock lock(mutex_);
+            sleepers_.fetch_add(1);
+            wake_.wait(lock, [&] { return stop_.load() || JobWaiting(seen); });
+            sleepers_.fetch_sub(1);
+        }
+        if (stop_.load()) return;
+        // Count in, then make sure the job is still the open one seen.
+        active_.fetch_add(1);
+        const unsigned long state = state_.load();
+        if ((state & 1) != 0 && state != seen) {
+            seen = state;
+            Work();
+        }
+        if (active_.fetch_sub(1) == 1 && callerWaiting_.load()) {
+            std::lock_guard lock(mutex_);
+            idle_.notify_all();
+        }
     }
 }
 
@@ -116,38 +178,55 @@ void WorkPool::RunErased(std::size_t count, void (*call)(void*, std::size_t), vo
     if (count == 0) return;
     std::unique_lock slot(jobSlot_, std::defer_lock);
     if (count == 1 || tlInsideTask || threads_ == 1 || !slot.try_lock()) {
+        NoteJobStart();
         for (std::size_t i = 0; i < count; ++i) call(context, i);
+        NoteJobEnd();
         return;
     }
-    Job job;
+    NoteJobStart();
+    // The slot is closed and no worker is counted in: fill it, then open it.
+    Job& job = *job_;
     job.call = call;
     job.context = context;
     job.count = count;
-    {
+    job.next.store(0, std::memory_order_relaxed);
+    job.errorIndex = std::numeric_limits<std::size_t>::max();
+    job.error = nullptr;
+    const unsigned long open = (state_.load(std::memory_order_relaxed) | 1) + 2;  // the next odd value
+    state_.store(open);
+    // Sleeping workers are woken, only as many as the job can use besides the
+    // caller: on a busy machine every thread woken for nothing takes a core's
+    // time slice from the threads that work. Spinning ones see the job at once.
+    if (sleepers_.load() > 0) {
+        const std::size_t helpers = std::min(count - 1, workers_.size());
         std::lock_guard lock(mutex_);
-        job.generation = ++generation_;
-        job_ = &job;
-    }
-    // Wake only the workers the job can use besides the caller: on a busy
-    // machine every thread woken for nothing takes a core's time slice from
-    // the threads that work.
-    const std::size_t helpers = std::min(count - 1, workers_.size());
-    if (helpers == workers_.size()) {
-        wake_.notify_all();
-    } else {
-        for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
+        if (helpers == workers_.size()) {
+            wake_.notify_all();
+        } else {
+            for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
+        }
     }
     // The caller works too; when it finds no index left, every index has been
-    // taken, and the workers that took one are counted in users.
+    // taken, and the workers that took one are counted in active_.
     tlInsideTask = true;
-    Work(job);
+    Work();
     tlInsideTask = false;
-    {
-        std::unique_lock lock(mutex_);
-        job_ = nullptr;
-        idle_.wait(lock, [&] { return job.users == 0; });
+    // Close the job, then wait for the workers still inside it: a while
+    // spinning (the last tasks are short), then asleep.
+    state_.store(open + 1);
+    const long long deadline = NowNs() + kSpinSlackNs;
+    for (int k = 1; active_.load() != 0; ++k) {
+        CpuRelax();
+        if (k % 64 == 0 && NowNs() > deadline) {
+            callerWaiting_.store(true);
+            std::unique_lock lock(mutex_);
+            idle_.wait(lock, [&] { return active_.load() == 0; });
+            callerWaiting_.store(false);
+            break;
+        }
     }
-    if (job.error) std::rethrow_exception(job.error);
+    NoteJobEnd();
+    if (job.error) std::rethrow_exception(std::exchange(job.error, nullptr));
 }
 
 }  // namespace platograph

@@ -4,7 +4,10 @@
 // what the tasks write is then visible to the caller. A task never draws or
 // decides order: callers compute into slots by index and use the results in
 // their own order afterwards, so a result does not depend on the thread count.
-// Pure C++ (std::thread): the model and design layers use it without Qt.
+// Between jobs the workers sleep; while jobs come in a burst (a redraw after
+// a redraw) they wait spinning for a short while instead, since waking a
+// sleeping thread can cost more than a small job. Pure C++ (std::thread): the
+// model and design layers use it without Qt.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -57,27 +61,38 @@ public:
     // the calling thread in index order, where waking the workers costs more
     // than it saves.
     //
-    // The line is kMinParallelPowersPerThread per thread of the pool (the
-    // calling thread counted), measured with BM_PoolLine (bench/bench_pool.cpp:
-    // a job of 2, 8 or 32 tasks of dependent pow calls, 29 ns each here, timed
-    // inline and on the pool in turn; Release, medians of 3 interleaved
-    // repetitions) on the 8-core development VM while other builds kept it at
-    // load 7 to 9. The pool's median gain (inline / pool time) crossed 1
-    // between 2000 and 3000 powers on 2 threads (0.96 to 1.08 at 2000, 1.10
-    // to 1.32 at 3000), between 4000 and 6000 on 4 threads and between 8000
-    // and 16000 on 8 (0.74 to 1.48 at 8000, 1.31 to 1.87 at 16000). Waking a
-    // worker on that busy machine takes from 2 us to several ms, and a job
-    // waits for its slowest worker: each thread adds about 1500 powers
-    // (45 us) to the line. An idle machine would gain below it; a busier one
-    // (load 9, a sanitizer build running) crossed 1 only near 8000 powers on
-    // 2 threads and above 16000 on 8.
+    // Two lines, per thread of the pool (the calling thread counted), measured
+    // with BM_PoolLine (bench/bench_pool.cpp; a job of 2, 8 or 32 tasks of
+    // dependent pow calls, 29 ns each here, timed inline and on the pool in
+    // turn; Release, medians of interleaved repetitions) on the 8-core
+    // development VM:
+    // - Workers asleep (the first job after a pause): waking one there takes
+    //   about 100 us (a halted virtual core is woken through the host), and
+    //   from 2 us to several ms while other builds keep the machine at load 7
+    //   to 9. The pool's median gain crossed 1 between 2000 and 3000 powers on
+    //   2 threads, 4000 and 6000 on 4 and 8000 and 16000 on 8: each thread
+    //   adds about kMinParallelPowersPerThread to the line.
+    // - Workers awake (jobs in a burst, see kBurstGapNs): they wait spinning
+    //   and start a job within a microsecond or two; the gain crossed 1 near
+    //   kHotParallelPowersPerThread per thread.
     static constexpr double kMinParallelPowersPerThread = 1500;
+    static constexpr double kHotParallelPowersPerThread = 60;
+    // Jobs closer together than this (from one's end to the next's start, any
+    // job given to RunSized or Run, inline or not) make a burst: the workers
+    // then wait for the next job spinning for up to twice the last gap plus
+    // kSpinSlackNs before they sleep. Apart from bursts (a user typing, jobs
+    // milliseconds apart) they sleep as soon as a job is done, so no core
+    // spins for nothing.
+    static constexpr long long kBurstGapNs = 1'000'000;
+    static constexpr long long kSpinSlackNs = 50'000;
+
     double MinParallelPowers() const {
         const double set = minParallelPowers_.load(std::memory_order_relaxed);
-        return set >= 0 ? set : kMinParallelPowersPerThread * threads_;
+        if (set >= 0) return set;
+        return (InBurst() ? kHotParallelPowersPerThread : kMinParallelPowersPerThread) * threads_;
     }
     // Sets the line (tests set 0 to send even the smallest jobs to the
-    // workers); a negative value goes back to the measured line. Returns the
+    // workers); a negative value goes back to the measured lines. Returns the
     // setting before.
     double SetMinParallelPowers(double powers) {
         return minParallelPowers_.exchange(powers, std::memory_order_relaxed);
@@ -85,11 +100,16 @@ public:
     template <class Task>
     void RunSized(std::size_t count, double powers, Task&& task) {
         if (powers < MinParallelPowers()) {
+            NoteJobStart();
             for (std::size_t i = 0; i < count; ++i) task(i);
+            NoteJobEnd();
             return;
         }
         Run(count, std::forward<Task>(task));
     }
+
+    // Whether the last job began within kBurstGapNs of the one before it ended.
+    bool InBurst() const { return lastGapNs_.load(std::memory_order_relaxed) <= kBurstGapNs; }
 
 private:
     struct Job;
@@ -97,18 +117,35 @@ private:
     void Start(int threads);
     void Stop();
     void WorkerLoop();
-    static void Work(Job& job);
+    void Work();
+    void NoteJobStart();
+    void NoteJobEnd();
+    bool JobWaiting(unsigned long seen) const;
+    long long SpinWindowNs() const;
 
     int threads_ = 1;
-    std::atomic<double> minParallelPowers_{-1.0};  // below 0: the measured line
+    std::atomic<double> minParallelPowers_{-1.0};  // below 0: the measured lines
     std::vector<std::thread> workers_;
     std::mutex jobSlot_;  // held by the one caller whose job the workers serve
-    std::mutex mutex_;    // guards job_, generation_, stop_ and the jobs' user counts
+    std::unique_ptr<Job> job_;  // the one job slot, reused
+
+    // state_: the job's generation times 2, plus 1 while the job is open to
+    // the workers. A worker counts itself in active_ before it reads state_,
+    // and the caller closes the job before it waits for active_ to reach 0:
+    // a worker either is counted or finds the job closed (both seq_cst).
+    std::atomic<unsigned long> state_{0};
+    std::atomic<int> active_{0};
+    std::atomic<int> sleepers_{0};        // workers waiting on wake_
+    std::atomic<bool> callerWaiting_{false};  // the caller waits on idle_
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;  // for wake_ and idle_ only
     std::condition_variable wake_;
     std::condition_variable idle_;
-    Job* job_ = nullptr;
-    unsigned long generation_ = 0;
-    bool stop_ = false;
+
+    // The burst clock (steady-clock nanoseconds): when the last job ended,
+    // and the gap before the latest job began.
+    std::atomic<long long> lastEndNs_{0};
+    std::atomic<long long> lastGapNs_{kBurstGapNs + 1};
 };
 
 }  // namespace platograph

@@ -1,9 +1,11 @@
 // The work pool runs every index once, on as many threads as it is given,
 // hands back the lowest index's exception, and runs a job started inside a
-// task on that task's thread.
+// task on that task's thread; jobs in a burst meet spinning workers, and
+// the slot a job lives in is handed from job to job safely.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -81,6 +83,52 @@ TEST(WorkPool, SmallJobsStayOnTheCaller) {
     EXPECT_EQ(pool.MinParallelPowers(), 4 * WorkPool::kMinParallelPowersPerThread);
     pool.SetThreads(8);
     EXPECT_EQ(pool.MinParallelPowers(), 8 * WorkPool::kMinParallelPowersPerThread);
+}
+
+// Thousands of jobs back to back (the workers spinning between them) and
+// with pauses (asleep): every index of every job runs once, with the job's
+// own task and count, and each job's lowest exception comes back with it.
+TEST(WorkPool, BackToBackJobsKeepTheirOwnTasks) {
+    WorkPool pool(8);
+    std::vector<std::atomic<int>> calls(64);
+    for (int job = 0; job < 3000; ++job) {
+        const std::size_t count = 2 + static_cast<std::size_t>(job % 63);
+        for (std::size_t i = 0; i < count; ++i) calls[i].store(0);
+        const bool throws = job % 7 == 0;
+        try {
+            pool.Run(count, [&, job](std::size_t i) {
+                calls[i].fetch_add(1 + job);
+                if (throws && i + 1 >= count / 2) throw std::runtime_error(std::to_string(job) + ":" + std::to_string(i));
+            });
+            EXPECT_FALSE(throws) << job;
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(throws) << job;
+            EXPECT_EQ(e.what(), std::to_string(job) + ":" + std::to_string(count / 2 - 1));
+        }
+        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(calls[i].load(), 1 + job) << "job " << job << " index " << i;
+        if (job % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+}
+
+// The small-job line drops while jobs come in a burst (the workers are
+// awake), and goes back up after a pause.
+TEST(WorkPool, BurstsLowerTheLine) {
+    WorkPool pool(4);
+    const auto job = [&] { pool.RunSized(4, 0, [](std::size_t) {}); };
+    // Two jobs in a row make a burst (tried again if the machine took the
+    // thread away for a millisecond in between).
+    bool burst = false;
+    for (int attempt = 0; attempt < 1000 && !burst; ++attempt) {
+        job();
+        job();
+        burst = pool.InBurst();
+    }
+    ASSERT_TRUE(burst);
+    EXPECT_EQ(pool.MinParallelPowers(), 4 * WorkPool::kHotParallelPowersPerThread);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(2 * WorkPool::kBurstGapNs));
+    job();
+    EXPECT_FALSE(pool.InBurst());
+    EXPECT_EQ(pool.MinParallelPowers(), 4 * WorkPool::kMinParallelPowersPerThread);
 }
 
 TEST(WorkPool, ThreadCountFromTheEnvironment) {
