@@ -96,7 +96,7 @@ CircuitSolution::CircuitSolution(const StageSettings& settings, const Tube& tube
 
 double CircuitSolution::Current(double vgk, double vpk) const {
     ++evaluations_;
-    return settings_.Sections * PlateCurrent(std::min(vgk, 0.0), vpk, model_);
+    return settings_.Sections * curves_.For(std::min(vgk, 0.0), model_)(vpk);
 }
 
 OperatingPoint CircuitSolution::Point(double iq, double vp, double vk, double vg, double vpk) const {

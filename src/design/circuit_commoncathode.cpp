@@ -57,9 +57,7 @@ private:
     static constexpr double kEps = std::numeric_limits<double>::epsilon();
 
     double Residual(double ip, double v) const {
-        ++evaluations_;
-        return ip - Sections() * PlateCurrent(std::min(vgk_ + v - (ip - iq_) * rku_, 0.0),
-                                              vpk_ - (ip - iq_) * rsum_, model_);
+        return ip - Current(vgk_ + v - (ip - iq_) * rku_, vpk_ - (ip - iq_) * rsum_);
     }
 
     void SolveDc(const StageSettings& c, double rdc) {

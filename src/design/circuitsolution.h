@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "design/rootfind.h"
+#include "model/curvecurrent.h"
 #include "design/stage.h"
 
 namespace platograph {
@@ -94,6 +95,9 @@ protected:
     TubeModel model_;
     TubeLimits limits_;
     mutable long evaluations_ = 0;
+
+private:
+    mutable RecentCurves curves_;  // Current()'s evaluators of the last two grid voltages
 };
 
 [[noreturn]] void RaiseModelFault(const ArithmeticError& e);

@@ -9,7 +9,10 @@
 // derivatives are worked out of the same terms.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <numbers>
 #include <string>
 
@@ -139,6 +142,39 @@ private:
     double muPower_ = 0, divisor_ = 0, shift_ = 0, mu_ = 0, n_ = 0;
     mutable bool haveG_ = false;  // one evaluator serves one curve, in one thread
     mutable double G_ = 0;
+};
+
+// The evaluators of the last two grid voltages asked for, kept for a caller
+// that evaluates the same grid voltage at many plate voltages in turn (a
+// solve of a stage whose cathode is bypassed meets one grid voltage at every
+// step): their grid-voltage terms, two of the four powers of an evaluation,
+// are worked out once. For(Eg)(Ep) is PlateCurrent(Eg, Ep) bit for bit,
+// faults included. One cache serves one thread; a copy starts empty, since
+// its evaluators refer to the model they were made with.
+class RecentCurves {
+public:
+    RecentCurves() = default;
+    RecentCurves(const RecentCurves&) {}
+    RecentCurves& operator=(const RecentCurves&) {
+        for (auto& slot : slots_) slot.reset();
+        return *this;
+    }
+
+    const CurveCurrent& For(double Eg, const TubeModel& model) {
+        const std::uint64_t key = std::bit_cast<std::uint64_t>(Eg);  // -0 and 0 apart
+        for (std::size_t i = 0; i < 2; ++i)
+            if (slots_[i] && keys_[i] == key) return *slots_[i];
+        const std::size_t i = next_;
+        next_ ^= 1;
+        slots_[i].reset();
+        keys_[i] = key;
+        return slots_[i].emplace(Eg, model);
+    }
+
+private:
+    std::optional<CurveCurrent> slots_[2];
+    std::uint64_t keys_[2] = {0, 0};
+    std::size_t next_ = 0;
 };
 
 }  // namespace platograph

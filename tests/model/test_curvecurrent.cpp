@@ -1,10 +1,12 @@
-// CurveCurrent must give exactly PlateCurrent: the same bits for every
-// result and the same ArithmeticError message for every fault, at the same volt.
+// CurveCurrent (and the cache of recent ones) must give exactly PlateCurrent:
+// the same bits for every result and the same ArithmeticError message for
+// every fault, at the same volt.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,8 +89,38 @@ TEST_P(CurveCurrentMatches, PlateCurrentBitForBit) {
     }
 }
 
+// The cache of recent evaluators, asked for grid voltages in an order that
+// hits both slots, misses and evicts (three voltages round robin, 0 and -0,
+// NaN), gives PlateCurrent's bits and faults.
+TEST_P(CurveCurrentMatches, RecentCurvesBitForBit) {
+    const TubeModel& model = GetParam().model;
+    RecentCurves recent;
+    const double grids[] = {-2.0, -2.0, -8.33481, -2.0, -16.0, -8.33481, 0.0, -0.0, 0.0, kNaN, kNaN, 1e300, -2.0};
+    for (int ep = -3; ep <= 600; ep += 7)
+        for (double eg : grids) {
+            const Outcome plain = Evaluate([&] { return PlateCurrent(eg, ep, model); });
+            const Outcome cached = Evaluate([&] { return recent.For(eg, model)(ep); });
+            ASSERT_EQ(cached, plain) << "Eg " << eg << ", Ep " << ep;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, CurveCurrentMatches, ::testing::ValuesIn(kModels),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A copy of the cache starts empty: its evaluators would refer to the model
+// of the object it was copied from (gone here; the sanitizer build sees a use).
+TEST(RecentCurves, ACopyStartsEmpty) {
+    auto model = std::make_unique<TubeModel>();
+    RecentCurves recent;
+    const double before = recent.For(-2.0, *model)(150.0);
+    const TubeModel other = With(&TubeModel::MuBase, 20.0);
+    RecentCurves copy = recent;
+    model.reset();
+    EXPECT_EQ(copy.For(-2.0, other)(150.0), PlateCurrent(-2.0, 150.0, other));
+    EXPECT_NE(copy.For(-2.0, other)(150.0), before);
+    copy = RecentCurves();
+    EXPECT_EQ(copy.For(-2.0, other)(150.0), PlateCurrent(-2.0, 150.0, other));
+}
 
 // Grid voltages of the curve families the drop-down settings can draw.
 TEST(CurveCurrent, EveryDropDownCurveFamily) {
