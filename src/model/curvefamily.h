@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,10 +65,22 @@ public:
     // point; the ArithmeticError of the walk is raised where the walk raised it.
     template <class Start, class Point, class End>
     void Replay(Start&& start, Point&& point, End&& end) const {
-        for (const Curve& c : curves_) {
+        ReplayCurves(start,
+                     [&](std::size_t curve, std::span<const double> ip) {
+                         for (std::size_t v = 0; v < ip.size(); ++v)
+                             point(curves_[curve].eg, static_cast<std::int32_t>(v), ip[v]);
+                     },
+                     end);
+    }
+    // As Replay, with each curve's points handed out at once: points(curve,
+    // ip) with the curve's index and its currents by volt from 0 V (A).
+    template <class Start, class Points, class End>
+    void ReplayCurves(Start&& start, Points&& points, End&& end) const {
+        for (std::size_t i = 0; i < curves_.size(); ++i) {
+            const Curve& c = curves_[i];
             start();
             if (c.gridFault) throw ArithmeticError(c.fault);
-            for (std::size_t v = 0; v < c.points; ++v) point(c.eg, static_cast<std::int32_t>(v), c.ip[v]);
+            points(i, std::span<const double>(c.ip.data(), c.points));
             if (!c.fault.empty()) throw ArithmeticError(c.fault);
             end(c.eg, c.end);
         }

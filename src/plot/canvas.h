@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace platograph {
@@ -19,6 +20,12 @@ inline constexpr Rgb kBlue{0, 0, 255};
 inline constexpr Rgb kRed{255, 0, 0};
 inline constexpr Rgb kMaroon{128, 0, 0};
 
+// A point of the canvas, in device pixels.
+struct PixelPoint {
+    std::int32_t x, y;  // pixels; left uninitialised so that large buffers of them cost no fill
+    friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
+};
+
 // Pixel (0, 0) is the top-left corner, y grows downward; everything drawn is
 // clipped to 0..Width()-1 x 0..Height()-1.
 class Canvas {
@@ -33,6 +40,12 @@ public:
     // A line from the pen position to (x, y), the end point itself not drawn;
     // the pen stays at (x, y).
     virtual void LineTo(std::int32_t x, std::int32_t y) = 0;
+    // LineTo to each point in turn: the same pixels, the pen at the last point.
+    // A canvas may draw the batch faster (the raster canvas skips the set-up of
+    // a line for each of the many zero-length and one-pixel steps of a curve).
+    virtual void Polyline(std::span<const PixelPoint> points) {
+        for (const PixelPoint& p : points) LineTo(p.x, p.y);
+    }
     virtual void SetFont(const std::string& name, int pointSize, Rgb colour) = 0;
     // Text with its top-left corner at (x, y), on an opaque white cell.
     virtual void TextOut(std::int32_t x, std::int32_t y, const std::string& text) = 0;

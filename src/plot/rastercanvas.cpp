@@ -192,6 +192,49 @@ void RasterCanvas::LineTo(std::int32_t x, std::int32_t y) {
     WalkLine(impl_->Buffer(), x0, y0, x, y, impl_->penPixel, impl_->penWidth);
 }
 
+// The pixels of LineTo to each point, without its set-up per step: a curve of
+// End V 2000 over a few hundred columns is mostly zero-length steps (nothing
+// drawn, not even a wide pen's join) and one-pixel steps (the pen's square at
+// the start point: the join, with the one step's pixel and companions inside
+// it). With a one-pixel pen these two take no branch that depends on the data.
+void RasterCanvas::Polyline(std::span<const PixelPoint> points) {
+    Impl& d = *impl_;
+    std::size_t i = 0;
+    // While the clear is pending, LineTo puts vertical lines into its rows.
+    for (; i < points.size() && d.clearPending; ++i) LineTo(points[i].x, points[i].y);
+    if (i == points.size()) return;
+    d.Flush();
+    const PixelBuffer buffer = d.Buffer();
+    const std::int32_t width = d.width, height = d.height;
+    const int penWidth = d.penWidth;
+    const std::uint32_t pixel = d.penPixel;
+    const std::int32_t reach = 1 - penWidth;  // as in LineTo
+    std::uint32_t discard = 0;                // the pixel of a step that draws none
+    std::int32_t x0 = d.penX, y0 = d.penY;
+    for (; i < points.size(); ++i) {
+        const std::int32_t x = points[i].x, y = points[i].y;
+        const std::int64_t dx = std::int64_t{x} - x0, dy = std::int64_t{y} - y0;
+        const bool small = static_cast<std::uint64_t>(dx + 1) <= 2 && static_cast<std::uint64_t>(dy + 1) <= 2;
+        if (small && penWidth == 1) {
+            const bool draws = (dx | dy) != 0 && static_cast<std::uint32_t>(x0) < static_cast<std::uint32_t>(width) &&
+                               static_cast<std::uint32_t>(y0) < static_cast<std::uint32_t>(height);
+            const std::int64_t offset = draws ? std::int64_t{y0} * buffer.stride + x0 : 0;
+            *(draws ? buffer.bits + offset : &discard) = pixel;
+        } else if ((dx | dy) == 0 || std::max(x0, x) < reach || std::min(x0, x) >= width ||
+                   std::max(y0, y) < reach || std::min(y0, y) >= height) {
+            // Draws nothing (as LineTo).
+        } else if (small) {
+            FillRect(buffer, x0, y0, std::int64_t{x0} + penWidth, std::int64_t{y0} + penWidth, pixel);
+        } else {
+            WalkLine(buffer, x0, y0, x, y, pixel, penWidth);
+        }
+        x0 = x;
+        y0 = y;
+    }
+    d.penX = x0;
+    d.penY = y0;
+}
+
 void RasterCanvas::SetFont(const std::string& name, int pointSize, Rgb colour) {
     impl_->fontColour = QColor(colour.r, colour.g, colour.b);
     if (impl_->font && name == impl_->fontName && pointSize == impl_->fontPoints) return;

@@ -41,6 +41,7 @@ public:
     void SetPen(Rgb colour, int width) override;
     void MoveTo(std::int32_t x, std::int32_t y) override;
     void LineTo(std::int32_t x, std::int32_t y) override;
+    void Polyline(std::span<const PixelPoint> points) override;
     void SetFont(const std::string& name, int pointSize, Rgb colour) override;
     void TextOut(std::int32_t x, std::int32_t y, const std::string& text) override;
 

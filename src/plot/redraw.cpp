@@ -1,8 +1,11 @@
 #include "plot/redraw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,21 @@ void DrawImaxLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kRed, 1);
 }
 
+// Draws the points that collect(points) appends in one batch (Canvas::Polyline).
+// When collecting raises, the points before the fault are drawn, then the
+// fault propagates: as drawing each point as soon as it is worked out.
+template <class Collect>
+void DrawCollected(Canvas& canvas, Collect&& collect) {
+    std::vector<PixelPoint> points;
+    try {
+        collect(points);
+    } catch (...) {
+        canvas.Polyline(points);
+        throw;
+    }
+    canvas.Polyline(points);
+}
+
 void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kRed, 2);
     // The plate voltage at which the current at the top of the plot dissipates Wp.
@@ -113,15 +131,24 @@ void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) 
         first = 1 - reach;
         canvas.MoveTo(-reach, map.Y(CheckedDivide(state.Wp, map.Volts(-reach))));
     }
-    for (std::int64_t x = first; x <= w; ++x) {
-        const auto column = static_cast<std::int32_t>(x);  // 1 - R .. W
-        canvas.LineTo(column, map.Y(CheckedDivide(state.Wp, map.Volts(column))));
-    }
+    DrawCollected(canvas, [&](std::vector<PixelPoint>& points) {
+        if (first <= w) points.reserve(static_cast<std::size_t>(w - first + 1));
+        for (std::int64_t x = first; x <= w; ++x) {
+            const auto column = static_cast<std::int32_t>(x);  // 1 - R .. W
+            points.push_back({column, map.Y(CheckedDivide(state.Wp, map.Volts(column)))});
+        }
+    });
 }
 
 void DrawBiasLine(const BiasLine& line, const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kMaroon, 2);
-    line.Replay([&](double volts, double ip, bool) { canvas.LineTo(map.X(volts), map.Y(ip)); });
+    DrawCollected(canvas, [&](std::vector<PixelPoint>& points) {
+        line.Replay([&](double volts, double ip, bool) {
+            // Row before column, the order in which the per-point LineTo(X, Y) worked them out.
+            const std::int32_t y = map.Y(ip);
+            points.push_back({map.X(volts), y});
+        });
+    });
 }
 
 void DrawCurveLabel(const PlotState& state, const PixelMap& map, Canvas& canvas, double eg, std::int32_t v,
@@ -137,61 +164,70 @@ void DrawCurveLabel(const PlotState& state, const PixelMap& map, Canvas& canvas,
     }
 }
 
-// The most volts whose columns DrawCurves keeps (End V's bound).
-constexpr std::int32_t kMaxEndVColumns = 5000;
-
-// The rows of the curves' points, mapped by the tasks that work the points
-// out (on the work pool), so that drawing them is only the canvas's part.
-class CurveRows {
+// The pixels of the curves' points, mapped by the tasks that work the points
+// out (on the work pool), so that drawing them is only the canvas's part: each
+// curve is one Polyline.
+class CurvePixels {
 public:
-    CurveRows(PlateCurveFamily& family, const PixelMap& map) : map_(map) {
-        const std::size_t points = static_cast<std::size_t>(family.LastVolt() + 1);
-        rows_.resize(family.Curves());
-        for (auto& r : rows_) r.resize(points);
+    CurvePixels(PlateCurveFamily& family, const PixelMap& map)
+        : map_(map), stride_(static_cast<std::size_t>(family.LastVolt() + 1)) {
+        // Left unfilled: every point Replay hands out was mapped by its block's task.
+        points_ = std::make_unique_for_overwrite<PixelPoint[]>(family.Curves() * stride_);
+        marked_ = std::make_unique<std::atomic<bool>[]>(family.Curves());
         family.SetBlockHook([this](std::size_t curve, std::int32_t first, std::int32_t end, const double* ip) {
-            std::vector<std::int32_t>& rows = rows_[curve];
+            PixelPoint* points = points_.get() + curve * stride_;
+            bool marked = false;
             for (std::int32_t v = first; v < end; ++v) {
                 const auto i = static_cast<std::size_t>(v);
+                PixelPoint& p = points[i];
                 try {
-                    rows[i] = map_.Y(ip[i]);
+                    p.y = map_.Y(ip[i]);
                 } catch (const ArithmeticError&) {
-                    rows[i] = kUnmappable;  // Y raises again when drawn
+                    p.y = kUnmappable;  // Y raises again when drawn
                 }
+                try {
+                    p.x = map_.X(v);
+                } catch (const ArithmeticError&) {
+                    p.x = kUnmappable;
+                }
+                marked |= p.x == kUnmappable || p.y == kUnmappable;
             }
+            if (marked) marked_[curve].store(true, std::memory_order_relaxed);
         });
     }
-    // The row of curve `curve`'s point at volt v with current ip: map.Y(ip).
-    std::int32_t Row(std::size_t curve, std::int32_t v, double ip) const {
-        const std::int32_t y = rows_[curve][static_cast<std::size_t>(v)];
-        return y == kUnmappable ? map_.Y(ip) : y;
+
+    // Draws curve `curve`'s points (ip: its currents by volt from 0 V) as
+    // LineTo(map.X(v), map.Y(ip)) for each in turn would, faults included.
+    void Draw(std::size_t curve, std::span<const double> ip, Canvas& canvas) const {
+        const PixelPoint* points = points_.get() + curve * stride_;
+        std::size_t from = 0;  // the first point not drawn yet
+        const bool marked = marked_[curve].load(std::memory_order_relaxed);
+        for (std::size_t v = 0; marked && v < ip.size(); ++v) {
+            if (points[v].x != kUnmappable && points[v].y != kUnmappable) continue;
+            canvas.Polyline({points + from, points + v});
+            const std::int32_t y = map_.Y(ip[v]);  // row before column, as LineTo(X, Y) worked them out
+            canvas.LineTo(map_.X(static_cast<std::int32_t>(v)), y);
+            from = v + 1;
+        }
+        canvas.Polyline({points + from, points + ip.size()});
     }
 
 private:
-    // Marks a point whose row raised; a row that is really this value is worked out again.
+    // Marks a coordinate whose mapping raised; a pixel that is really this value is worked out again.
     static constexpr std::int32_t kUnmappable = INT32_MIN;
     const PixelMap& map_;
-    std::vector<std::vector<std::int32_t>> rows_;
+    std::size_t stride_;  // points per curve
+    std::unique_ptr<PixelPoint[]> points_;
+    std::unique_ptr<std::atomic<bool>[]> marked_;  // per curve: a point of it is marked kUnmappable
 };
 
-void DrawCurves(const PlotState& state, const PlateCurveFamily& family, const CurveRows& rows, const PixelMap& map,
-                Canvas& canvas) {
+void DrawCurves(const PlotState& state, const PlateCurveFamily& family, const CurvePixels& pixels,
+                const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kBlack, 1);
     const std::int32_t h = canvas.Height();
-    // Every curve walks the same volts from 0 up: the column of each volt is
-    // worked out (a division) by the first curve that reaches it and then
-    // read by the others.
-    std::vector<std::int32_t> columns;
-    columns.reserve(static_cast<std::size_t>(std::clamp(state.EndV, 0, kMaxEndVColumns) + 1));
-    auto column = [&](std::int32_t v) {
-        if (v >= 0 && static_cast<std::size_t>(v) < columns.size()) return columns[static_cast<std::size_t>(v)];
-        const std::int32_t x = map.X(v);
-        if (v >= 0 && static_cast<std::size_t>(v) == columns.size() && v <= kMaxEndVColumns) columns.push_back(x);
-        return x;
-    };
-    std::size_t curve = 0;  // counts the curves from 1 as they start
-    family.Replay([&] { canvas.MoveTo(0, h); ++curve; },
-                  [&](double, std::int32_t v, double ip) { canvas.LineTo(column(v), rows.Row(curve - 1, v, ip)); },
-                  [&](double eg, CurveEnd end) { DrawCurveLabel(state, map, canvas, eg, end.v, end.ip); });
+    family.ReplayCurves([&] { canvas.MoveTo(0, h); },
+                        [&](std::size_t curve, std::span<const double> ip) { pixels.Draw(curve, ip, canvas); },
+                        [&](double eg, CurveEnd end) { DrawCurveLabel(state, map, canvas, eg, end.v, end.ip); });
 }
 
 void DrawLoadLine(const PlotState& state, const PixelMap& map, Canvas& canvas) {
@@ -271,7 +307,7 @@ bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
     // on every core when there are many; the stages then draw them in order.
     const PixelMap map(state, h);
     PlateCurveFamily family(state.Model, state.GridLineCount, state.StepV, state.EndV, state.EndI);
-    const CurveRows rows(family, map);
+    const CurvePixels pixels(family, map);
     std::optional<BiasLine> bias;
     if (overlays.RkLine) bias.emplace(state.Model, state.Rk, state.EndV, state.EndI);
     ComputePlotPoints(bias ? &*bias : nullptr, family);
@@ -282,7 +318,7 @@ bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
     if (overlays.Wp) DrawHyperbola(state, map, canvas);
     canvas.MoveTo(0, h);
     if (bias) DrawBiasLine(*bias, map, canvas);
-    DrawCurves(state, family, rows, map, canvas);
+    DrawCurves(state, family, pixels, map, canvas);
     if (overlays.LoadLine) DrawLoadLine(state, map, canvas);
     return true;
 }
