@@ -4,19 +4,6 @@
 
 namespace platograph {
 
-void FillRect(const PixelBuffer& buffer, std::int64_t left, std::int64_t top, std::int64_t right,
-              std::int64_t bottom, std::uint32_t pixel) {
-    left = std::max<std::int64_t>(left, 0);
-    top = std::max<std::int64_t>(top, 0);
-    right = std::min<std::int64_t>(right, buffer.width);
-    bottom = std::min<std::int64_t>(bottom, buffer.height);
-    if (left >= right || top >= bottom) return;
-    for (std::int64_t y = top; y < bottom; ++y) {
-        std::uint32_t* row = buffer.bits + y * buffer.stride;
-        std::fill(row + left, row + right, pixel);
-    }
-}
-
 namespace {
 
 __extension__ typedef __int128 Int128;

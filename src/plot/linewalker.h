@@ -3,6 +3,7 @@
 // billions of pixels away; only the steps that can reach the buffer are walked.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platograph {
@@ -16,8 +17,18 @@ struct PixelBuffer {
 };
 
 // Fills the half-open [left, right) x [top, bottom), clipped to the buffer.
-void FillRect(const PixelBuffer& buffer, std::int64_t left, std::int64_t top, std::int64_t right,
-              std::int64_t bottom, std::uint32_t pixel);
+// Inline: a wide pen's join is a few pixels, drawn for most steps of its lines.
+inline void FillRect(const PixelBuffer& buffer, std::int64_t left, std::int64_t top, std::int64_t right,
+                     std::int64_t bottom, std::uint32_t pixel) {
+    left = std::max<std::int64_t>(left, 0);
+    top = std::max<std::int64_t>(top, 0);
+    right = std::min<std::int64_t>(right, buffer.width);
+    bottom = std::min<std::int64_t>(bottom, buffer.height);
+    for (std::int64_t y = top; y < bottom; ++y) {
+        std::uint32_t* row = buffer.bits + y * buffer.stride;
+        for (std::int64_t x = left; x < right; ++x) row[x] = pixel;
+    }
+}
 
 // One line from (x0, y0) towards (x1, y1), the end point left out. Along the
 // major axis every column (or row) gets one pixel; the minor offset is

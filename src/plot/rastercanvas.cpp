@@ -192,11 +192,65 @@ void RasterCanvas::LineTo(std::int32_t x, std::int32_t y) {
     WalkLine(impl_->Buffer(), x0, y0, x, y, impl_->penPixel, impl_->penWidth);
 }
 
-// The pixels of LineTo to each point, without its set-up per step: a curve of
-// End V 2000 over a few hundred columns is mostly zero-length steps (nothing
-// drawn, not even a wide pen's join) and one-pixel steps (the pen's square at
-// the start point: the join, with the one step's pixel and companions inside
-// it). With a one-pixel pen these two take no branch that depends on the data.
+namespace {
+
+// LineTo from (x0, y0) to each of [p, end) in turn, into buffer, with a pen
+// penWidth pixels wide (1 when kThin), leaving (x0, y0) at the last point.
+// A curve of End V 2000 over a few hundred columns is mostly zero-length steps
+// (nothing drawn, not even a wide pen's join) and steps of one or two pixels,
+// drawn here without WalkLine's set-up: for a step of at most two pixels along
+// its major axis, WalkLine's pixel k = 0 is the start point and k = 1 (two
+// pixels) the start moved one pixel towards the end along each axis it moves
+// on (o(1) = floor((|dMinor| + 1) / 2) is 1 unless the minor axis stays); a
+// wide pen adds its join, the pen's square at the start, and the companions
+// of k = 1. A clipped line has the pixels of the unclipped one, so these are
+// simply clipped to the image. Measured at the heaviest drop-down settings:
+// the curves' 11,000 points drawn in a third of the time of a WalkLine each.
+template <bool kThin>
+void DrawSteps(const PixelBuffer& buffer, const PixelPoint* p, const PixelPoint* end, std::int32_t& x0,
+               std::int32_t& y0, std::uint32_t pixel, int penWidth) {
+    const std::int32_t width = buffer.width, height = buffer.height;
+    const std::int32_t reach = 1 - penWidth;  // as in LineTo
+    // One pixel when `draw` holds and it lies in the image.
+    const auto plot = [&](std::int32_t px, std::int32_t py, bool draw) {
+        if (draw && static_cast<std::uint32_t>(px) < static_cast<std::uint32_t>(width) &&
+            static_cast<std::uint32_t>(py) < static_cast<std::uint32_t>(height))
+            buffer.bits[std::int64_t{py} * buffer.stride + px] = pixel;
+    };
+    const auto sign = [](std::int64_t v) { return static_cast<std::int32_t>((v > 0) - (v < 0)); };
+    std::int32_t px = x0, py = y0;
+    for (; p != end; ++p) {
+        const std::int32_t x = p->x, y = p->y;
+        const std::int64_t dx = std::int64_t{x} - px, dy = std::int64_t{y} - py;
+        if (static_cast<std::uint64_t>(dx + 2) <= 4 && static_cast<std::uint64_t>(dy + 2) <= 4) [[likely]] {
+            const bool moves = (dx | dy) != 0;
+            const bool two = ((dx & 3) == 2) | ((dy & 3) == 2);  // |dx| or |dy| is 2
+            const std::int32_t x1 = px + sign(dx), y1 = py + sign(dy);  // pixel k = 1
+            if constexpr (kThin) {
+                plot(px, py, moves);
+                plot(x1, y1, two);
+            } else {
+                if (moves) FillRect(buffer, px, py, std::int64_t{px} + penWidth, std::int64_t{py} + penWidth, pixel);
+                if (two) {
+                    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);  // companions below, else right
+                    FillRect(buffer, x1, y1, std::int64_t{x1} + (xMajor ? 1 : penWidth),
+                             std::int64_t{y1} + (xMajor ? penWidth : 1), pixel);
+                }
+            }
+        } else if (std::max(px, x) >= reach && std::min(px, x) < width && std::max(py, y) >= reach &&
+                   std::min(py, y) < height) {
+            WalkLine(buffer, px, py, x, y, pixel, penWidth);
+        }
+        px = x;
+        py = y;
+    }
+    x0 = px;
+    y0 = py;
+}
+
+}  // namespace
+
+// The batch is drawn by DrawSteps: one Flush, no set-up per step for the many short ones.
 void RasterCanvas::Polyline(std::span<const PixelPoint> points) {
     Impl& d = *impl_;
     std::size_t i = 0;
@@ -204,35 +258,12 @@ void RasterCanvas::Polyline(std::span<const PixelPoint> points) {
     for (; i < points.size() && d.clearPending; ++i) LineTo(points[i].x, points[i].y);
     if (i == points.size()) return;
     d.Flush();
-    const PixelBuffer buffer = d.Buffer();
-    const std::int32_t width = d.width, height = d.height;
-    const int penWidth = d.penWidth;
-    const std::uint32_t pixel = d.penPixel;
-    const std::int32_t reach = 1 - penWidth;  // as in LineTo
-    std::uint32_t discard = 0;                // the pixel of a step that draws none
-    std::int32_t x0 = d.penX, y0 = d.penY;
-    for (; i < points.size(); ++i) {
-        const std::int32_t x = points[i].x, y = points[i].y;
-        const std::int64_t dx = std::int64_t{x} - x0, dy = std::int64_t{y} - y0;
-        const bool small = static_cast<std::uint64_t>(dx + 1) <= 2 && static_cast<std::uint64_t>(dy + 1) <= 2;
-        if (small && penWidth == 1) {
-            const bool draws = (dx | dy) != 0 && static_cast<std::uint32_t>(x0) < static_cast<std::uint32_t>(width) &&
-                               static_cast<std::uint32_t>(y0) < static_cast<std::uint32_t>(height);
-            const std::int64_t offset = draws ? std::int64_t{y0} * buffer.stride + x0 : 0;
-            *(draws ? buffer.bits + offset : &discard) = pixel;
-        } else if ((dx | dy) == 0 || std::max(x0, x) < reach || std::min(x0, x) >= width ||
-                   std::max(y0, y) < reach || std::min(y0, y) >= height) {
-            // Draws nothing (as LineTo).
-        } else if (small) {
-            FillRect(buffer, x0, y0, std::int64_t{x0} + penWidth, std::int64_t{y0} + penWidth, pixel);
-        } else {
-            WalkLine(buffer, x0, y0, x, y, pixel, penWidth);
-        }
-        x0 = x;
-        y0 = y;
-    }
-    d.penX = x0;
-    d.penY = y0;
+    const PixelPoint* first = points.data() + i;
+    const PixelPoint* end = points.data() + points.size();
+    if (d.penWidth == 1)
+        DrawSteps<true>(d.Buffer(), first, end, d.penX, d.penY, d.penPixel, 1);
+    else
+        DrawSteps<false>(d.Buffer(), first, end, d.penX, d.penY, d.penPixel, d.penWidth);
 }
 
 void RasterCanvas::SetFont(const std::string& name, int pointSize, Rgb colour) {

@@ -23,12 +23,12 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 using Points = std::vector<PixelPoint>;
 
-// Steps of at most one pixel each way (zero-length ones included), now and then
-// a jump of up to `jump` pixels, from `start`: a random walk that wanders in
-// and out of the image.
-Points RandomWalk(unsigned seed, PixelPoint start, int count, int jumpEvery, std::int32_t jump) {
+// Steps of at most `stepMax` pixels each way (zero-length ones included), now
+// and then a jump of up to `jump` pixels, from `start`: a random walk that
+// wanders in and out of the image.
+Points RandomWalk(unsigned seed, PixelPoint start, int count, int stepMax, int jumpEvery, std::int32_t jump) {
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> step(-1, 1), pick(0, jumpEvery), far(-jump, jump);
+    std::uniform_int_distribution<int> step(-stepMax, stepMax), pick(0, jumpEvery), far(-jump, jump);
     Points points;
     PixelPoint p = start;
     for (int i = 0; i < count; ++i) {
@@ -75,6 +75,7 @@ Points CurveLike() {
 
 const Points kHandPicked{
     {5, 5},   {5, 5},   {6, 5},     {6, 6},     {6, 6},   {5, 7},    {4, 6},    {4, 5},   {5, 4},  // short steps
+    {40, 9},  {40, 9},  {41, 10}, {43, 11}, {41, 13}, {42, 15}, {42, 13}, {40, 13}, {42, 12},  // two pixels
     {40, 9},  {40, 9},  {41, 10},   {2, 30},    {3, 31},  {3, 31},   {0, 0},    {-1, -1}, {0, 0},  // long, the corner
     {-1, 0},  {-2, 3},  {-1, 4},    {-1, 5},    {0, 6},   {461, 223}, {462, 224}, {461, 223},      // left and far corner
     {462, 223}, {463, 222}, {6, 223}, {6, 224}, {6, 225}, {7, 224},  {kMax, 5}, {kMax, 6},        // bottom edge, far right
@@ -95,9 +96,10 @@ const std::vector<PolylineCase>& Cases() {
         {"HandPickedSmallImage", 7, 5, {3, 3}, kHandPicked},
         {"HandPickedOnePixelImage", 1, 1, {0, 0}, kHandPicked},
         {"HandPickedNoImage", 0, 0, {0, 0}, kHandPicked},
-        {"WalkAcrossEdges", 40, 30, {-3, -3}, RandomWalk(1, {-3, -3}, 4000, 60, 12)},
-        {"WalkWithLongJumps", 462, 224, {0, 224}, RandomWalk(2, {0, 224}, 4000, 20, 400)},
-        {"WalkFromFarAway", 462, 224, {0, 0}, RandomWalk(3, {0, 0}, 2000, 10, 2000000000)},
+        {"WalkAcrossEdges", 40, 30, {-3, -3}, RandomWalk(1, {-3, -3}, 4000, 1, 60, 12)},
+        {"WideWalkAcrossEdges", 12, 8, {-3, -3}, RandomWalk(6, {-3, -3}, 6000, 3, 80, 9)},
+        {"WalkWithLongJumps", 462, 224, {0, 224}, RandomWalk(2, {0, 224}, 4000, 2, 20, 400)},
+        {"WalkFromFarAway", 462, 224, {0, 0}, RandomWalk(3, {0, 0}, 2000, 2, 10, 2000000000)},
         {"Anywhere", 462, 224, {0, 0}, RandomAnywhere(4, 3000)},
         {"AnywhereSmallImage", 9, 6, {0, 0}, RandomAnywhere(5, 3000)},
         {"CurveLike", 462, 224, {0, 224}, CurveLike()},
