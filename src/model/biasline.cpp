@@ -131,14 +131,19 @@ double BiasLine::Powers() const {
 }
 
 void BiasLine::RunTask(std::size_t i) {
+    std::int32_t first = 0, next = 0;
     if (!search_) {
+        next = endV_ + 1;
         Walk();
-        return;
+    } else {
+        const std::int64_t volts = endV_ + std::int64_t{1};
+        first = static_cast<std::int32_t>(volts * static_cast<std::int64_t>(i) / static_cast<std::int64_t>(ranges_));
+        next = static_cast<std::int32_t>(volts * static_cast<std::int64_t>(i + 1) / static_cast<std::int64_t>(ranges_));
+        Search(first, next - 1, i);
     }
-    const std::int64_t volts = endV_ + std::int64_t{1};
-    const auto first = static_cast<std::int32_t>(volts * static_cast<std::int64_t>(i) / static_cast<std::int64_t>(ranges_));
-    const auto next = static_cast<std::int32_t>(volts * static_cast<std::int64_t>(i + 1) / static_cast<std::int64_t>(ranges_));
-    Search(first, next - 1, i);
+    // The volts worked out: up to the range's fault, if any.
+    if (rangeFaultVolt_[i] >= 0) next = rangeFaultVolt_[i];
+    if (hook_ && first < next) hook_(first, next, ip_.data());
 }
 
 void BiasLine::Walk() {

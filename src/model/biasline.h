@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/arith.h"
@@ -78,9 +81,23 @@ public:
     // the walk raised it.
     template <class Point>
     void Replay(Point&& point) const {
-        for (std::size_t v = 0; v < ip_.size(); ++v) point(static_cast<double>(v), ip_[v], onLine_[v] != 0);
+        ReplayAll([&](std::span<const double> ip) {
+            for (std::size_t v = 0; v < ip.size(); ++v) point(static_cast<double>(v), ip[v], onLine_[v] != 0);
+        });
+    }
+    // As Replay, with the points handed out at once: points(ip), ip the
+    // currents by volt from 0 V (A); then the walk's fault, if any.
+    template <class Points>
+    void ReplayAll(Points&& points) const {
+        points(std::span<const double>(ip_));
         if (!fault_.empty()) throw ArithmeticError(fault_);
     }
+
+    // Called by the task that worked out volts [first, end) (ip: the currents
+    // by volt from 0 V), on the task's thread: the redraw maps them to pixels
+    // there. Replay hands out exactly the volts the hook was given.
+    using RangeHook = std::function<void(std::int32_t first, std::int32_t end, const double* ip)>;
+    void SetRangeHook(RangeHook hook) { hook_ = std::move(hook); }
 
     // Calls of PlateVoltage the last Compute made (for the tests and benchmarks).
     long Evaluations() const { return evaluations_; }
@@ -102,6 +119,7 @@ private:
     std::vector<std::string> rangeFault_;
     std::vector<long> rangeEvaluations_;
     std::string fault_;          // raised after ip_.size() points (empty: none)
+    RangeHook hook_;
     long evaluations_ = 0;
 };
 

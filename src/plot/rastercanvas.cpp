@@ -205,7 +205,7 @@ namespace {
 // wide pen adds its join, the pen's square at the start, and the companions
 // of k = 1. A clipped line has the pixels of the unclipped one, so these are
 // simply clipped to the image. Measured at the heaviest drop-down settings:
-// the curves' 11,000 points drawn in a third of the time of a WalkLine each.
+// the curves' 11,000 points drawn in under 40 % of the time of a WalkLine each.
 template <bool kThin>
 void DrawSteps(const PixelBuffer& buffer, const PixelPoint* p, const PixelPoint* end, std::int32_t& x0,
                std::int32_t& y0, std::uint32_t pixel, int penWidth) {

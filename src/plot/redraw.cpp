@@ -140,15 +140,72 @@ void DrawHyperbola(const PlotState& state, const PixelMap& map, Canvas& canvas) 
     });
 }
 
-void DrawBiasLine(const BiasLine& line, const PixelMap& map, Canvas& canvas) {
+// Lines of points at 0, 1, 2 ... volts (the plate curves, the bias line),
+// mapped to pixels by the work pool's tasks that work the points out, so that
+// drawing them is only the canvas's part: one Polyline per line.
+class VoltLinePixels {
+public:
+    // `lines` lines of points at 0 .. lastVolt volts at most.
+    VoltLinePixels(const PixelMap& map, std::size_t lines, std::int32_t lastVolt)
+        : map_(map), stride_(lastVolt < 0 ? 0 : static_cast<std::size_t>(lastVolt) + 1) {
+        // Left unfilled: every point drawn was mapped first.
+        points_ = std::make_unique_for_overwrite<PixelPoint[]>(lines * stride_);
+        marked_ = std::make_unique<std::atomic<bool>[]>(lines);
+    }
+    VoltLinePixels(const VoltLinePixels&) = delete;
+    VoltLinePixels& operator=(const VoltLinePixels&) = delete;
+
+    // Maps points [first, end) of line `line` (ip: its currents by volt from
+    // 0 V, A), on the thread of the task that worked them out.
+    void Map(std::size_t line, std::int32_t first, std::int32_t end, const double* ip) {
+        PixelPoint* points = points_.get() + line * stride_;
+        bool marked = false;
+        for (std::int32_t v = first; v < end; ++v) {
+            const auto i = static_cast<std::size_t>(v);
+            PixelPoint& p = points[i];
+            try {
+                p.y = map_.Y(ip[i]);
+            } catch (const ArithmeticError&) {
+                p.y = kUnmappable;  // Y raises again when drawn
+            }
+            try {
+                p.x = map_.X(v);
+            } catch (const ArithmeticError&) {
+                p.x = kUnmappable;
+            }
+            marked |= p.x == kUnmappable || p.y == kUnmappable;
+        }
+        if (marked) marked_[line].store(true, std::memory_order_relaxed);
+    }
+
+    // Draws line `line`'s points (ip: its currents by volt from 0 V, all
+    // mapped) as LineTo(map.X(v), map.Y(ip[v])) for each in turn would, faults included.
+    void Draw(std::size_t line, std::span<const double> ip, Canvas& canvas) const {
+        const PixelPoint* points = points_.get() + line * stride_;
+        std::size_t from = 0;  // the first point not drawn yet
+        const bool marked = marked_[line].load(std::memory_order_relaxed);
+        for (std::size_t v = 0; marked && v < ip.size(); ++v) {
+            if (points[v].x != kUnmappable && points[v].y != kUnmappable) continue;
+            canvas.Polyline({points + from, points + v});
+            const std::int32_t y = map_.Y(ip[v]);  // row before column, as LineTo(X, Y) worked them out
+            canvas.LineTo(map_.X(static_cast<std::int32_t>(v)), y);
+            from = v + 1;
+        }
+        canvas.Polyline({points + from, points + ip.size()});
+    }
+
+private:
+    // Marks a coordinate whose mapping raised; a pixel that is really this value is worked out again.
+    static constexpr std::int32_t kUnmappable = INT32_MIN;
+    const PixelMap& map_;
+    std::size_t stride_;  // points per line
+    std::unique_ptr<PixelPoint[]> points_;
+    std::unique_ptr<std::atomic<bool>[]> marked_;  // per line: a point of it is marked kUnmappable
+};
+
+void DrawBiasLine(const BiasLine& line, const VoltLinePixels& pixels, Canvas& canvas) {
     canvas.SetPen(kMaroon, 2);
-    DrawCollected(canvas, [&](std::vector<PixelPoint>& points) {
-        line.Replay([&](double volts, double ip, bool) {
-            // Row before column, the order in which the per-point LineTo(X, Y) worked them out.
-            const std::int32_t y = map.Y(ip);
-            points.push_back({map.X(volts), y});
-        });
-    });
+    line.ReplayAll([&](std::span<const double> ip) { pixels.Draw(0, ip, canvas); });
 }
 
 void DrawCurveLabel(const PlotState& state, const PixelMap& map, Canvas& canvas, double eg, std::int32_t v,
@@ -164,64 +221,7 @@ void DrawCurveLabel(const PlotState& state, const PixelMap& map, Canvas& canvas,
     }
 }
 
-// The pixels of the curves' points, mapped by the tasks that work the points
-// out (on the work pool), so that drawing them is only the canvas's part: each
-// curve is one Polyline.
-class CurvePixels {
-public:
-    CurvePixels(PlateCurveFamily& family, const PixelMap& map)
-        : map_(map), stride_(static_cast<std::size_t>(family.LastVolt() + 1)) {
-        // Left unfilled: every point Replay hands out was mapped by its block's task.
-        points_ = std::make_unique_for_overwrite<PixelPoint[]>(family.Curves() * stride_);
-        marked_ = std::make_unique<std::atomic<bool>[]>(family.Curves());
-        family.SetBlockHook([this](std::size_t curve, std::int32_t first, std::int32_t end, const double* ip) {
-            PixelPoint* points = points_.get() + curve * stride_;
-            bool marked = false;
-            for (std::int32_t v = first; v < end; ++v) {
-                const auto i = static_cast<std::size_t>(v);
-                PixelPoint& p = points[i];
-                try {
-                    p.y = map_.Y(ip[i]);
-                } catch (const ArithmeticError&) {
-                    p.y = kUnmappable;  // Y raises again when drawn
-                }
-                try {
-                    p.x = map_.X(v);
-                } catch (const ArithmeticError&) {
-                    p.x = kUnmappable;
-                }
-                marked |= p.x == kUnmappable || p.y == kUnmappable;
-            }
-            if (marked) marked_[curve].store(true, std::memory_order_relaxed);
-        });
-    }
-
-    // Draws curve `curve`'s points (ip: its currents by volt from 0 V) as
-    // LineTo(map.X(v), map.Y(ip)) for each in turn would, faults included.
-    void Draw(std::size_t curve, std::span<const double> ip, Canvas& canvas) const {
-        const PixelPoint* points = points_.get() + curve * stride_;
-        std::size_t from = 0;  // the first point not drawn yet
-        const bool marked = marked_[curve].load(std::memory_order_relaxed);
-        for (std::size_t v = 0; marked && v < ip.size(); ++v) {
-            if (points[v].x != kUnmappable && points[v].y != kUnmappable) continue;
-            canvas.Polyline({points + from, points + v});
-            const std::int32_t y = map_.Y(ip[v]);  // row before column, as LineTo(X, Y) worked them out
-            canvas.LineTo(map_.X(static_cast<std::int32_t>(v)), y);
-            from = v + 1;
-        }
-        canvas.Polyline({points + from, points + ip.size()});
-    }
-
-private:
-    // Marks a coordinate whose mapping raised; a pixel that is really this value is worked out again.
-    static constexpr std::int32_t kUnmappable = INT32_MIN;
-    const PixelMap& map_;
-    std::size_t stride_;  // points per curve
-    std::unique_ptr<PixelPoint[]> points_;
-    std::unique_ptr<std::atomic<bool>[]> marked_;  // per curve: a point of it is marked kUnmappable
-};
-
-void DrawCurves(const PlotState& state, const PlateCurveFamily& family, const CurvePixels& pixels,
+void DrawCurves(const PlotState& state, const PlateCurveFamily& family, const VoltLinePixels& pixels,
                 const PixelMap& map, Canvas& canvas) {
     canvas.SetPen(kBlack, 1);
     const std::int32_t h = canvas.Height();
@@ -307,9 +307,20 @@ bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
     // on every core when there are many; the stages then draw them in order.
     const PixelMap map(state, h);
     PlateCurveFamily family(state.Model, state.GridLineCount, state.StepV, state.EndV, state.EndI);
-    const CurvePixels pixels(family, map);
+    // The tasks that work the points out map them to pixels too.
+    VoltLinePixels curvePixels(map, family.Curves(), family.LastVolt());
+    family.SetBlockHook([&](std::size_t curve, std::int32_t first, std::int32_t end, const double* ip) {
+        curvePixels.Map(curve, first, end, ip);
+    });
     std::optional<BiasLine> bias;
-    if (overlays.RkLine) bias.emplace(state.Model, state.Rk, state.EndV, state.EndI);
+    std::optional<VoltLinePixels> biasPixels;
+    if (overlays.RkLine) {
+        bias.emplace(state.Model, state.Rk, state.EndV, state.EndI);
+        biasPixels.emplace(map, 1, state.EndV);
+        bias->SetRangeHook([&](std::int32_t first, std::int32_t end, const double* ip) {
+            biasPixels->Map(0, first, end, ip);
+        });
+    }
     ComputePlotPoints(bias ? &*bias : nullptr, family);
 
     DrawGrid(canvas);
@@ -317,8 +328,8 @@ bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
     if (overlays.Imax) DrawImaxLine(state, map, canvas);
     if (overlays.Wp) DrawHyperbola(state, map, canvas);
     canvas.MoveTo(0, h);
-    if (bias) DrawBiasLine(*bias, map, canvas);
-    DrawCurves(state, family, pixels, map, canvas);
+    if (bias) DrawBiasLine(*bias, *biasPixels, canvas);
+    DrawCurves(state, family, curvePixels, map, canvas);
     if (overlays.LoadLine) DrawLoadLine(state, map, canvas);
     return true;
 }
