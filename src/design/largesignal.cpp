@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <exception>
 #include <map>
 #include <numbers>
 #include <optional>
+#include <thread>
 
 #include "parallel/workpool.h"
 
@@ -194,6 +198,17 @@ Harmonics FromAmplitudes(const std::array<double, 6>& a, double drive) {
     return out;
 }
 
+// The drive of rung k of the ladder below cap, V.
+double RungDrive(double cap, int k) { return cap * std::pow(10.0, -k); }
+
+// The rung the ladder's search starts at for a drive, none when the drive
+// takes no figure from the ladder: the smallest rung at least ten times the drive.
+std::optional<int> FirstRungFor(const CircuitSolution& sol, double cap, double drive) {
+    const double floor = kResolved * Noise(sol);
+    if (!(cap > drive) || !(floor > 0)) return std::nullopt;
+    return std::clamp(static_cast<int>(std::floor(std::log10(cap / drive))) - 1, 0, 40);
+}
+
 // The harmonics at drives of the ladder cap·10^-k, each period solved once.
 class Ladder {
 public:
@@ -206,7 +221,7 @@ public:
         if (it->second.Fault) std::rethrow_exception(it->second.Fault);
         return it->second.Amplitudes;
     }
-    double Drive(int k) const { return cap_ * std::pow(10.0, -k); }
+    double Drive(int k) const { return RungDrive(cap_, k); }
     std::array<double, 6> Amplitudes(int k) const {
         return HarmonicAmplitudes(Outputs(SinePeriod(sol_, Drive(k), samples_)));
     }
@@ -217,11 +232,7 @@ public:
 
     // The rung Apply starts its search at for a drive, none when the drive
     // takes no figure from the ladder: the smallest rung at least ten times the drive.
-    std::optional<int> FirstRung(double drive) const {
-        const double floor = kResolved * Noise(sol_);
-        if (!(cap_ > drive) || !(floor > 0)) return std::nullopt;
-        return std::clamp(static_cast<int>(std::floor(std::log10(cap_ / drive))) - 1, 0, 40);
-    }
+    std::optional<int> FirstRung(double drive) const { return FirstRungFor(sol_, cap_, drive); }
 
     // The harmonics at `drive` from its own amplitudes, each unresolved one
     // (the fundamental too) from the smallest rung above the drive that resolves it.
@@ -280,8 +291,11 @@ Harmonics HarmonicsOf(const std::vector<double>& outputs, double drive) {
     return FromAmplitudes(HarmonicAmplitudes(outputs), drive);
 }
 
-Harmonics HarmonicsAt(const CircuitSolution& sol, double drive, const std::vector<SampleState>& period, double cap) {
+Harmonics HarmonicsAt(const CircuitSolution& sol, double drive, const std::vector<SampleState>& period, double cap,
+                      const std::optional<LadderRung>& ahead) {
     Ladder ladder(sol, cap, static_cast<int>(period.size()));
+    if (ahead && std::bit_cast<std::uint64_t>(ahead->Cap) == std::bit_cast<std::uint64_t>(cap))
+        ladder.Provide(ahead->K, ahead->Amplitudes, ahead->Fault);
     return ladder.Apply(HarmonicAmplitudes(Outputs(period)), drive);
 }
 
@@ -436,30 +450,89 @@ Headroom HeadroomOf(const CircuitSolution& sol) {
     return RoomOf(sol, sides[0], sides[1]);
 }
 
+namespace {
+
+// Whether the small-drive ladder will likely be asked for a harmonic at this
+// drive: some harmonic 2..5 of a coarse period (32 samples, a thirtieth of
+// the work of the summary's) comes out within a few times the resolution
+// floor. A guess only: it decides whether a rung is worked out ahead, never
+// what the figures are.
+bool LadderLikelyNeeded(const CircuitSolution& sol, double drive) {
+    const std::array<double, 6> a = HarmonicAmplitudes(Outputs(SinePeriod(sol, drive, 32)));
+    const double floor = kResolved * Noise(sol);
+    for (int h = 2; h <= 5; ++h)
+        if (!(a[h] >= 4 * floor)) return true;
+    return false;
+}
+
+}  // namespace
+
 DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) {
     CheckSamples(samples);
     std::vector<double> scratch;
     const std::vector<double>& sine = Sines(samples, scratch);
     // One job: the period's two halves (the longest tasks first, so that the
-    // caller takes one of them), the two swings' limits and the samples at
-    // half the drive, each task on a copy of the solution of its own.
+    // caller takes one of them), the two swings' limits, the samples at half
+    // the drive and the two halves of the ladder's first rung, each task on a
+    // copy of the solution of its own. The rung's drive comes from the
+    // headroom: its tasks wait for the two searches, which lower indices
+    // have taken before them (a thread running the job alone runs them first).
     Side sides[2];
-    std::vector<SampleState> half[2];
+    bool sideFound[2] = {false, false};
+    std::atomic<int> sidesDone{0};
+    std::vector<SampleState> half[2], rungHalf[2];
+    std::optional<LadderRung> rung[2];
+    std::atomic<int> rungWanted{-1};  // -1 until decided, then 0 or 1
     DriveSolution out;
     const std::vector<std::exception_ptr> faults =
-        RunKeepingFaults(5, 2 * kSidePowers + PeriodPowers(samples), [&](std::size_t i) {
+        RunKeepingFaults(7, 2 * kSidePowers + 2 * PeriodPowers(samples), [&](std::size_t i) {
             switch (i) {
                 case 0:
                 case 1: half[i] = HalfPeriod(sol, drive, sine, i == 0 ? 1 : -1); break;
                 case 2:
-                case 3: sides[i - 2] = SideLimit(sol, i == 2 ? 1 : -1); break;
-                default:
+                case 3: {
+                    struct Done {
+                        std::atomic<int>& count;
+                        ~Done() { count.fetch_add(1, std::memory_order_release); }
+                    } done{sidesDone};
+                    sides[i - 2] = SideLimit(sol, i == 2 ? 1 : -1);
+                    sideFound[i - 2] = true;
+                    break;
+                }
+                case 4:
                     out.halfHigh_ = sol.Fresh()->At(0.5 * drive);
                     out.halfLow_ = sol.Fresh()->At(-0.5 * drive);
+                    break;
+                default: {
+                    // The rung is worked out only where the ladder is likely to
+                    // need it: the first of these tasks looks at a coarse period
+                    // of the drive, the second waits for its decision.
+                    while (sidesDone.load(std::memory_order_acquire) < 2) std::this_thread::yield();
+                    if (!sideFound[0] || !sideFound[1]) return;
+                    // The headroom's peak as RoomOf takes it, and the ladder's cap from it.
+                    const Side& nearer = sides[0].Peak <= sides[1].Peak ? sides[0] : sides[1];
+                    if (!std::isfinite(nearer.Peak)) return;
+                    const double cap = SmallDriveCap(nearer.Peak);
+                    const std::optional<int> k = FirstRungFor(sol, cap, drive);
+                    if (!k) return;
+                    if (i == 5) {
+                        bool needed = true;
+                        try {
+                            needed = LadderLikelyNeeded(sol, drive);
+                        } catch (...) {
+                        }
+                        rungWanted.store(needed ? 1 : 0, std::memory_order_release);
+                    } else {
+                        while (rungWanted.load(std::memory_order_acquire) < 0) std::this_thread::yield();
+                    }
+                    if (rungWanted.load(std::memory_order_acquire) == 0) return;
+                    rung[i - 5] = LadderRung{*k, cap, {}, nullptr};
+                    rungHalf[i - 5] = HalfPeriod(sol, RungDrive(cap, *k), sine, i == 5 ? 1 : -1);
+                }
             }
         });
     // Faults in the order of one thread: the headroom, the period, the
-    // harmonics (the caller's), the half drives.
+    // harmonics (the caller's, the rung's among them), the half drives.
     RaiseIf(faults[2]);
     RaiseIf(faults[3]);
     out.Room = RoomOf(sol, sides[0], sides[1]);
@@ -467,6 +540,20 @@ DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) 
     RaiseIf(faults[1]);
     out.Period = JoinHalves(half[0], half[1], samples);
     out.halvesFault_ = faults[4];
+    if (rung[0]) {
+        // The rung as the ladder would have worked it out: the rising half's
+        // fault first, as SinePeriod raises it.
+        LadderRung& r = *rung[0];
+        r.Fault = faults[5] ? faults[5] : faults[6];
+        if (!r.Fault) {
+            try {
+                r.Amplitudes = HarmonicAmplitudes(Outputs(JoinHalves(rungHalf[0], rungHalf[1], samples)));
+            } catch (...) {
+                r.Fault = std::current_exception();
+            }
+        }
+        out.FirstRung = std::move(r);
+    }
     return out;
 }
 

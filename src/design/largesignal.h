@@ -13,7 +13,9 @@
 // an unresolved fundamental is the small-signal gain times the drive.
 #pragma once
 
+#include <array>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,10 +39,21 @@ std::array<double, 6> HarmonicAmplitudes(const std::vector<double>& outputs);
 // when the fundamental is 0.
 Harmonics HarmonicsOf(const std::vector<double>& outputs, double drive);
 
+// A rung of the small-drive ladder worked out ahead: rung K of the ladder
+// below Cap (V), the amplitudes of its period or the fault working it out raised.
+struct LadderRung {
+    int K = 0;
+    double Cap = 0;  // V
+    std::array<double, 6> Amplitudes{};
+    std::exception_ptr Fault;
+};
+
 // The harmonics at a drive from its period, unresolved harmonics by the
-// small-drive rule with the ladder below cap (V; 0: no rule).
+// small-drive rule with the ladder below cap (V; 0: no rule). A rung worked
+// out ahead (SolveDrive's) is used as the ladder's own when it belongs to
+// that ladder, instead of being worked out again.
 Harmonics HarmonicsAt(const CircuitSolution& solution, double drive, const std::vector<SampleState>& period,
-                      double cap);
+                      double cap, const std::optional<LadderRung>& ahead = std::nullopt);
 
 // The headroom: the smallest input peak at which some position's grid would
 // reach its cathode or its current reaches 0, on either swing; the swing at it.
@@ -49,12 +62,17 @@ Headroom HeadroomOf(const CircuitSolution& solution);
 
 // What the designer works out at one drive before the harmonics, in one job
 // of the work pool: the headroom, the sine period of `samples` and the
-// samples at ±half the drive. Raises the first fault one thread would have
-// met, up to the period; Halves() raises the half drives' own.
+// samples at ±half the drive, and, when the drive lies below the small-drive
+// cap of that headroom and a coarse period says the ladder will likely be
+// asked, the ladder's first rung for the drive (its halves wait for the
+// headroom's two searches, then run beside the period's).
+// Raises the first fault one thread would have met, up to the period;
+// Halves() raises the half drives' own, the harmonics the rung's.
 class DriveSolution {
 public:
     Headroom Room;
     std::vector<SampleState> Period;
+    std::optional<LadderRung> FirstRung;
     // The samples at +drive/2 and -drive/2.
     std::pair<SampleState, SampleState> Halves() const;
 

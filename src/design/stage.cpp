@@ -140,7 +140,7 @@ StageDesign DesignStage(const StageSettings& settings, double drive, const Tube&
         d.Room = large.Room;
         d.BeyondHeadroom = drive > d.Room.Peak;
         const std::vector<SampleState>& period = large.Period;
-        d.Distortion = HarmonicsAt(*sol, drive, period, SmallDriveCap(d.Room.Peak));
+        d.Distortion = HarmonicsAt(*sol, drive, period, SmallDriveCap(d.Room.Peak), large.FirstRung);
         const SampleState& high = period[256];
         const SampleState& low = period[768];
         d.SwingHigh = SectionPoint(*sol, drive, high);

@@ -4,12 +4,15 @@
 // pool: every circuit of the table, one and two sections, loaded, unbypassed
 // and choke variants, drives below the small-drive cap, at 1 V and beyond the
 // headroom, designed on 1 thread and on 2 and 8 with every job sent to the
-// workers, compared bit for bit, message for message.
+// workers, compared bit for bit, message for message; and the ladder's rung
+// worked out ahead gives what the ladder's own would.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,39 @@ TEST_P(DesignOnThePool, SameDoublesOnEveryThreadCount) {
         EXPECT_EQ(shared.texts, alone.texts) << threads << " threads";
         EXPECT_EQ(shared.bits, alone.bits) << threads << " threads";
     }
+}
+
+// The ladder's first rung, worked out ahead beside the period, gives the
+// harmonics the ladder gives when it works the rung out itself; it is worked
+// out only for a drive below the small-drive cap.
+TEST_P(DesignOnThePool, RungWorkedOutAheadIsTheLaddersOwn) {
+    const Case& c = GetParam();
+    std::shared_ptr<const CircuitSolution> sol;
+    try {
+        sol = DesignStage(c.settings, c.drive).Solution;
+    } catch (const std::exception&) {
+        return;  // no design: nothing to compare
+    }
+    const testing::PoolSettings pool(8, true);
+    const DriveSolution large = SolveDrive(*sol, c.drive, 1024);
+    const double cap = SmallDriveCap(large.Room.Peak);
+    if (large.FirstRung) {
+        EXPECT_GT(cap, c.drive);
+    }
+    const auto harmonics = [&](const std::optional<LadderRung>& ahead) {
+        Result r;
+        try {
+            const Harmonics h = HarmonicsAt(*sol, c.drive, large.Period, cap, ahead);
+            for (double v : {h.OutputPeak, h.Thd}) Add(r, v);
+            for (double v : h.Hd) Add(r, v);
+        } catch (const std::exception& e) {
+            r.texts = e.what();
+        }
+        return r;
+    };
+    const Result ahead = harmonics(large.FirstRung), own = harmonics(std::nullopt);
+    EXPECT_EQ(ahead.bits, own.bits);
+    EXPECT_EQ(ahead.texts, own.texts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Circuits, DesignOnThePool, ::testing::ValuesIn(Cases()),
