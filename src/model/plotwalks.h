@@ -42,19 +42,26 @@ void WalkBiasLine(const TubeModel& model, double rk, std::int32_t endV, std::int
 }
 
 // The bias line (when there is one) and the curve family worked out in one
-// job of the work pool (inline when the work is small), before either is drawn.
-inline void ComputePlotPoints(BiasLine* bias, PlateCurveFamily& family) {
+// job of the work pool (inline when the work is small), before either is
+// drawn; meanwhile() (drawing what needs neither) runs on the calling thread
+// while the workers start, or after the job when it stays inline.
+template <class Meanwhile>
+void ComputePlotPoints(BiasLine* bias, PlateCurveFamily& family, Meanwhile&& meanwhile) {
     const std::size_t biasTasks = bias ? bias->Tasks() : 0;
     const double powers = family.Powers() + (bias ? bias->Powers() : 0.0);
-    WorkPool::Shared().RunSized(biasTasks + family.Tasks(), powers, [&](std::size_t i) {
-        if (i < biasTasks)
-            bias->RunTask(i);
-        else
-            family.RunTask(i - biasTasks);
-    });
+    WorkPool::Shared().RunSizedAlongside(
+        biasTasks + family.Tasks(), powers,
+        [&](std::size_t i) {
+            if (i < biasTasks)
+                bias->RunTask(i);
+            else
+                family.RunTask(i - biasTasks);
+        },
+        meanwhile);
     if (bias) bias->Finish();
     family.Finish();
 }
+inline void ComputePlotPoints(BiasLine* bias, PlateCurveFamily& family) { ComputePlotPoints(bias, family, [] {}); }
 
 // The drawn segment of the load line: from where it enters the plot to B+ at
 // 0 mA. It enters through the left edge at the short-circuit current B+/Ra

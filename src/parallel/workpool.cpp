@@ -174,15 +174,8 @@ void WorkPool::WorkerLoop() {
     }
 }
 
-void WorkPool::RunErased(std::size_t count, void (*call)(void*, std::size_t), void* context) {
-    if (count == 0) return;
-    std::unique_lock slot(jobSlot_, std::defer_lock);
-    if (count == 1 || tlInsideTask || threads_ == 1 || !slot.try_lock()) {
-        NoteJobStart();
-        for (std::size_t i = 0; i < count; ++i) call(context, i);
-        NoteJobEnd();
-        return;
-    }
+bool WorkPool::Post(std::size_t count, void (*call)(void*, std::size_t), void* context) {
+    if (count <= 1 || tlInsideTask || threads_ == 1 || !jobSlot_.try_lock()) return false;
     NoteJobStart();
     // The slot is closed and no worker is counted in: fill it, then open it.
     Job& job = *job_;
@@ -192,8 +185,8 @@ void WorkPool::RunErased(std::size_t count, void (*call)(void*, std::size_t), vo
     job.next.store(0, std::memory_order_relaxed);
     job.errorIndex = std::numeric_limits<std::size_t>::max();
     job.error = nullptr;
-    const unsigned long open = (state_.load(std::memory_order_relaxed) | 1) + 2;  // the next odd value
-    state_.store(open);
+    posted_ = (state_.load(std::memory_order_relaxed) | 1) + 2;  // the next odd value
+    state_.store(posted_);
     // Sleeping workers are woken, only as many as the job can use besides the
     // caller: on a busy machine every thread woken for nothing takes a core's
     // time slice from the threads that work. Spinning ones see the job at once.
@@ -206,6 +199,10 @@ void WorkPool::RunErased(std::size_t count, void (*call)(void*, std::size_t), vo
             for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
         }
     }
+    return true;
+}
+
+void WorkPool::Finish() {
     // The caller works too; when it finds no index left, every index has been
     // taken, and the workers that took one are counted in active_.
     tlInsideTask = true;
@@ -213,7 +210,7 @@ void WorkPool::RunErased(std::size_t count, void (*call)(void*, std::size_t), vo
     tlInsideTask = false;
     // Close the job, then wait for the workers still inside it: a while
     // spinning (the last tasks are short), then asleep.
-    state_.store(open + 1);
+    state_.store(posted_ + 1);
     const long long deadline = NowNs() + kSpinSlackNs;
     for (int k = 1; active_.load() != 0; ++k) {
         CpuRelax();
@@ -226,7 +223,44 @@ void WorkPool::RunErased(std::size_t count, void (*call)(void*, std::size_t), vo
         }
     }
     NoteJobEnd();
-    if (job.error) std::rethrow_exception(std::exchange(job.error, nullptr));
+    std::exception_ptr error = std::exchange(job_->error, nullptr);
+    jobSlot_.unlock();
+    if (error) std::rethrow_exception(error);
+}
+
+void WorkPool::RunErased(std::size_t count, void (*call)(void*, std::size_t), void* context) {
+    if (count == 0) return;
+    if (Post(count, call, context)) {
+        Finish();
+        return;
+    }
+    NoteJobStart();
+    for (std::size_t i = 0; i < count; ++i) call(context, i);
+    NoteJobEnd();
+}
+
+void WorkPool::RunAlongsideErased(std::size_t count, double powers, void (*call)(void*, std::size_t), void* context,
+                                  void (*meanwhile)(void*), void* meanwhileContext) {
+    if (count == 0 || powers < MinParallelPowers() || !Post(count, call, context)) {
+        // As one thread would: the job, then the other work.
+        NoteJobStart();
+        for (std::size_t i = 0; i < count; ++i) call(context, i);
+        NoteJobEnd();
+        meanwhile(meanwhileContext);
+        return;
+    }
+    // The other work runs on the caller while the workers start on the job;
+    // a job it starts runs inline, as one started inside a task.
+    std::exception_ptr error;
+    const bool inside = std::exchange(tlInsideTask, true);
+    try {
+        meanwhile(meanwhileContext);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    tlInsideTask = inside;
+    Finish();  // the job's exception first, as one thread would meet them
+    if (error) std::rethrow_exception(error);
 }
 
 }  // namespace platograph

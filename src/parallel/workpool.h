@@ -108,12 +108,34 @@ public:
         Run(count, std::forward<Task>(task));
     }
 
+    // RunSized(count, powers, task) with meanwhile() run on the calling thread
+    // while the workers start on the job; the caller then works on what is
+    // left and waits for the rest. Small jobs (and jobs that cannot use the
+    // pool) run first, then meanwhile(), as on one thread. The job's
+    // exception comes before meanwhile()'s; a job meanwhile() starts runs on
+    // its thread in index order.
+    template <class Task, class Meanwhile>
+    void RunSizedAlongside(std::size_t count, double powers, Task&& task, Meanwhile&& meanwhile) {
+        using T = std::remove_reference_t<Task>;
+        using M = std::remove_reference_t<Meanwhile>;
+        RunAlongsideErased(
+            count, powers, [](void* context, std::size_t i) { (*static_cast<T*>(context))(i); },
+            const_cast<void*>(static_cast<const void*>(&task)), [](void* context) { (*static_cast<M*>(context))(); },
+            const_cast<void*>(static_cast<const void*>(&meanwhile)));
+    }
+
     // Whether the last job began within kBurstGapNs of the one before it ended.
     bool InBurst() const { return lastGapNs_.load(std::memory_order_relaxed) <= kBurstGapNs; }
 
 private:
     struct Job;
     void RunErased(std::size_t count, void (*call)(void*, std::size_t), void* context);
+    void RunAlongsideErased(std::size_t count, double powers, void (*call)(void*, std::size_t), void* context,
+                            void (*meanwhile)(void*), void* meanwhileContext);
+    // Post opens a job to the workers (false: it cannot use them, nothing
+    // done); Finish works on it with them, waits and rethrows its exception.
+    bool Post(std::size_t count, void (*call)(void*, std::size_t), void* context);
+    void Finish();
     void Start(int threads);
     void Stop();
     void WorkerLoop();
@@ -128,6 +150,7 @@ private:
     std::vector<std::thread> workers_;
     std::mutex jobSlot_;  // held by the one caller whose job the workers serve
     std::unique_ptr<Job> job_;  // the one job slot, reused
+    unsigned long posted_ = 0;  // the state of the open job, while jobSlot_ is held
 
     // state_: the job's generation times 2, plus 1 while the job is open to
     // the workers. A worker counts itself in active_ before it reads state_,

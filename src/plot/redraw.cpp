@@ -303,8 +303,10 @@ bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
     canvas.Clear();
 
     // 10. Grid, overlays, curves with their labels, load line; later stages draw over earlier ones.
-    // The model's points of the bias line and the curves are worked out first,
-    // on every core when there are many; the stages then draw them in order.
+    // The model's points of the bias line and the curves are worked out on
+    // every core when there are many, while this thread draws the stages
+    // that need none of them (grid, Vmax, Imax, hyperbola); the stages after
+    // them then draw the points in order.
     const PixelMap map(state, h);
     PlateCurveFamily family(state.Model, state.GridLineCount, state.StepV, state.EndV, state.EndI);
     // The tasks that work the points out map them to pixels too.
@@ -321,12 +323,12 @@ bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, C
             biasPixels->Map(0, first, end, ip);
         });
     }
-    ComputePlotPoints(bias ? &*bias : nullptr, family);
-
-    DrawGrid(canvas);
-    if (overlays.Vmax) DrawVmaxLine(state, map, canvas);
-    if (overlays.Imax) DrawImaxLine(state, map, canvas);
-    if (overlays.Wp) DrawHyperbola(state, map, canvas);
+    ComputePlotPoints(bias ? &*bias : nullptr, family, [&] {
+        DrawGrid(canvas);
+        if (overlays.Vmax) DrawVmaxLine(state, map, canvas);
+        if (overlays.Imax) DrawImaxLine(state, map, canvas);
+        if (overlays.Wp) DrawHyperbola(state, map, canvas);
+    });
     canvas.MoveTo(0, h);
     if (bias) DrawBiasLine(*bias, *biasPixels, canvas);
     DrawCurves(state, family, curvePixels, map, canvas);

@@ -131,6 +131,55 @@ TEST(WorkPool, BurstsLowerTheLine) {
     EXPECT_EQ(pool.MinParallelPowers(), 4 * WorkPool::kMinParallelPowersPerThread);
 }
 
+// Other work beside a job: it runs once on the caller, every index of the
+// job runs once, a job it starts runs on its thread, and exceptions come in
+// the order of one thread (the job's before the other work's).
+TEST(WorkPool, OtherWorkBesideAJob) {
+    WorkPool pool(8);
+    pool.SetMinParallelPowers(0);
+    const std::thread::id self = std::this_thread::get_id();
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::atomic<int>> calls(50);
+        int meanwhile = 0;
+        pool.RunSizedAlongside(
+            50, 1, [&](std::size_t i) { calls[i].fetch_add(1); },
+            [&] {
+                ++meanwhile;
+                EXPECT_EQ(std::this_thread::get_id(), self);
+                pool.Run(4, [&](std::size_t) { EXPECT_EQ(std::this_thread::get_id(), self); });
+            });
+        EXPECT_EQ(meanwhile, 1);
+        for (auto& c : calls) ASSERT_EQ(c.load(), 1) << round;
+    }
+    const auto outcome = [&](bool jobThrows, bool otherThrows) {
+        std::atomic<int> ran{0};
+        try {
+            pool.RunSizedAlongside(
+                20, 1,
+                [&](std::size_t i) {
+                    ran.fetch_add(1);
+                    if (jobThrows && i == 7) throw std::runtime_error("job");
+                },
+                [&] {
+                    if (otherThrows) throw std::runtime_error("other");
+                });
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(ran.load(), 20);
+            return std::string(e.what());
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(outcome(false, false), "none");
+    EXPECT_EQ(outcome(true, false), "job");
+    EXPECT_EQ(outcome(false, true), "other");
+    EXPECT_EQ(outcome(true, true), "job");
+    // A small job runs first, then the other work, both on the caller.
+    pool.SetMinParallelPowers(-1);
+    std::string order;
+    pool.RunSizedAlongside(3, 0, [&](std::size_t i) { order += std::to_string(i); }, [&] { order += "m"; });
+    EXPECT_EQ(order, "012m");
+}
+
 TEST(WorkPool, ThreadCountFromTheEnvironment) {
     WorkPool pool(WorkPool::DefaultThreads());
     EXPECT_GE(pool.Threads(), 1);
