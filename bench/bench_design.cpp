@@ -49,7 +49,7 @@ void BM_StageSummary(benchmark::State& state) {
         benchmark::DoNotOptimize(platograph::FormatStageSummary(d));
     }
 }
-BENCHMARK(BM_StageSummary)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_StageSummary)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_StageSweep(benchmark::State& state) {
     const StageSettings& c = Stages()[state.range(0)];
@@ -57,6 +57,6 @@ void BM_StageSweep(benchmark::State& state) {
     const platograph::StageDesign d = platograph::DesignStage(c, 1.0);
     for (auto _ : state) benchmark::DoNotOptimize(platograph::DistortionSweep(d));
 }
-BENCHMARK(BM_StageSweep)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StageSweep)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

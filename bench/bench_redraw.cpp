@@ -101,16 +101,18 @@ void BM_Redraw_1080p(benchmark::State& bench) {
 }
 
 // Wall-clock time: a redraw spreads its model work over the work pool's
-// threads, whose time the calling thread's CPU time would leave out.
-BENCHMARK(BM_Redraw_Default)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Redraw_4K)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Floor_4K)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Redraw_1080p)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Floor_Default)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Redraw_DefaultAllOverlays)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Floor_DefaultAllOverlays)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Redraw_Heaviest)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Floor_Heaviest)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// threads, whose time the calling thread's CPU time would leave out. The CPU
+// column is the whole process's: every thread's work, and the workers'
+// waiting between jobs, per redraw (what the cores spend on it).
+BENCHMARK(BM_Redraw_Default)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Redraw_4K)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Floor_4K)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Redraw_1080p)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Floor_Default)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Redraw_DefaultAllOverlays)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Floor_DefaultAllOverlays)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Redraw_Heaviest)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Floor_Heaviest)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace platograph

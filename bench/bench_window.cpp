@@ -60,9 +60,9 @@ void BM_SavePicture_Default(benchmark::State& bench) {
     }
 }
 
-BENCHMARK(BM_Keystroke_Default)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Keystroke_1080p)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_SavePicture_Default)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Keystroke_Default)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Keystroke_1080p)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_SavePicture_Default)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace platograph

@@ -36,16 +36,19 @@ export QT_QPA_PLATFORM=offscreen
   --benchmark_enable_random_interleaving=true \
   --benchmark_out="$OUT" --benchmark_out_format=csv
 
-# Medians of the wall-clock time (the work pool's threads count), in nanoseconds, and the ratios.
+# Medians of the wall-clock time (the work pool's threads count), in
+# nanoseconds, and the ratios; beside them the CPU time (the whole process's
+# for the redraw, keystroke and designer benchmarks, the caller's for the others).
 awk -F, '
   function ns(t, unit) { return unit == "ms" ? t * 1e6 : unit == "us" ? t * 1e3 : unit == "s" ? t * 1e9 : t }
   /_median"?,/ {
-    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/real_time$/, "", name)
+    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/real_time$/, "", name); sub(/\/process_time$/, "", name)
     median[name] = ns($3, $5)
+    cpu[name] = ns($4, $5)
   }
   END {
-    printf "\n%-24s %14s\n", "benchmark (median)", "wall time"
-    for (n in median) printf "%-24s %11.1f us\n", n, median[n] / 1e3
+    printf "\n%-32s %14s %18s\n", "benchmark (median)", "wall time", "CPU (all threads)"
+    for (n in median) printf "%-32s %11.1f us %15.1f us\n", n, median[n] / 1e3, cpu[n] / 1e3
     n = split("BM_Redraw_Default BM_Floor_Default 1.5 " \
               "BM_Redraw_DefaultAllOverlays BM_Floor_DefaultAllOverlays 0.3 " \
               "BM_Redraw_Heaviest BM_Floor_Heaviest 0.3 " \
