@@ -1,19 +1,26 @@
 // The raster canvas's batch of lines: Polyline gives exactly the pixels of
 // LineTo to each point in turn, and leaves the pen at the same place, for
 // zero-length, one-pixel and long steps, points billions of pixels away,
-// every pen width and scale, and lines drawn while a clear is pending.
+// every pen width and scale, and lines drawn while a clear is pending; and
+// whole redraws, faults part way included, draw the same through it as line
+// by line.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "plot/rastercanvas.h"
+#include "plot/redraw.h"
+#include "support/fakes.h"
+#include "support/guiapp.h"
 
 namespace platograph {
 namespace {
@@ -159,6 +166,91 @@ TEST(Polyline, DrawsExactlyThePixelsOfLineToEachPoint) {
                 canvas->LineTo(c.width / 2, c.height / 2);
             }
             ASSERT_EQ(batch.Image(), single.Image()) << Describe(c, pen) << ", the pen after the batch";
+        }
+}
+
+// A canvas without a batch path: Canvas::Polyline's LineTo to each point,
+// into the raster canvas underneath.
+class LineByLine : public Canvas {
+public:
+    explicit LineByLine(RasterCanvas& canvas) : canvas_(canvas) {}
+    std::int32_t Width() const override { return canvas_.Width(); }
+    std::int32_t Height() const override { return canvas_.Height(); }
+    double Scale() const override { return canvas_.Scale(); }
+    void Clear() override { canvas_.Clear(); }
+    void SetPen(Rgb colour, int width) override { canvas_.SetPen(colour, width); }
+    void MoveTo(std::int32_t x, std::int32_t y) override { canvas_.MoveTo(x, y); }
+    void LineTo(std::int32_t x, std::int32_t y) override { canvas_.LineTo(x, y); }
+    void SetFont(const std::string& name, int pointSize, Rgb colour) override {
+        canvas_.SetFont(name, pointSize, colour);
+    }
+    void TextOut(std::int32_t x, std::int32_t y, const std::string& text) override { canvas_.TextOut(x, y, text); }
+
+private:
+    RasterCanvas& canvas_;
+};
+
+struct RedrawCase {
+    const char* name;
+    std::array<const char*, 7> texts;  // tab order: End I, Step V, # Grid Lines, End V, Ra, B+, Rk
+    std::int32_t width, height;
+    const char* error;    // the message the redraw ends with, "" for none
+    bool overlays = true;  // all five on, or all off
+};
+
+const RedrawCase kRedraws[] = {
+    {"Heaviest", {"500", "1", "20", "2000", "10000", "200", "4990"}, 462, 224, ""},
+    {"Default", {"80", "2", "8", "300", "10000", "200", "590"}, 462, 224, ""},
+    {"Widest", {"2000", "100", "50", "5000", "1000", "400", "10"}, 462, 224, ""},
+    {"NegativeRk", {"100", "5", "12", "1000", "5000", "400", "-590"}, 462, 224, ""},
+    {"TinyPlot", {"80", "2", "8", "300", "10000", "200", "590"}, 3, 2, ""},
+    // Curves at grid voltages of +10 kV and up, far outside the plot, then a load line out of range.
+    {"HugeGridVoltagesAndBplus", {"7", "-1e4", "20", "2000", "10000", "1e300", "1e8"}, 462, 224,
+     "Pixel coordinate out of range"},
+    {"BiasLineOverflows", {"1200", "2", "8", "5000", "10000", "200", "1e300"}, 462, 224, "Floating point overflow"},
+    {"GridVoltageOverflows", {"80", "1e308", "8", "300", "10000", "200", "590"}, 462, 224,
+     "Floating point overflow"},
+    // The first curve's column at 0 V is 0 / 0: the point is drawn by LineTo and
+    // fails there (without the Vmax line, which would fail first).
+    {"ZeroEndV", {"80", "2", "8", "00", "10000", "200", "590"}, 462, 224, "Invalid floating point operation", false},
+    {"HyperbolaThroughZeroVolts", {"-80", "2", "8", "300", "10000", "200", "590"}, 462, 224,
+     "Floating point division by zero"},
+};
+
+struct Redrawn {
+    QImage image;
+    std::string error;
+};
+
+Redrawn Redraw(const RedrawCase& c, double scale, bool batch) {
+    testing::EnsureGuiApplication();
+    testing::FakeEntryBoxes boxes;
+    for (std::size_t i = 0; i < kAllEntries.size(); ++i) boxes.Set(kAllEntries[i], c.texts[i]);
+    testing::FakeAxisLabels labels;
+    RasterCanvas raster;
+    raster.SetScale(scale);
+    raster.Resize(c.width, c.height);
+    LineByLine lineByLine(raster);
+    PlotState state;
+    Redrawn r;
+    try {
+        DrawGridLines(state, boxes, labels, batch ? static_cast<Canvas&>(raster) : lineByLine,
+                      Overlays{c.overlays, c.overlays, c.overlays, c.overlays, c.overlays});
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    r.image = raster.Image().copy();
+    return r;
+}
+
+TEST(Polyline, RedrawsDrawTheSameAsLineByLine) {
+    for (const RedrawCase& c : kRedraws)
+        for (double scale : {1.0, 2.0}) {
+            const Redrawn batch = Redraw(c, scale, true), single = Redraw(c, scale, false);
+            EXPECT_EQ(batch.error, c.error) << c.name << " at scale " << scale;
+            EXPECT_EQ(single.error, c.error) << c.name << " at scale " << scale;
+            EXPECT_EQ(batch.image, single.image)
+                << c.name << " at scale " << scale << ": " << FirstDifference(batch.image, single.image);
         }
 }
 
