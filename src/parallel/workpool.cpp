@@ -23,8 +23,10 @@ struct WorkPool::Job {
     void (*call)(void*, std::size_t) = nullptr;
     void* context = nullptr;
     std::size_t count = 0;
-    std::atomic<std::size_t> next{0};
-    std::mutex errorMutex;
+    // Taken by every thread for every task: on a cache line of its own, so
+    // that taking an index does not take the fields above from the others.
+    alignas(kCacheLine) std::atomic<std::size_t> next{0};
+    alignas(kCacheLine) std::mutex errorMutex;
     std::size_t errorIndex = std::numeric_limits<std::size_t>::max();
     std::exception_ptr error;
 };
@@ -125,11 +127,14 @@ bool WorkPool::JobWaiting(unsigned long seen) const {
 
 void WorkPool::Work() {
     Job& job = *job_;
+    const auto call = job.call;
+    void* const context = job.context;
+    const std::size_t count = job.count;
     for (;;) {
         const std::size_t i = job.next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= job.count) return;
+        if (i >= count) return;
         try {
-            job.call(job.context, i);
+            call(context, i);
         } catch (...) {
             std::lock_guard lock(job.errorMutex);
             if (i < job.errorIndex) {

@@ -128,6 +128,7 @@ public:
     bool InBurst() const { return lastGapNs_.load(std::memory_order_relaxed) <= kBurstGapNs; }
 
 private:
+    static constexpr std::size_t kCacheLine = 64;  // bytes
     struct Job;
     void RunErased(std::size_t count, void (*call)(void*, std::size_t), void* context);
     void RunAlongsideErased(std::size_t count, double powers, void (*call)(void*, std::size_t), void* context,
@@ -156,18 +157,20 @@ private:
     // the workers. A worker counts itself in active_ before it reads state_,
     // and the caller closes the job before it waits for active_ to reach 0:
     // a worker either is counted or finds the job closed (both seq_cst).
-    std::atomic<unsigned long> state_{0};
-    std::atomic<int> active_{0};
-    std::atomic<int> sleepers_{0};        // workers waiting on wake_
-    std::atomic<bool> callerWaiting_{false};  // the caller waits on idle_
+    // Read by every waiting worker in its loop, written once a job: on a cache
+    // line apart from the counts the workers write.
+    alignas(kCacheLine) std::atomic<unsigned long> state_{0};
     std::atomic<bool> stop_{false};
+    alignas(kCacheLine) std::atomic<int> active_{0};
+    std::atomic<bool> callerWaiting_{false};  // the caller waits on idle_
+    std::atomic<int> sleepers_{0};            // workers waiting on wake_
     std::mutex mutex_;  // for wake_ and idle_ only
     std::condition_variable wake_;
     std::condition_variable idle_;
 
     // The burst clock (steady-clock nanoseconds): when the last job ended,
     // and the gap before the latest job began.
-    std::atomic<long long> lastEndNs_{0};
+    alignas(kCacheLine) std::atomic<long long> lastEndNs_{0};
     std::atomic<long long> lastGapNs_{kBurstGapNs + 1};
 };
 
