@@ -46,10 +46,35 @@ PlateCurveFamily::PlateCurveFamily(const TubeModel& model, std::int32_t gridLine
         c.blockFault.resize(blocks_);
         c.stop = std::make_unique<std::atomic<std::int32_t>>(INT_MAX);
     }
-    tasks_ = blocks_ * curves_.size();
-    // One power per conducting point (the diode term comes from the table).
-    powers_ = static_cast<double>(curves_.size()) * (lastVolt_ + 1);
     if (lastVolt_ >= 0 && !curves_.empty()) diode_ = DiodePowerTable::For(model, lastVolt_);
+    postedBlocks_ = BlocksLikelyNeeded(stepV);
+    tasks_ = postedBlocks_ * curves_.size();
+    // One power per conducting point (the diode term comes from the table).
+    powers_ = static_cast<double>(curves_.size()) *
+              std::min<double>(lastVolt_ + 1, static_cast<double>(postedBlocks_) * kBlockVolts);
+}
+
+std::size_t PlateCurveFamily::BlocksLikelyNeeded(double stepV) const {
+    // The current rises with the plate voltage and falls as the grid goes
+    // negative, so with a positive Step V every curve passes the current
+    // stop no later than the last (most negative) one: the volt where that
+    // one does, found by halving, bounds the blocks worth giving the workers,
+    // with one block to spare. A guess only: Finish walks on, on the calling
+    // thread, any curve still running past the blocks given out.
+    if (blocks_ == 0 || curves_.empty() || !(stepV > 0) || curves_.back().gridFault) return blocks_;
+    try {
+        const CurveCurrent current(curves_.back().eg, model_);
+        const auto passes = [&](std::int32_t v) { return current(v, diode_->At(v)) * 1000 > currentStop_; };
+        if (!passes(lastVolt_)) return blocks_;
+        std::int32_t lo = -1, hi = lastVolt_;  // passes(hi); lo does not (or is below 0)
+        while (hi - lo > 1) {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            (passes(mid) ? hi : lo) = mid;
+        }
+        return std::min(blocks_, static_cast<std::size_t>(hi / kBlockVolts) + 2);
+    } catch (const ArithmeticError&) {
+        return blocks_;
+    }
 }
 
 void PlateCurveFamily::RunTask(std::size_t i) {
@@ -92,8 +117,16 @@ void PlateCurveFamily::RunTask(std::size_t i) {
 }
 
 void PlateCurveFamily::Finish() {
-    for (Curve& c : curves_) {
+    for (std::size_t k = 0; k < curves_.size(); ++k) {
+        Curve& c = curves_[k];
         if (c.gridFault) continue;
+        // A curve still running at the end of the blocks given out walks on here.
+        bool stopped = false;
+        for (std::size_t b = 0; b < postedBlocks_ && !stopped; ++b) stopped = c.blockStop[b] >= 0;
+        for (std::size_t b = postedBlocks_; b < blocks_ && !stopped; ++b) {
+            RunTask(b * curves_.size() + k);
+            stopped = c.blockStop[b] >= 0;
+        }
         // The first block with a stop: the blocks before it ran to their ends.
         std::size_t b = 0;
         while (b < blocks_ && c.blockStop[b] < 0) ++b;

@@ -87,6 +87,8 @@ public:
     }
 
 private:
+    std::size_t BlocksLikelyNeeded(double stepV) const;
+
     struct Curve {
         double eg = 0;            // V
         bool gridFault = false;   // the grid voltage itself failed
@@ -106,6 +108,7 @@ private:
     double voltageStop_;  // V
     std::int32_t lastVolt_ = -1;  // the last volt any curve can reach
     std::size_t blocks_ = 0;
+    std::size_t postedBlocks_ = 0;  // the blocks given out as tasks; Finish walks on past them
     std::size_t tasks_ = 0;
     double powers_ = 0;
     std::shared_ptr<const DiodePowerTable> diode_;

@@ -104,6 +104,9 @@ const FamilyCase kFamilies[] = {
     {"diode_exponent", With(&TubeModel::LawExponent, 1.5), 8, 2, 300, 80},
     {"zero_decade", With(&TubeModel::DecadeVolts, 0.0), 4, 2, 300, 80},
     {"zero_mu_base", With(&TubeModel::MuBase, 0.0), 4, 2, 300, 80},
+    // The current rises as the grid goes negative: the last curve passes End I
+    // first, so the blocks given out stop short and the others walk on.
+    {"current_rises_below", With(&TubeModel::DecadeVolts, -5.84), 8, 4, 2000, 2000},
 };
 
 class CurveFamilyMatchesWalk : public ::testing::TestWithParam<FamilyCase> {};
