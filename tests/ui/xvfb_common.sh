@@ -13,11 +13,12 @@ require_tools() {
 }
 
 # Prints the id of the top-level window named CAPTION once it appears, within
-# ten seconds; fails with the program's log when the program PID ends first.
+# a minute (a loaded machine can take long to start the program); fails with
+# the program's log when the program PID ends first.
 # Usage: wait_for_caption PID CAPTION LOG
 wait_for_caption() {
   local pid=$1 caption=$2 log=$3 wid _
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     wid=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$caption\"" | head -1 | awk '{print $1}') || true
     if [ -n "$wid" ]; then echo "$wid"; return 0; fi
     if ! kill -0 "$pid" 2>/dev/null; then echo "the program ended early:" >&2; cat "$log" >&2; return 1; fi
@@ -39,7 +40,7 @@ on_xvfb() {
   dir=$(mktemp -d)
   Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$dir/display" 2>"$dir/xvfb.log" &
   xpid=$!
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     display=$(grep -xm1 '[0-9][0-9]*' "$dir/display" 2>/dev/null || true)
     [ -n "$display" ] && break
     kill -0 "$xpid" 2>/dev/null || break

@@ -21,7 +21,7 @@ trap 'kill $pid 2>/dev/null || true' EXIT
 
 # Waits for a visible window whose name is exactly $1; prints its id.
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do echo "$id"; return 0; done
     kill -0 $pid 2>/dev/null || { echo "the program ended early:" >&2; cat "$work/program.log" >&2; return 1; }
     sleep 0.1
@@ -31,7 +31,7 @@ wait_for() {
 }
 # Waits until no visible window is named $1.
 wait_gone() {
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
     sleep 0.1
   done

@@ -26,7 +26,7 @@ find_window() {  # the id of the first visible window whose name contains $1, or
 }
 wait_window() {  # waits for a window whose name contains $1 and prints its id
   local w=""
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     w=$(find_window "$1")
     [ -n "$w" ] && { echo "$w"; return 0; }
     if ! kill -0 $pid 2>/dev/null; then echo "the program ended early:" >&2; cat "$work/program.log" >&2; return 1; fi

@@ -25,7 +25,7 @@ find_window() {  # the id of the first window whose name contains $1, or nothing
   xdotool search --name "$1" 2>/dev/null | head -1 || true
 }
 panel_shows() {  # whether the stage designer is mapped, after up to 5 s of waiting for $1 (yes or no)
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     if [ -n "$(xdotool search --onlyvisible --name "Stage designer" 2>/dev/null | head -1 || true)" ]; then
       [ "$1" = yes ] && return 0
     else
@@ -36,7 +36,7 @@ panel_shows() {  # whether the stage designer is mapped, after up to 5 s of wait
   return 1
 }
 wid=""
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   wid=$(find_window "Platograph for the 6H30")
   [ -n "$wid" ] && break
   if ! kill -0 $pid 2>/dev/null; then echo "the program ended early:"; cat "$work/program.log"; exit 1; fi
@@ -47,7 +47,7 @@ sleep 1
 xdotool windowfocus --sync "$wid"
 xdotool key ctrl+d
 panel=""
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   panel=$(find_window "Stage designer")
   [ -n "$panel" ] && break
   sleep 0.1
