@@ -481,7 +481,7 @@ DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) 
     bool sideFound[2] = {false, false};
     std::atomic<int> sidesDone{0};
     std::vector<SampleState> half[2], rungHalf[2];
-    std::optional<LadderRung> rung[2];
+    std::optional<LadderRung> rung;  // set by the rung's first task when it works the rung out
     std::atomic<int> rungWanted{-1};  // -1 until decided, then 0 or 1
     DriveSolution out;
     const std::vector<std::exception_ptr> faults =
@@ -526,7 +526,7 @@ DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) 
                         while (rungWanted.load(std::memory_order_acquire) < 0) std::this_thread::yield();
                     }
                     if (rungWanted.load(std::memory_order_acquire) == 0) return;
-                    rung[i - 5] = LadderRung{*k, cap, {}, nullptr};
+                    if (i == 5) rung = LadderRung{*k, cap, {}, nullptr};
                     rungHalf[i - 5] = HalfPeriod(sol, RungDrive(cap, *k), sine, i == 5 ? 1 : -1);
                 }
             }
@@ -540,10 +540,10 @@ DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) 
     RaiseIf(faults[1]);
     out.Period = JoinHalves(half[0], half[1], samples);
     out.halvesFault_ = faults[4];
-    if (rung[0]) {
+    if (rung) {
         // The rung as the ladder would have worked it out: the rising half's
         // fault first, as SinePeriod raises it.
-        LadderRung& r = *rung[0];
+        LadderRung& r = *rung;
         r.Fault = faults[5] ? faults[5] : faults[6];
         if (!r.Fault) {
             try {

@@ -233,24 +233,25 @@ void WorkPool::Finish() {
     if (error) std::rethrow_exception(error);
 }
 
-void WorkPool::RunErased(std::size_t count, void (*call)(void*, std::size_t), void* context) {
-    if (count == 0) return;
-    if (Post(count, call, context)) {
-        Finish();
-        return;
-    }
+void WorkPool::RunInline(std::size_t count, void (*call)(void*, std::size_t), void* context) {
     NoteJobStart();
     for (std::size_t i = 0; i < count; ++i) call(context, i);
     NoteJobEnd();
+}
+
+void WorkPool::RunErased(std::size_t count, void (*call)(void*, std::size_t), void* context) {
+    if (count == 0) return;
+    if (Post(count, call, context))
+        Finish();
+    else
+        RunInline(count, call, context);
 }
 
 void WorkPool::RunAlongsideErased(std::size_t count, double powers, void (*call)(void*, std::size_t), void* context,
                                   void (*meanwhile)(void*), void* meanwhileContext) {
     if (count == 0 || powers < MinParallelPowers() || !Post(count, call, context)) {
         // As one thread would: the job, then the other work.
-        NoteJobStart();
-        for (std::size_t i = 0; i < count; ++i) call(context, i);
-        NoteJobEnd();
+        RunInline(count, call, context);
         meanwhile(meanwhileContext);
         return;
     }

@@ -50,9 +50,7 @@ public:
     // after all calls have ended.
     template <class Task>
     void Run(std::size_t count, Task&& task) {
-        using T = std::remove_reference_t<Task>;
-        RunErased(count, [](void* context, std::size_t i) { (*static_cast<T*>(context))(i); },
-                  const_cast<void*>(static_cast<const void*>(&task)));
+        RunErased(count, Call<Task>, Context(task));
     }
 
     // Run, when the job is large enough to gain from the workers: `powers` is
@@ -99,13 +97,10 @@ public:
     }
     template <class Task>
     void RunSized(std::size_t count, double powers, Task&& task) {
-        if (powers < MinParallelPowers()) {
-            NoteJobStart();
-            for (std::size_t i = 0; i < count; ++i) task(i);
-            NoteJobEnd();
-            return;
-        }
-        Run(count, std::forward<Task>(task));
+        if (powers < MinParallelPowers())
+            RunInline(count, Call<Task>, Context(task));
+        else
+            Run(count, std::forward<Task>(task));
     }
 
     // RunSized(count, powers, task) with meanwhile() run on the calling thread
@@ -116,12 +111,10 @@ public:
     // its thread in index order.
     template <class Task, class Meanwhile>
     void RunSizedAlongside(std::size_t count, double powers, Task&& task, Meanwhile&& meanwhile) {
-        using T = std::remove_reference_t<Task>;
         using M = std::remove_reference_t<Meanwhile>;
         RunAlongsideErased(
-            count, powers, [](void* context, std::size_t i) { (*static_cast<T*>(context))(i); },
-            const_cast<void*>(static_cast<const void*>(&task)), [](void* context) { (*static_cast<M*>(context))(); },
-            const_cast<void*>(static_cast<const void*>(&meanwhile)));
+            count, powers, Call<Task>, Context(task), [](void* context) { (*static_cast<M*>(context))(); },
+            Context(meanwhile));
     }
 
     // Whether the last job began within kBurstGapNs of the one before it ended.
@@ -130,6 +123,17 @@ public:
 private:
     static constexpr std::size_t kCacheLine = 64;  // bytes
     struct Job;
+    // A task object behind a plain function pointer and a context pointer.
+    template <class Task>
+    static void Call(void* context, std::size_t i) {
+        (*static_cast<std::remove_reference_t<Task>*>(context))(i);
+    }
+    template <class T>
+    static void* Context(T& object) {
+        return const_cast<void*>(static_cast<const void*>(&object));
+    }
+    // Every task in index order on the calling thread, counted as a job of the burst clock.
+    void RunInline(std::size_t count, void (*call)(void*, std::size_t), void* context);
     void RunErased(std::size_t count, void (*call)(void*, std::size_t), void* context);
     void RunAlongsideErased(std::size_t count, double powers, void (*call)(void*, std::size_t), void* context,
                             void (*meanwhile)(void*), void* meanwhileContext);
