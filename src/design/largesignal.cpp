@@ -476,14 +476,24 @@ DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) 
     // the drive and the two halves of the ladder's first rung, each task on a
     // copy of the solution of its own. The rung's drive comes from the
     // headroom: its tasks wait for the two searches, which lower indices
-    // have taken before them (a thread running the job alone runs them first).
+    // have taken before them (a thread running the job alone runs them
+    // first). The second search to end works out the headroom from the two,
+    // and the second rung half to end the rung's amplitudes, so that only
+    // the joins are left to the caller.
     Side sides[2];
     bool sideFound[2] = {false, false};
     std::atomic<int> sidesDone{0};
+    Headroom room;
+    std::exception_ptr roomFault;
     std::vector<SampleState> half[2], rungHalf[2];
+    std::exception_ptr rungFault[2];
+    std::atomic<int> rungHalvesDone{0};
     std::optional<LadderRung> rung;  // set by the rung's first task when it works the rung out
     std::atomic<int> rungWanted{-1};  // -1 until decided, then 0 or 1
     DriveSolution out;
+    const auto waitForSides = [&] {
+        while (sidesDone.load(std::memory_order_acquire) < 2) std::this_thread::yield();
+    };
     const std::vector<std::exception_ptr> faults =
         RunKeepingFaults(7, 2 * kSidePowers + 2 * PeriodPowers(samples), [&](std::size_t i) {
             switch (i) {
@@ -491,12 +501,22 @@ DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) 
                 case 1: half[i] = HalfPeriod(sol, drive, sine, i == 0 ? 1 : -1); break;
                 case 2:
                 case 3: {
-                    struct Done {
-                        std::atomic<int>& count;
-                        ~Done() { count.fetch_add(1, std::memory_order_release); }
-                    } done{sidesDone};
-                    sides[i - 2] = SideLimit(sol, i == 2 ? 1 : -1);
-                    sideFound[i - 2] = true;
+                    const std::size_t s = i - 2;
+                    std::exception_ptr fault;
+                    try {
+                        sides[s] = SideLimit(sol, s == 0 ? 1 : -1);
+                        sideFound[s] = true;
+                    } catch (...) {
+                        fault = std::current_exception();
+                    }
+                    if (sidesDone.fetch_add(1, std::memory_order_acq_rel) == 1 && sideFound[0] && sideFound[1]) {
+                        try {
+                            room = RoomOf(sol, sides[0], sides[1]);
+                        } catch (...) {
+                            roomFault = std::current_exception();
+                        }
+                    }
+                    if (fault) std::rethrow_exception(fault);
                     break;
                 }
                 case 4:
@@ -506,8 +526,21 @@ DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) 
                 default: {
                     // The rung is worked out only where the ladder is likely to
                     // need it: the first of these tasks looks at a coarse period
-                    // of the drive, the second waits for its decision.
-                    while (sidesDone.load(std::memory_order_acquire) < 2) std::this_thread::yield();
+                    // of the drive, the second waits for its decision. The look
+                    // needs the drive only: with the searches still running
+                    // (threads to spare) it is taken beside them, otherwise
+                    // after them, and only where a rung could be asked.
+                    const std::size_t r = i - 5;
+                    const auto likelyNeeded = [&] {
+                        try {
+                            return LadderLikelyNeeded(sol, drive);
+                        } catch (...) {
+                            return true;
+                        }
+                    };
+                    std::optional<bool> needed;
+                    if (r == 0 && sidesDone.load(std::memory_order_acquire) < 2) needed = likelyNeeded();
+                    waitForSides();
                     if (!sideFound[0] || !sideFound[1]) return;
                     // The headroom's peak as RoomOf takes it, and the ladder's cap from it.
                     const Side& nearer = sides[0].Peak <= sides[1].Peak ? sides[0] : sides[1];
@@ -515,19 +548,32 @@ DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) 
                     const double cap = SmallDriveCap(nearer.Peak);
                     const std::optional<int> k = FirstRungFor(sol, cap, drive);
                     if (!k) return;
-                    if (i == 5) {
-                        bool needed = true;
-                        try {
-                            needed = LadderLikelyNeeded(sol, drive);
-                        } catch (...) {
-                        }
-                        rungWanted.store(needed ? 1 : 0, std::memory_order_release);
+                    if (r == 0) {
+                        if (!needed) needed = likelyNeeded();
+                        if (*needed) rung = LadderRung{*k, cap, {}, nullptr};
+                        rungWanted.store(*needed ? 1 : 0, std::memory_order_release);
                     } else {
                         while (rungWanted.load(std::memory_order_acquire) < 0) std::this_thread::yield();
                     }
                     if (rungWanted.load(std::memory_order_acquire) == 0) return;
-                    if (i == 5) rung = LadderRung{*k, cap, {}, nullptr};
-                    rungHalf[i - 5] = HalfPeriod(sol, RungDrive(cap, *k), sine, i == 5 ? 1 : -1);
+                    try {
+                        rungHalf[r] = HalfPeriod(sol, RungDrive(cap, *k), sine, r == 0 ? 1 : -1);
+                    } catch (...) {
+                        rungFault[r] = std::current_exception();
+                    }
+                    if (rungHalvesDone.fetch_add(1, std::memory_order_acq_rel) == 1) {
+                        // The rung as the ladder would have worked it out: the
+                        // rising half's fault first, as SinePeriod raises it.
+                        rung->Fault = rungFault[0] ? rungFault[0] : rungFault[1];
+                        if (!rung->Fault) {
+                            try {
+                                rung->Amplitudes =
+                                    HarmonicAmplitudes(Outputs(JoinHalves(rungHalf[0], rungHalf[1], samples)));
+                            } catch (...) {
+                                rung->Fault = std::current_exception();
+                            }
+                        }
+                    }
                 }
             }
         });
@@ -535,25 +581,13 @@ DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) 
     // harmonics (the caller's, the rung's among them), the half drives.
     RaiseIf(faults[2]);
     RaiseIf(faults[3]);
-    out.Room = RoomOf(sol, sides[0], sides[1]);
+    RaiseIf(roomFault);
+    out.Room = room;
     RaiseIf(faults[0]);
     RaiseIf(faults[1]);
     out.Period = JoinHalves(half[0], half[1], samples);
     out.halvesFault_ = faults[4];
-    if (rung) {
-        // The rung as the ladder would have worked it out: the rising half's
-        // fault first, as SinePeriod raises it.
-        LadderRung& r = *rung;
-        r.Fault = faults[5] ? faults[5] : faults[6];
-        if (!r.Fault) {
-            try {
-                r.Amplitudes = HarmonicAmplitudes(Outputs(JoinHalves(rungHalf[0], rungHalf[1], samples)));
-            } catch (...) {
-                r.Fault = std::current_exception();
-            }
-        }
-        out.FirstRung = std::move(r);
-    }
+    out.FirstRung = std::move(rung);
     return out;
 }
 

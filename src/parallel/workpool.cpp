@@ -149,13 +149,24 @@ void WorkPool::WorkerLoop() {
     tlInsideTask = true;
     unsigned long seen = 0;  // the state of the last job served
     for (;;) {
-        // Wait for a job: spinning for a while when jobs come in a burst, then asleep.
+        // Wait for a job: spinning for a while when jobs come in a burst, then
+        // asleep. The window counts from the end of the job just served: a
+        // worker done with its part while other threads are still on longer
+        // tasks spins on until they are done (for up to kBurstGapNs), since
+        // the next job of a burst comes a gap after this one ends, and a
+        // worker asleep by then starts its tasks tens of microseconds late.
         const long long window = SpinWindowNs();
         if (window > 0) {
-            const long long deadline = NowNs() + window;
+            const long long start = NowNs();
+            long long deadline = start + window;
             for (int k = 1; !JobWaiting(seen) && !stop_.load(std::memory_order_relaxed); ++k) {
                 CpuRelax();
-                if (k % 64 == 0 && NowNs() > deadline) break;
+                if (k % 64 != 0) continue;
+                const long long now = NowNs();
+                const bool running =
+                    state_.load(std::memory_order_relaxed) == seen || active_.load(std::memory_order_relaxed) > 0;
+                if (running && now - start < kBurstGapNs) deadline = now + window;
+                if (now > deadline) break;
             }
         }
         if (!JobWaiting(seen)) {
@@ -213,10 +224,11 @@ void WorkPool::Finish() {
     tlInsideTask = true;
     Work();
     tlInsideTask = false;
-    // Close the job, then wait for the workers still inside it: a while
-    // spinning (the last tasks are short), then asleep.
+    // Close the job, then wait for the workers still inside it: spinning for
+    // up to kBurstGapNs (a caller put to sleep wakes tens of microseconds
+    // after the last task ends), then asleep.
     state_.store(posted_ + 1);
-    const long long deadline = NowNs() + kSpinSlackNs;
+    const long long deadline = NowNs() + kBurstGapNs;
     for (int k = 1; active_.load() != 0; ++k) {
         CpuRelax();
         if (k % 64 == 0 && NowNs() > deadline) {

@@ -78,9 +78,10 @@ public:
     // Jobs closer together than this (from one's end to the next's start, any
     // job given to RunSized or Run, inline or not) make a burst: the workers
     // then wait for the next job spinning for up to twice the last gap plus
-    // kSpinSlackNs before they sleep. Apart from bursts (a user typing, jobs
-    // milliseconds apart) they sleep as soon as a job is done, so no core
-    // spins for nothing.
+    // kSpinSlackNs from the end of the job before they sleep, and a caller
+    // waits for a job's last tasks spinning for up to this long. Apart from
+    // bursts (a user typing, jobs milliseconds apart) workers sleep as soon
+    // as a job is done, so no core spins for nothing.
     static constexpr long long kBurstGapNs = 1'000'000;
     static constexpr long long kSpinSlackNs = 50'000;
 
