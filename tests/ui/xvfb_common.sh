@@ -29,26 +29,37 @@ wait_for_caption() {
 }
 
 # Runs a command on a virtual X server of its own and returns its status.
-# Xvfb takes the first free display number itself (-displayfd) and writes it
-# once it accepts connections, so checks started at the same moment never
-# land on one server (as two `xvfb-run -a` can, each taking the other's
-# number and then finding the server gone).
+# The display number is drawn at random from 1000 to 33767, not the first
+# free one: with every check's server started and stopped on the lowest
+# numbers at the same moments, a program was once handed a number it could
+# not connect to ("could not connect to display :3", one run of many), a
+# server of another check having just left it. Drawn from a wide range, the
+# numbers of checks running together stay apart. A number in use makes Xvfb
+# exit at once, and another is drawn. Xvfb writes the number to -displayfd
+# once it accepts connections.
 # Usage: on_xvfb WIDTHxHEIGHTxDEPTH command [args...]
 on_xvfb() {
   local screen=$1; shift
-  local dir xpid display="" rc=0 _
+  local dir xpid="" display="" rc=0 number _ attempt
   dir=$(mktemp -d)
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$dir/display" 2>"$dir/xvfb.log" &
-  xpid=$!
-  for _ in $(seq 600); do
-    display=$(grep -xm1 '[0-9][0-9]*' "$dir/display" 2>/dev/null || true)
+  for attempt in $(seq 20); do
+    number=$((1000 + RANDOM))
+    : >"$dir/display"
+    Xvfb ":$number" -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$dir/display" 2>"$dir/xvfb.log" &
+    xpid=$!
+    for _ in $(seq 600); do
+      display=$(grep -xm1 '[0-9][0-9]*' "$dir/display" 2>/dev/null || true)
+      [ -n "$display" ] && break
+      kill -0 "$xpid" 2>/dev/null || break
+      sleep 0.1
+    done
     [ -n "$display" ] && break
-    kill -0 "$xpid" 2>/dev/null || break
-    sleep 0.1
+    kill "$xpid" 2>/dev/null || true
+    wait "$xpid" 2>/dev/null || true
   done
   if [ -z "$display" ]; then
     echo "Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2
-    kill "$xpid" 2>/dev/null || true; rm -rf "$dir"; return 1
+    rm -rf "$dir"; return 1
   fi
   DISPLAY=:$display "$@" || rc=$?
   kill "$xpid" 2>/dev/null || true
