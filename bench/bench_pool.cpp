@@ -91,35 +91,24 @@ namespace {
 // Jobs back to back, as the designer gives them: one long task (the first,
 // `long_powers` powers) beside seven short ones (100 powers each). Workers
 // done with a short task must still be awake when the next job comes, after
-// the long task ends; `late_us` is the mean, over the jobs, of the latest
-// start of a short task after its job began (a worker woken from sleep
-// starts tens of microseconds late on a virtual machine). Seen on the 8-core
-// development VM, 8 threads: with a long task of 4000 powers (110 us) the
-// short tasks started 48 us late and a job took 127 to 131 us while workers
-// slept once their own part was done; spinning to the job's end they start
-// 2 us late and a job takes 110 us. At 1000 powers both start within 3 us.
+// the long task ends, or the next job's short tasks start tens of
+// microseconds late (a worker woken from sleep, on a virtual machine) and
+// the job takes that much longer than its long task. Seen on the 8-core
+// development VM, 8 threads, long task of 4000 powers (110 us): 127 to 131 us
+// a job while workers slept once their own part was done (the short tasks
+// started 48 us late), 110 us spinning to the job's end (2 us late). No
+// counters: every benchmark's counters must match in scripts/bench.sh's CSV.
 //
 //   platograph-bench --threads=8 --benchmark_filter=PoolUneven
 void BM_PoolUnevenJobs(benchmark::State& state) {
     const auto longPowers = static_cast<std::size_t>(state.range(0));
     constexpr std::size_t kTasks = 8, kShortPowers = 100;
-    using Clock = std::chrono::steady_clock;
     std::vector<double> slots(kTasks);
-    std::vector<Clock::time_point> started(kTasks);
-    double lateNs = 0;
     for (auto _ : state) {
-        const auto begin = Clock::now();
-        WorkPool::Shared().Run(kTasks, [&](std::size_t i) {
-            started[i] = Clock::now();
-            slots[i] = PowerChain(i == 0 ? longPowers : kShortPowers, i);
-        });
-        const auto latest = *std::max_element(started.begin() + 1, started.end());
-        lateNs += std::chrono::duration<double, std::nano>(latest - begin).count();
+        WorkPool::Shared().Run(kTasks,
+                               [&](std::size_t i) { slots[i] = PowerChain(i == 0 ? longPowers : kShortPowers, i); });
         benchmark::DoNotOptimize(slots.data());
     }
-    using benchmark::Counter;
-    state.counters["late_us"] = Counter(lateNs / 1e3, Counter::kAvgIterations);
-    state.counters["threads"] = WorkPool::Shared().Threads();
 }
 BENCHMARK(BM_PoolUnevenJobs)->Arg(1000)->Arg(4000)->ArgName("long_powers")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
