@@ -94,13 +94,13 @@ const QColor kMaroon(128, 0, 0);
 
 }  // namespace
 
-THyperlinkLabel::THyperlinkLabel(const QUrl& target, const QString& text, QWidget* parent)
+HyperlinkLabel::HyperlinkLabel(const QUrl& target, const QString& text, QWidget* parent)
     : QLabel(text, parent), target_(target) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
 }
 
-bool THyperlinkLabel::Jump() {
+bool HyperlinkLabel::Jump() {
     if (!isEnabled()) return false;
     const bool opened = UrlOpener() ? UrlOpener()(target_) : QDesktopServices::openUrl(target_);
     if (!opened) {
@@ -111,16 +111,16 @@ bool THyperlinkLabel::Jump() {
     return opened;
 }
 
-void THyperlinkLabel::SetUrlOpenerForTests(std::function<bool(const QUrl&)> opener) {
+void HyperlinkLabel::SetUrlOpenerForTests(std::function<bool(const QUrl&)> opener) {
     UrlOpener() = std::move(opener);
 }
 
-void THyperlinkLabel::mousePressEvent(QMouseEvent* event) {
+void HyperlinkLabel::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton;
     event->accept();
 }
 
-void THyperlinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+void HyperlinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = pressed_ && event->button() == Qt::LeftButton &&
                        rect().contains(event->position().toPoint());
     pressed_ = false;
@@ -128,7 +128,7 @@ void THyperlinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (click) Jump();
 }
 
-TAboutBox::TAboutBox(QWidget* owner)
+AboutBox::AboutBox(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("AboutBox"));
@@ -147,35 +147,35 @@ TAboutBox::TAboutBox(QWidget* owner)
     okButton_->setDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
-    notebook1_ = new QStackedWidget(this);
-    notebook1_->setObjectName(QStringLiteral("Notebook1"));
-    notebook1_->setGeometry(8, 8, 321, 209);
-    notebook1_->setFocusPolicy(Qt::NoFocus);
+    pages_ = new QStackedWidget(this);
+    pages_->setObjectName(QStringLiteral("Notebook1"));
+    pages_->setGeometry(8, 8, 321, 209);
+    pages_->setFocusPolicy(Qt::NoFocus);
     auto* defaultPage = new QWidget;
     defaultPage->setObjectName(QStringLiteral("Default"));
     auto* disclaimerPage = new QWidget;
     disclaimerPage->setObjectName(QStringLiteral("1"));
-    notebook1_->addWidget(defaultPage);
-    notebook1_->addWidget(disclaimerPage);
+    pages_->addWidget(defaultPage);
+    pages_->addWidget(disclaimerPage);
     BuildDefaultPage(defaultPage);
     BuildDisclaimerPage(disclaimerPage);
-    notebook1_->setCurrentIndex(0);
+    pages_->setCurrentIndex(0);
 
-    speedButton1_ = new QToolButton(this);
-    speedButton1_->setObjectName(QStringLiteral("SpeedButton1"));
-    speedButton1_->setText(QStringLiteral("DISCLAIMER"));
-    speedButton1_->setCheckable(true);
-    speedButton1_->setAutoRaise(false);
-    speedButton1_->setFocusPolicy(Qt::NoFocus);
-    speedButton1_->setFont(ArialFont(13, true));
-    SetTextColour(speedButton1_, kRed);
-    speedButton1_->setGeometry(8, 226, 145, 25);
-    connect(speedButton1_, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    disclaimerButton_ = new QToolButton(this);
+    disclaimerButton_->setObjectName(QStringLiteral("SpeedButton1"));
+    disclaimerButton_->setText(QStringLiteral("DISCLAIMER"));
+    disclaimerButton_->setCheckable(true);
+    disclaimerButton_->setAutoRaise(false);
+    disclaimerButton_->setFocusPolicy(Qt::NoFocus);
+    disclaimerButton_->setFont(ArialFont(13, true));
+    SetTextColour(disclaimerButton_, kRed);
+    disclaimerButton_->setGeometry(8, 226, 145, 25);
+    connect(disclaimerButton_, &QToolButton::clicked, this, [this] { ShowChosenPage(); });
 
     okButton_->setFocus(Qt::OtherFocusReason);
 }
 
-void TAboutBox::BuildDefaultPage(QWidget* page) {
+void AboutBox::BuildDefaultPage(QWidget* page) {
     Bevel(page, "Bevel1");
     const QString product = QStringLiteral("HalvoRex Platograph for the 6H30");
     // The product line three times: teal underneath, the black shadow one pixel
@@ -201,7 +201,7 @@ void TAboutBox::BuildDefaultPage(QWidget* page) {
 
     QFont linkFont = SystemFont(13);
     linkFont.setUnderline(true);
-    link_ = new THyperlinkLabel(QUrl(MakerAddress()), MakerAddress(), page);
+    link_ = new HyperlinkLabel(QUrl(MakerAddress()), MakerAddress(), page);
     link_->setObjectName(QStringLiteral("LMDSimpleLabel1"));
     link_->setFont(linkFont);
     SetTextColour(link_, kBlue);
@@ -219,7 +219,7 @@ void TAboutBox::BuildDefaultPage(QWidget* page) {
     rule->setPalette(p);
 }
 
-void TAboutBox::BuildDisclaimerPage(QWidget* page) {
+void AboutBox::BuildDisclaimerPage(QWidget* page) {
     const QColor text = palette().color(QPalette::WindowText);
     FixedLabel(page, "Label5",
                QStringLiteral("This program is intended for amusement and instructional purposes") +
@@ -238,13 +238,13 @@ void TAboutBox::BuildDisclaimerPage(QWidget* page) {
     Bevel(page, "Bevel2");
 }
 
-QString TAboutBox::MakerAddress() { return QStringLiteral("https://www.halvorex.com"); }
+QString AboutBox::MakerAddress() { return QStringLiteral("https://www.halvorex.com"); }
 
-int TAboutBox::PageIndex() const { return notebook1_->currentIndex(); }
+int AboutBox::PageIndex() const { return pages_->currentIndex(); }
 
-void TAboutBox::SpeedButton1Click() { notebook1_->setCurrentIndex(speedButton1_->isChecked() ? 1 : 0); }
+void AboutBox::ShowChosenPage() { pages_->setCurrentIndex(disclaimerButton_->isChecked() ? 1 : 0); }
 
-void TAboutBox::keyPressEvent(QKeyEvent* event) {
+void AboutBox::keyPressEvent(QKeyEvent* event) {
     // The box has no cancel button: Escape does nothing.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
@@ -253,7 +253,7 @@ void TAboutBox::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TAboutBox::showEvent(QShowEvent* event) {
+void AboutBox::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
         CentreOnScreen(this);

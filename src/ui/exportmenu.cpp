@@ -17,7 +17,7 @@
 #include "plot/curvedatasettings.h"
 #include "plot/filesave.h"
 #include "plot/identity.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace platograph {
 
@@ -75,7 +75,7 @@ bool HasExtensionOf(const QString& fileName, const QString& filter) {
 
 // The chosen file, with the chosen type's extension; nothing when cancelled.
 // A typed name ending in another offered type's extension chooses that type.
-std::optional<std::pair<QString, int>> AskFileName(TSchematicForm& form, const ExportDialogSettings& settings) {
+std::optional<std::pair<QString, int>> AskFileName(MainWindow& form, const ExportDialogSettings& settings) {
     const std::optional<ExportChoice> choice =
         FileNameHook() ? FileNameHook()(&form, settings) : AskWithFileDialog(&form, settings);
     if (!choice) return std::nullopt;
@@ -97,8 +97,8 @@ QByteArray ToBytes(const std::string& text) { return QByteArray::fromStdString(t
 
 // Redraws, and refuses to export settings the window draws nothing for (a box
 // still being typed), as the command does, before any dialog opens.
-void RedrawForExport(TSchematicForm& form) {
-    form.DrawGridLines();
+void RedrawForExport(MainWindow& form) {
+    form.Redraw();
     if (const auto typed = form.BoxStillTyped())
         throw std::runtime_error(StillTypedMessage(*typed, form.EntryTexts()[static_cast<std::size_t>(*typed)]));
 }
@@ -136,7 +136,7 @@ QString WithFilterExtension(const QString& fileName, const QString& filter) {
     return extensions.isEmpty() ? fileName : fileName + QLatin1Char('.') + extensions.front();
 }
 
-PictureSettings WindowPictureSettings(const TSchematicForm& form) {
+PictureSettings WindowPictureSettings(const MainWindow& form) {
     PictureSettings settings;
     settings.texts = form.EntryTexts();
     settings.overlays = form.OverlayStates();
@@ -150,7 +150,7 @@ PictureSettings WindowPictureSettings(const TSchematicForm& form) {
     return settings;
 }
 
-void ExportPicture(TSchematicForm& form) {
+void ExportPicture(MainWindow& form) {
     RedrawForExport(form);
     const ExportDialogSettings dialog{QStringLiteral("Export picture"),
                                       {QStringLiteral("PNG picture (*.png)"),
@@ -172,7 +172,7 @@ void ExportPicture(TSchematicForm& form) {
     SaveBytesWhole(chosen->first, bytes);
 }
 
-void PrintPlot(TSchematicForm& form) {
+void PrintPlot(MainWindow& form) {
     RedrawForExport(form);
     const PictureSettings picture = WindowPictureSettings(form);
     // Raises the faults of the entries before the dialog opens.
@@ -183,7 +183,7 @@ void PrintPlot(TSchematicForm& form) {
     if (print) PrintPicture(picture, printer);
 }
 
-void ExportCurveData(TSchematicForm& form) {
+void ExportCurveData(MainWindow& form) {
     RedrawForExport(form);
     const ExportDialogSettings dialog{QStringLiteral("Export curves as CSV"),
                                       {QStringLiteral("CSV curve data (*.csv)")},
@@ -193,7 +193,7 @@ void ExportCurveData(TSchematicForm& form) {
     SaveBytesWhole(chosen->first, ToBytes(CurveDataCsv(CurveDataSettingsOf(form.State(), form.OverlayStates()))));
 }
 
-void ExportSpiceModel(TSchematicForm& form) {
+void ExportSpiceModel(MainWindow& form) {
     const ExportDialogSettings dialog{QStringLiteral("Export SPICE model"),
                                       {QStringLiteral("ngspice model (*.cir *.lib)"),
                                        QStringLiteral("LTspice model (*.lib)")},
@@ -205,14 +205,14 @@ void ExportSpiceModel(TSchematicForm& form) {
                    ToBytes(SpiceModelText(TubeOf(form.State()), dialect, ProgramVersion().toStdString())));
 }
 
-std::optional<std::pair<QString, int>> AskExportFileName(TSchematicForm& form, const ExportDialogSettings& settings) {
+std::optional<std::pair<QString, int>> AskExportFileName(MainWindow& form, const ExportDialogSettings& settings) {
     return AskFileName(form, settings);
 }
 
-QMenu* BuildPlotMenu(TSchematicForm& form, QWidget* plot) {
+QMenu* BuildPlotMenu(MainWindow& form, QWidget* plot) {
     auto* menu = new QMenu(&form);
     menu->setObjectName(QStringLiteral("PlotMenu"));
-    const auto add = [&](const char* name, const QString& text, void (*handler)(TSchematicForm&),
+    const auto add = [&](const char* name, const QString& text, void (*handler)(MainWindow&),
                          const QKeySequence& shortcut = {}) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
@@ -234,7 +234,7 @@ QMenu* BuildPlotMenu(TSchematicForm& form, QWidget* plot) {
     if (auto* copy = form.findChild<QAction*>(QStringLiteral("ActCopyReadout"), Qt::FindDirectChildrenOnly))
         menu->addAction(copy);
     else
-        add("ActCopyReadout", QStringLiteral("Copy readout"), [](TSchematicForm& f) { f.CopyReadout(); });
+        add("ActCopyReadout", QStringLiteral("Copy readout"), [](MainWindow& f) { f.CopyReadout(); });
 
     auto* first = new ShortcutsFirst({QKeySequence(Qt::CTRL | Qt::Key_E), QKeySequence(Qt::CTRL | Qt::Key_P)}, menu);
     // An editable combo box hands the shortcut query to its line edit directly.

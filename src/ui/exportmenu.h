@@ -19,7 +19,7 @@ class QWidget;
 
 namespace platograph {
 
-class TSchematicForm;
+class MainWindow;
 
 // What an export's save dialog offers.
 struct ExportDialogSettings {
@@ -51,25 +51,25 @@ QString WithFilterExtension(const QString& fileName, const QString& filter);
 // Asks for a file name to save to through the provider (the save dialog by
 // default): the name with its type's extension and the index of the type;
 // none when cancelled.
-std::optional<std::pair<QString, int>> AskExportFileName(TSchematicForm& form, const ExportDialogSettings& settings);
+std::optional<std::pair<QString, int>> AskExportFileName(MainWindow& form, const ExportDialogSettings& settings);
 
 // The picture of the window's plot: its entry texts, overlays and plot size,
 // with the caption on.
-PictureSettings WindowPictureSettings(const TSchematicForm& form);
+PictureSettings WindowPictureSettings(const MainWindow& form);
 
 // The handlers; each redraws first, so that what is written is the plot of the
 // current settings, and the plot's exports refuse settings the window draws
 // nothing for ("End V: '' draws nothing (...)", as the command says) before their
 // dialog opens. Nothing happens when the dialog is cancelled. They raise their
 // errors (SaveError, PictureError, the redraw's).
-void ExportPicture(TSchematicForm& form);
-void PrintPlot(TSchematicForm& form);
-void ExportCurveData(TSchematicForm& form);
-void ExportSpiceModel(TSchematicForm& form);
+void ExportPicture(MainWindow& form);
+void PrintPlot(MainWindow& form);
+void ExportCurveData(MainWindow& form);
+void ExportSpiceModel(MainWindow& form);
 
 // The context menu of plot (objectName "PlotMenu", a child of the form) with
 // its five actions, the two shortcuts added to the window as well. The menu
 // pops up on a right click on plot.
-QMenu* BuildPlotMenu(TSchematicForm& form, QWidget* plot);
+QMenu* BuildPlotMenu(MainWindow& form, QWidget* plot);
 
 }  // namespace platograph

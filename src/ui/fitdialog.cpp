@@ -13,7 +13,7 @@
 
 #include "fit/constants.h"
 #include "ui/measurements.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace platograph {
 

@@ -12,7 +12,7 @@
 
 #include "fit/reportlines.h"
 #include "ui/measurements.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace platograph {
 

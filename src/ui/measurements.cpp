@@ -19,7 +19,7 @@
 #include "ui/exportmenu.h"
 #include "ui/fitdialog.h"
 #include "ui/matchdialog.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace platograph {
 
@@ -68,9 +68,9 @@ void PlaceBesideWindow(QWidget* dialog, const QWidget& window, bool below) {
 
 void SetOpenFileNamesProvider(OpenFileNamesProvider provider) { OpenHook() = std::move(provider); }
 
-Measurements::Measurements(TSchematicForm& form) : QObject(&form), form_(form) {
+Measurements::Measurements(MainWindow& form) : QObject(&form), form_(form) {
     setObjectName(QStringLiteral("Measurements"));
-    TSchematicForm* window = &form;
+    MainWindow* window = &form;
     QMenu* menu = form.PlotMenu();
     menu->addSeparator();
     const auto add = [&](const char* name, const QString& text, auto handler, const QKeySequence& key = {}) {
@@ -150,7 +150,7 @@ void Measurements::Rebuild() {
                                                                                          : MarkerShape::Diamond));
     UpdateActions();
     emit SamplesChanged();
-    form_.DrawGridLines();
+    form_.Redraw();
 }
 
 void Measurements::UpdateActions() {
@@ -206,7 +206,7 @@ void Measurements::UseTube(const std::optional<TubeFile>& tube) {
     ApplyTube(form_.State(), inUse_);
     UpdateActions();
     emit TubeChanged();
-    form_.DrawGridLines();
+    form_.Redraw();
 }
 
 void Measurements::SetLastFitted(const TubeFile& tube) {

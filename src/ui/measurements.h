@@ -29,7 +29,7 @@ class QWidget;
 
 namespace platograph {
 
-class TSchematicForm;
+class MainWindow;
 class FitDialog;
 class MatchDialog;
 
@@ -46,7 +46,7 @@ class Measurements : public QObject {  // objectName "Measurements", a child of 
     Q_OBJECT
 public:
     // Adds the actions to the window and its plot menu.
-    explicit Measurements(TSchematicForm& form);
+    explicit Measurements(MainWindow& form);
     ~Measurements() override;
 
     // Opens each file as a sample, all or none: a file that cannot be read
@@ -95,7 +95,7 @@ public:
     FitDialog* ShowFitDialog();
     MatchDialog* ShowMatchDialog();
 
-    TSchematicForm& Form() const { return form_; }
+    MainWindow& Form() const { return form_; }
 
 signals:
     void SamplesChanged();
@@ -105,7 +105,7 @@ private:
     void Rebuild();  // the plot items from the samples, then a redraw
     void UpdateActions();
 
-    TSchematicForm& form_;
+    MainWindow& form_;
     std::vector<Sample> samples_;
     PlotItems items_;
     QAction* open_ = nullptr;

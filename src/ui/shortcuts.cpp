@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace platograph {
 
@@ -36,7 +36,7 @@ private:
     QWidget* plot_;
 };
 
-QAction* AddAction(TSchematicForm& form, const char* name, const QString& text, const QKeySequence& key) {
+QAction* AddAction(MainWindow& form, const char* name, const QString& text, const QKeySequence& key) {
     auto* action = new QAction(text, &form);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(key);
@@ -47,14 +47,14 @@ QAction* AddAction(TSchematicForm& form, const char* name, const QString& text, 
 
 }  // namespace
 
-void AddShortcuts(TSchematicForm& form, QWidget* plot) {
-    TSchematicForm* window = &form;
+void AddShortcuts(MainWindow& form, QWidget* plot) {
+    MainWindow* window = &form;
     QObject::connect(AddAction(form, kSaveBmpAction, QStringLiteral("Save BMP"), QKeySequence(Qt::CTRL | Qt::Key_S)),
-                     &QAction::triggered, window, [window] { window->Guarded([window] { window->SpeedButton2Click(); }); });
+                     &QAction::triggered, window, [window] { window->Guarded([window] { window->SaveBmp(); }); });
     QObject::connect(AddAction(form, kCopyReadoutAction, QStringLiteral("Copy readout"), QKeySequence::Copy),
                      &QAction::triggered, window, [window] { window->Guarded([window] { window->CopyReadout(); }); });
     QObject::connect(AddAction(form, kAboutAction, QStringLiteral("About"), QKeySequence(Qt::Key_F1)),
-                     &QAction::triggered, window, [window] { window->Guarded([window] { window->SpeedButton1Click(); }); });
+                     &QAction::triggered, window, [window] { window->Guarded([window] { window->ShowAbout(); }); });
 
     auto* router = new CopyKeyRouter(plot, &form);
     for (QComboBox* box : form.findChildren<QComboBox*>()) {

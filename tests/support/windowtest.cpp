@@ -12,15 +12,15 @@ namespace platograph::testing {
 
 void WindowTest::SetUp() {
     ASSERT_TRUE(dir.isValid());
-    TSchematicForm::SetErrorBoxForTests([this](const QString& message) { errors.push_back(message); });
-    form = std::make_unique<TSchematicForm>();
+    MainWindow::SetErrorBoxForTests([this](const QString& message) { errors.push_back(message); });
+    form = std::make_unique<MainWindow>();
     form->show();
     QCoreApplication::processEvents();
 }
 
 void WindowTest::TearDown() {
     form.reset();
-    TSchematicForm::SetErrorBoxForTests({});
+    MainWindow::SetErrorBoxForTests({});
     SetSaveFileNameProvider({});
     SetExportFileNameProvider({});
     SetPrintDialogProvider({});

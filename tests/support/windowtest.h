@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace platograph::testing {
 
@@ -39,7 +39,7 @@ protected:
     static QByteArray Read(const QString& path);
     static void Write(const QString& path, const QByteArray& bytes);
 
-    std::unique_ptr<TSchematicForm> form;
+    std::unique_ptr<MainWindow> form;
     QStringList errors;  // the error boxes shown, in order
     QTemporaryDir dir;
 };

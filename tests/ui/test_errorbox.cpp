@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 // The window test below asks for a plot image of a petabyte: under
 // AddressSanitizer that must fail as it does in the C library, by a null
@@ -26,8 +26,8 @@ std::vector<QMessageBox*> OpenBoxes() {
 }
 
 TEST(ErrorBoxTest, ErrorsRaisedWhileABoxIsOpenOpenNoOtherBox) {
-    TSchematicForm::SetErrorBoxForTests({});  // the real QMessageBox
-    TSchematicForm form;
+    MainWindow::SetErrorBoxForTests({});  // the real QMessageBox
+    MainWindow form;
     form.show();
     QCoreApplication::processEvents();
     auto* endV = form.findChild<QComboBox*>("CmbBxEndV");
@@ -73,17 +73,17 @@ TEST(ErrorBoxTest, ErrorsRaisedWhileABoxIsOpenOpenNoOtherBox) {
 
     // The next error after the box has closed is shown again.
     int shown = 0;
-    TSchematicForm::SetErrorBoxForTests([&](const QString&) { ++shown; });
-    form.Guarded([&] { form.DrawGridLines(); });
+    MainWindow::SetErrorBoxForTests([&](const QString&) { ++shown; });
+    form.Guarded([&] { form.Redraw(); });
     EXPECT_EQ(shown, 1);
-    TSchematicForm::SetErrorBoxForTests({});
+    MainWindow::SetErrorBoxForTests({});
 }
 
 TEST(ErrorBoxTest, APlotImageThatCannotBeAllocatedIsAnErrorAndTheWindowKeepsItsSize) {
     QStringList errors;
-    TSchematicForm::SetErrorBoxForTests([&](const QString& m) { errors.push_back(m); });
+    MainWindow::SetErrorBoxForTests([&](const QString& m) { errors.push_back(m); });
     {
-        TSchematicForm form;
+        MainWindow form;
         form.show();
         QCoreApplication::processEvents();
         const QSize before = form.size();
@@ -106,7 +106,7 @@ TEST(ErrorBoxTest, APlotImageThatCannotBeAllocatedIsAnErrorAndTheWindowKeepsItsS
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         EXPECT_EQ(form.PlotImage().size(), plotBefore + QSize(20, 10));
     }
-    TSchematicForm::SetErrorBoxForTests({});
+    MainWindow::SetErrorBoxForTests({});
 }
 
 }  // namespace

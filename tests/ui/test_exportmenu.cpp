@@ -29,7 +29,7 @@
 #include "ui/exportmenu.h"
 #include "plot/identity.h"
 #include "support/windowtest.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 #include "renderprogram.h"
 
 namespace platograph {
@@ -303,7 +303,7 @@ TEST_F(ExportMenuTest, TheWindowsTubeGoesWithEveryExport) {
     sample.Model.DiodeRatio = 3.2;
     sample.Limits.Vmax = 200;
     SetTube(form->State(), sample);
-    form->DrawGridLines();
+    form->Redraw();
 
     const Tube carried = WindowPictureSettings(*form).tube;
     EXPECT_EQ(carried.Name, sample.Name);
@@ -395,10 +395,10 @@ TEST_F(ExportMenuTest, CopyReadoutPutsTheLastReadoutLineOnTheClipboard) {
     QGuiApplication::clipboard()->setText("before");
     form->CopyReadout();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before") << "no readout shown yet";
-    form->PaintBox1MouseMove(231, 140);
+    form->ShowReadoutAt(231, 140);
     const QString shown = form->StatusText();
-    form->PaintBox1MouseMove(-5, -5);  // the pointer leaves; the last line shown stays
-    form->PaintBox1MouseMove(231, 140);
+    form->ShowReadoutAt(-5, -5);  // the pointer leaves; the last line shown stays
+    form->ShowReadoutAt(231, 140);
     Action("ActCopyReadout")->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), shown.trimmed());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Vp=  150. v"));

@@ -25,7 +25,7 @@
 #include "ui/fitdialog.h"
 #include "ui/matchdialog.h"
 #include "ui/measurements.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 #include "ui/stagepanel.h"
 #include "support/windowtest.h"
 
@@ -126,10 +126,10 @@ TEST_F(MeasurementsTest, ABadFileSaysWhyAndChangesNothing) {
 }
 
 TEST_F(MeasurementsTest, TheReadoutNearAPointAddsItsValues) {
-    form->PaintBox1MouseMove(200, 100);
+    form->ShowReadoutAt(200, 100);
     const QString without = form->StatusText();
     OpenWithAction({Fixture("B1.utd")});
-    form->PaintBox1MouseMove(200, 100);
+    form->ShowReadoutAt(200, 100);
     const QString far = form->StatusText();
     const PixelMap map(form->State(), form->PlotImage().height());
     const MeasuredPoint* near = nullptr;
@@ -140,7 +140,7 @@ TEST_F(MeasurementsTest, TheReadoutNearAPointAddsItsValues) {
     // Where no marker is near, the readout is as without samples.
     ASSERT_FALSE(M().NearestPoint(200, 100).has_value());
     EXPECT_EQ(far, without);
-    form->PaintBox1MouseMove(x + 1, y - 1);
+    form->ShowReadoutAt(x + 1, y - 1);
     const QString text = form->StatusText();
     EXPECT_TRUE(text.contains(QStringLiteral("B1: Vg %1 V").arg(near->GridV))) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("Ia "))) << text.toStdString();

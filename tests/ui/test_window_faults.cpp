@@ -20,7 +20,7 @@
 
 #include "ui/savebmp.h"
 #include "support/windowtest.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace platograph {
 namespace {

@@ -24,19 +24,19 @@ namespace platograph {
 class StagePanel;
 class Measurements;
 
-class TSchematicForm : public QWidget {  // objectName "SchematicForm"
+class MainWindow : public QWidget {  // objectName "SchematicForm"
     Q_OBJECT
 public:
-    explicit TSchematicForm(QWidget* parent = nullptr);
-    ~TSchematicForm() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The handlers raise their errors; only where an event enters the program
     // (a signal, show, resize, a pointer move) does Guarded() catch them.
-    void DrawGridLines();                   // the full redraw
+    void Redraw();                   // the full redraw
     // The cursor readout at device pixel (x, y) of the plot image into PaintBox1's hint and the status bar.
-    void PaintBox1MouseMove(int x, int y);
-    void SpeedButton1Click();               // About box, then redraw
-    void SpeedButton2Click();               // Save BMP
+    void ShowReadoutAt(int x, int y);
+    void ShowAbout();               // About box, then redraw
+    void SaveBmp();               // Save BMP
     const QImage& PlotImage() const;        // the retained plot surface, PaintBox1's size in device pixels
     // The plot at scale 1, PaintBox1's size in logical pixels: what Save BMP
     // pictures, the same on every screen. Raises what the redraw raises.
@@ -103,7 +103,7 @@ protected:
 private:
     void BuildControls();
     void Wire();
-    void FormResize();
+    void LayOutPlot();
     void ShowHint();  // the application's current hint (its long part) into the status bar
 
     struct Impl;
