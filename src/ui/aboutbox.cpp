@@ -16,11 +16,6 @@ namespace platograph {
 
 namespace {
 
-std::function<bool(const QUrl&)>& UrlOpener() {
-    static std::function<bool(const QUrl&)> opener;
-    return opener;
-}
-
 // The design fonts on this system: Arial and Times New Roman by their metric
 // twins, the system font by the default sans; heights in pixels.
 QFont ArialFont(int pixelHeight, bool bold = false) { return DesignFont("Liberation Sans", pixelHeight, bold); }
@@ -94,25 +89,21 @@ const QColor kMaroon(128, 0, 0);
 
 }  // namespace
 
-HyperlinkLabel::HyperlinkLabel(const QUrl& target, const QString& text, QWidget* parent)
-    : QLabel(text, parent), target_(target) {
+HyperlinkLabel::HyperlinkLabel(const QUrl& target, const QString& text, QWidget* parent, UrlOpener opener)
+    : QLabel(text, parent), target_(target), opener_(std::move(opener)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
 }
 
 bool HyperlinkLabel::Jump() {
     if (!isEnabled()) return false;
-    const bool opened = UrlOpener() ? UrlOpener()(target_) : QDesktopServices::openUrl(target_);
+    const bool opened = opener_ ? opener_(target_) : QDesktopServices::openUrl(target_);
     if (!opened) {
         // No jump any more, and no message: the link simply goes grey.
         setEnabled(false);
         unsetCursor();
     }
     return opened;
-}
-
-void HyperlinkLabel::SetUrlOpenerForTests(std::function<bool(const QUrl&)> opener) {
-    UrlOpener() = std::move(opener);
 }
 
 void HyperlinkLabel::mousePressEvent(QMouseEvent* event) {
@@ -128,9 +119,10 @@ void HyperlinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (click) Jump();
 }
 
-AboutBox::AboutBox(QWidget* owner)
+AboutBox::AboutBox(QWidget* owner, UrlOpener urlOpener)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      urlOpener_(std::move(urlOpener)) {
     setObjectName(QStringLiteral("AboutBox"));
     setAttribute(Qt::WA_DeleteOnClose);  // a new box every time, freed when it closes
     setWindowTitle(QStringLiteral("About HalvoRex Platograph"));
@@ -201,7 +193,7 @@ void AboutBox::BuildDefaultPage(QWidget* page) {
 
     QFont linkFont = SystemFont(13);
     linkFont.setUnderline(true);
-    link_ = new HyperlinkLabel(QUrl(MakerAddress()), MakerAddress(), page);
+    link_ = new HyperlinkLabel(QUrl(MakerAddress()), MakerAddress(), page, urlOpener_);
     link_->setObjectName(QStringLiteral("LMDSimpleLabel1"));
     link_->setFont(linkFont);
     SetTextColour(link_, kBlue);

@@ -16,21 +16,21 @@ class QToolButton;
 
 namespace platograph {
 
+// Opens a web address; false when the system cannot. Empty: QDesktopServices::openUrl.
+using UrlOpener = std::function<bool(const QUrl&)>;
+
 // A label that shows a web address and opens it with the system's handler when
 // clicked (left button pressed and released over it). When the system cannot
 // open it, the label disables itself for the rest of its life, without a message.
 class HyperlinkLabel : public QLabel {
     Q_OBJECT
 public:
-    HyperlinkLabel(const QUrl& target, const QString& text, QWidget* parent);
+    // opener replaces the system's (QDesktopServices::openUrl) when given.
+    HyperlinkLabel(const QUrl& target, const QString& text, QWidget* parent, UrlOpener opener = {});
 
     const QUrl& Target() const { return target_; }
     // Asks the system to open the target; false (and disabled) when it failed.
     bool Jump();
-
-    // Replaces the system's opener (QDesktopServices::openUrl); an empty
-    // function restores it.
-    static void SetUrlOpenerForTests(std::function<bool(const QUrl&)> opener);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -38,6 +38,7 @@ protected:
 
 private:
     QUrl target_;
+    UrlOpener opener_;
     bool pressed_ = false;
 };
 
@@ -47,7 +48,8 @@ private:
 class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit AboutBox(QWidget* owner);
+    // urlOpener opens the maker's link (empty: the system's handler).
+    explicit AboutBox(QWidget* owner, UrlOpener urlOpener = {});
 
     // The maker's web address behind the link.
     static QString MakerAddress();
@@ -73,6 +75,7 @@ private:
     QToolButton* disclaimerButton_ = nullptr;
     QPushButton* okButton_ = nullptr;
     HyperlinkLabel* link_ = nullptr;
+    UrlOpener urlOpener_;
     bool centred_ = false;
 };
 

@@ -126,11 +126,6 @@ const ControlRow kControls[] = {
     {"StatusBar1", K::StatusBar, {0, 339, 510, 28}, kLeft | kRight | kBottom, nullptr, kNone, Fit::None, kPlain, nullptr, false},
 };
 
-std::function<void(const QString&)>& ErrorBoxHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-
 template <class... Fs>
 struct Overloaded : Fs... {
     using Fs::operator()...;
@@ -178,9 +173,11 @@ struct MainWindow::Impl {
     RedrawFollower follower;               // told how every redraw ended
     PlotItems items;                       // drawn over the plot after the stage designer's marks
     Measurements* measurements = nullptr;  // measured samples and the tube in use, a child of the form
+    WindowHooks hooks;                     // the dialogs to ask
 };
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent), impl_(std::make_unique<Impl>()) {
+MainWindow::MainWindow(WindowHooks hooks, QWidget* parent) : QWidget(parent), impl_(std::make_unique<Impl>()) {
+    impl_->hooks = std::move(hooks);
     InstallFontSubstitutions();
     setObjectName(QStringLiteral("SchematicForm"));
     setWindowTitle(QString::fromUtf8(kMainWindowCaption));
@@ -437,7 +434,7 @@ void MainWindow::ShowReadoutAt(int x, int y) {
 
 void MainWindow::ShowAbout() {
     // The box frees itself when it closes.
-    QPointer<AboutBox> box = new AboutBox(this);
+    QPointer<AboutBox> box = new AboutBox(this, impl_->hooks.urlOpener);
     box->exec();
     Redraw();
 }
@@ -447,7 +444,8 @@ void MainWindow::ShowAbout() {
 // after saving or cancelling the plot is redrawn.
 void MainWindow::SaveBmp() {
     Redraw();
-    SaveBmpPicture(this, LogicalPlotImage(), LabelCaptions(), PlotFileName(TubeOf(impl_->state)));
+    SaveBmpPicture(this, impl_->hooks.saveBmpFileName, LogicalPlotImage(), LabelCaptions(),
+                   PlotFileName(TubeOf(impl_->state)));
     Redraw();
 }
 
@@ -501,16 +499,15 @@ bool MainWindow::Guarded(const std::function<void()>& body) {
         message = WithFullStop(MessageOf(std::current_exception()));
     }
     ShowErrorBoxOnce([&] {
-        if (ErrorBoxHook())
-            ErrorBoxHook()(message);
+        if (impl_->hooks.errorBox)
+            impl_->hooks.errorBox(this, message);
         else
             QMessageBox::critical(this, QString::fromUtf8(kApplicationTitle), message);
     });
     return false;
 }
 
-void MainWindow::SetErrorBoxForTests(std::function<void(const QString& message)> box) {
-    ErrorBoxHook() = std::move(box);
-}
+const WindowHooks& MainWindow::Hooks() const { return impl_->hooks; }
+WindowHooks& MainWindow::Hooks() { return impl_->hooks; }
 
 }  // namespace platograph

@@ -18,12 +18,11 @@ namespace {
 class AboutBoxTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        HyperlinkLabel::SetUrlOpenerForTests({});
         if (box) delete box.data();
     }
-    // A new box, shown without a modal loop of its own.
+    // A new box, shown without a modal loop of its own; its link opens through opener.
     AboutBox* Open() {
-        box = new AboutBox(nullptr);
+        box = new AboutBox(nullptr, opener);
         box->open();
         QCoreApplication::processEvents();
         return box;
@@ -46,6 +45,7 @@ protected:
         QApplication::sendEvent(w, &release);
     }
     QPointer<AboutBox> box;
+    UrlOpener opener;  // empty: the system's
 };
 
 TEST_F(AboutBoxTest, OpensOnTheLogoPageWithTheDesignLayout) {
@@ -167,10 +167,10 @@ TEST_F(AboutBoxTest, CloseBoxClosesAndDeletes) {
 
 TEST_F(AboutBoxTest, ClickingTheLinkAsksTheSystemToOpenIt) {
     QList<QUrl> asked;
-    HyperlinkLabel::SetUrlOpenerForTests([&](const QUrl& url) {
+    opener = [&](const QUrl& url) {
         asked.push_back(url);
         return true;
-    });
+    };
     AboutBox* b = Open();
     ClickLink(b->Link());
     ClickLink(b->Link());
@@ -185,10 +185,10 @@ TEST_F(AboutBoxTest, ClickingTheLinkAsksTheSystemToOpenIt) {
 
 TEST_F(AboutBoxTest, AFailingLinkDisablesItselfUntilTheBoxCloses) {
     int calls = 0;
-    HyperlinkLabel::SetUrlOpenerForTests([&](const QUrl&) {
+    opener = [&](const QUrl&) {
         ++calls;
         return false;
-    });
+    };
     AboutBox* b = Open();
     ClickLink(b->Link());
     EXPECT_FALSE(b->Link()->isEnabled());
@@ -197,7 +197,7 @@ TEST_F(AboutBoxTest, AFailingLinkDisablesItselfUntilTheBoxCloses) {
     EXPECT_EQ(calls, 1);
     b->OkButton()->click();
     FlushDeletes();
-    HyperlinkLabel::SetUrlOpenerForTests([](const QUrl&) { return true; });
+    opener = [](const QUrl&) { return true; };
     AboutBox* next = Open();
     EXPECT_TRUE(next->Link()->isEnabled());
 }

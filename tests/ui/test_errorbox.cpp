@@ -26,8 +26,7 @@ std::vector<QMessageBox*> OpenBoxes() {
 }
 
 TEST(ErrorBoxTest, ErrorsRaisedWhileABoxIsOpenOpenNoOtherBox) {
-    MainWindow::SetErrorBoxForTests({});  // the real QMessageBox
-    MainWindow form;
+    MainWindow form;  // the real QMessageBox
     form.show();
     QCoreApplication::processEvents();
     auto* endV = form.findChild<QComboBox*>("CmbBxEndV");
@@ -73,17 +72,17 @@ TEST(ErrorBoxTest, ErrorsRaisedWhileABoxIsOpenOpenNoOtherBox) {
 
     // The next error after the box has closed is shown again.
     int shown = 0;
-    MainWindow::SetErrorBoxForTests([&](const QString&) { ++shown; });
+    form.Hooks().errorBox = [&](QWidget*, const QString&) { ++shown; };
     form.Guarded([&] { form.Redraw(); });
     EXPECT_EQ(shown, 1);
-    MainWindow::SetErrorBoxForTests({});
 }
 
 TEST(ErrorBoxTest, APlotImageThatCannotBeAllocatedIsAnErrorAndTheWindowKeepsItsSize) {
     QStringList errors;
-    MainWindow::SetErrorBoxForTests([&](const QString& m) { errors.push_back(m); });
+    WindowHooks hooks;
+    hooks.errorBox = [&](QWidget*, const QString& m) { errors.push_back(m); };
     {
-        MainWindow form;
+        MainWindow form(hooks);
         form.show();
         QCoreApplication::processEvents();
         const QSize before = form.size();
@@ -106,7 +105,6 @@ TEST(ErrorBoxTest, APlotImageThatCannotBeAllocatedIsAnErrorAndTheWindowKeepsItsS
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         EXPECT_EQ(form.PlotImage().size(), plotBefore + QSize(20, 10));
     }
-    MainWindow::SetErrorBoxForTests({});
 }
 
 }  // namespace

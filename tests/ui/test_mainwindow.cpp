@@ -499,15 +499,15 @@ TEST_F(MainWindowTest, CtrlSSavesAndF1OpensTheAboutBox) {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     int asked = 0;
-    SetSaveFileNameProvider([&](QWidget*, const SaveDialogSettings& settings) {
+    form->Hooks().saveBmpFileName = [&](QWidget*, const SaveDialogSettings& settings) {
         ++asked;
         EXPECT_EQ(settings.fileName, "Plate curves for 6H30");
         return std::optional<QString>();
-    });
+    };
     QWidget* focus = Box("CmbBxEndI");
     focus->setFocus();
     QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
-    SetSaveFileNameProvider({});
+    form->Hooks().saveBmpFileName = nullptr;
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(Box("CmbBxEndI")->currentText(), "80");  // no key reached the box
 

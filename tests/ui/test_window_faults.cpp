@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(QFile::link(Path("device"), Path("to-device")));
     }
     void SaveBmpAs(const QString& name) {
-        SetSaveFileNameProvider([name](QWidget*, const SaveDialogSettings&) { return name; });
+        form->Hooks().saveBmpFileName = [name](QWidget*, const SaveDialogSettings&) { return name; };
         form->findChild<QToolButton*>("SpeedButton2")->click();
     }
     QMap<QString, QByteArray> Snapshot() const {
