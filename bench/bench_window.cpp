@@ -9,14 +9,14 @@
 #include <memory>
 
 #include "plot/bitmapexport.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace platograph {
 namespace {
 
 // The window shown, its plot area plotWidth x plotHeight.
-std::unique_ptr<TSchematicForm> OpenWindow(int plotWidth, int plotHeight) {
-    auto form = std::make_unique<TSchematicForm>();
+std::unique_ptr<MainWindow> OpenWindow(int plotWidth, int plotHeight) {
+    auto form = std::make_unique<MainWindow>();
     form->show();
     QApplication::processEvents();
     auto* plot = form->findChild<QWidget*>(QStringLiteral("PaintBox1"));

@@ -258,7 +258,8 @@ std::vector<OptionRow> OwnTubeRows() {
 
 // ---- The table ----------------------------------------------------------
 
-std::vector<OptionRow> MakeTable() {
+// The entry boxes, then the overlay toggles.
+std::vector<OptionRow> SettingRows() {
     std::vector<OptionRow> rows;
     for (const BoxOption& box : kBoxOptions) rows.push_back(BoxRow(box));
 
@@ -268,7 +269,12 @@ std::vector<OptionRow> MakeTable() {
     rows.push_back(Toggle("--wp", "shows the dissipation limit Wp, the " + Number(limits.Wp) + " W hyperbola", &Overlays::Wp));
     rows.push_back(Toggle("--rk-line", "shows the bias line of Rk", &Overlays::RkLine));
     rows.push_back(Toggle("--load-line", "shows the load line of Ra from B+", &Overlays::LoadLine));
+    return rows;
+}
 
+// The plot's size, the picture files and how they are drawn.
+std::vector<OptionRow> PictureRows() {
+    std::vector<OptionRow> rows;
     const std::string largest = std::to_string(kLargestPlotSide);
     OptionRow size;
     size.name = "--size";
@@ -322,7 +328,12 @@ std::vector<OptionRow> MakeTable() {
     noCaption.needs = {"--png", "--svg", "--pdf"};
     noCaption.handle = [](RenderRequest& request, const std::string&) { request.caption = false; };
     rows.push_back(noCaption);
+    return rows;
+}
 
+// CSV, the SPICE model and the readout.
+std::vector<OptionRow> DataRows() {
+    std::vector<OptionRow> rows;
     const char* data = "Data for other programs";
     rows.push_back(Output("--csv", "writes every curve point as drawn, as CSV (- for standard output)",
                           OutputKind::Csv, true, data));
@@ -355,10 +366,12 @@ std::vector<OptionRow> MakeTable() {
         request.readouts.push_back(*xy);
     };
     rows.push_back(readout);
+    return rows;
+}
 
-    for (OptionRow& row : StageRows()) rows.push_back(std::move(row));
-    for (OptionRow& row : OwnTubeRows()) rows.push_back(std::move(row));
-
+// Help, version and the completion script.
+std::vector<OptionRow> AboutRows() {
+    std::vector<OptionRow> rows;
     const char* about = "About the command";
     OptionRow help;
     help.name = "--help";
@@ -378,8 +391,11 @@ std::vector<OptionRow> MakeTable() {
     completion.group = about;
     completion.handle = [](RenderRequest& request, const std::string&) { request.completion = true; };
     rows.push_back(completion);
+    return rows;
+}
 
-    // Every output stores its file the same way; the last of an option counts.
+// Every output stores its file the same way; the last of an option counts.
+void StoreOutputsAlike(std::vector<OptionRow>& rows) {
     for (OptionRow& row : rows) {
         if (!row.output) continue;
         row.handle = [option = row](RenderRequest& request, const std::string& value) {
@@ -391,6 +407,22 @@ std::vector<OptionRow> MakeTable() {
             outputs.push_back(RequestedOutput{option.name, *option.output, file});
         };
     }
+}
+
+void Append(std::vector<OptionRow>& rows, std::vector<OptionRow> group) {
+    for (OptionRow& row : group) rows.push_back(std::move(row));
+}
+
+// The groups in the order the help lists them.
+std::vector<OptionRow> MakeTable() {
+    std::vector<OptionRow> rows;
+    Append(rows, SettingRows());
+    Append(rows, PictureRows());
+    Append(rows, DataRows());
+    Append(rows, StageRows());
+    Append(rows, OwnTubeRows());
+    Append(rows, AboutRows());
+    StoreOutputsAlike(rows);
     return rows;
 }
 

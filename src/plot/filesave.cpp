@@ -17,16 +17,6 @@ namespace platograph {
 
 namespace {
 
-std::function<void()>& BeforeRenameHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
-bool& NoHardLinks() {
-    static bool noLinks = false;
-    return noLinks;
-}
-
 std::string FullName(const QString& fileName) { return QFileInfo(fileName).absoluteFilePath().toStdString(); }
 
 // "Cannot create file <full name>", with the system's reason when it gave one.
@@ -188,10 +178,10 @@ std::string WriteTemporary(const Target& target, const QByteArray& bytes, Leftov
 // Keeps the file target replaces under a name of its own until the save is
 // over: a second link to it, or where the file system has no links (vfat) a
 // copy with the same bytes, owner and mode.
-std::string KeepOld(const Target& target, Leftovers& leftovers) {
+std::string KeepOld(const Target& target, Leftovers& leftovers, bool noHardLinks) {
     std::string kept;
     const auto link = [&](const std::string& path) {
-        if (NoHardLinks()) {
+        if (noHardLinks) {
             errno = EPERM;  // what vfat answers
             return -1;
         }
@@ -212,9 +202,11 @@ std::string KeepOld(const Target& target, Leftovers& leftovers) {
 
 void CheckSaveTarget(const QString& fileName) { (void)Inspect(fileName); }
 
-void SaveBytesWhole(const QString& fileName, const QByteArray& bytes) { SaveFilesWhole({{fileName, bytes}}); }
+void SaveBytesWhole(const QString& fileName, const QByteArray& bytes, const SaveOptions& options) {
+    SaveFilesWhole({{fileName, bytes}}, options);
+}
 
-void SaveFilesWhole(const std::vector<std::pair<QString, QByteArray>>& files) {
+void SaveFilesWhole(const std::vector<std::pair<QString, QByteArray>>& files, const SaveOptions& options) {
     std::vector<Target> targets;
     for (const auto& file : files) {
         targets.push_back(Inspect(file.first));
@@ -229,9 +221,9 @@ void SaveFilesWhole(const std::vector<std::pair<QString, QByteArray>>& files) {
     // last rename is the one that cannot be followed by a failure.
     std::vector<std::string> kept(files.size());
     for (std::size_t i = 0; i + 1 < files.size(); ++i)
-        if (targets[i].existed) kept[i] = KeepOld(targets[i], leftovers);
+        if (targets[i].existed) kept[i] = KeepOld(targets[i], leftovers, options.noHardLinks);
 
-    if (BeforeRenameHook()) BeforeRenameHook()();
+    if (options.beforeRename) options.beforeRename();
     for (std::size_t i = 0; i < targets.size(); ++i) {
         if (::rename(temporaries[i].c_str(), targets[i].path.c_str()) == 0) {
             leftovers.Release(temporaries[i]);
@@ -251,9 +243,5 @@ void SaveFilesWhole(const std::vector<std::pair<QString, QByteArray>>& files) {
         StreamWriteError(targets[i].name, error);
     }
 }
-
-void SetBeforeRenameHookForTests(std::function<void()> hook) { BeforeRenameHook() = std::move(hook); }
-
-void SetNoHardLinksForTests(bool noLinks) { NoHardLinks() = noLinks; }
 
 }  // namespace platograph

@@ -28,6 +28,16 @@ namespace platograph {
 // refused. Writes nothing.
 void CheckSaveTarget(const QString& fileName);
 
+// How a save goes about its work; the default is the real thing. Tests set
+// the rest to reach the paths a real disk seldom takes.
+struct SaveOptions {
+    // Runs after every temporary file is complete, just before the first rename.
+    std::function<void()> beforeRename;
+    // Acts as on a file system without hard links (vfat), where the files a
+    // save replaces are kept as copies.
+    bool noHardLinks = false;
+};
+
 // Replaces (or creates) fileName with exactly bytes. Raises SaveError
 // "Cannot create file <full name>" as CheckSaveTarget does or when the
 // temporary file cannot be made, and "Stream write error" when any write, the
@@ -35,7 +45,7 @@ void CheckSaveTarget(const QString& fileName);
 // carry the file's full name and the system's reason in what(). A replaced
 // file keeps its permission bits exactly (and its owner where the user may
 // give it).
-void SaveBytesWhole(const QString& fileName, const QByteArray& bytes);
+void SaveBytesWhole(const QString& fileName, const QByteArray& bytes, const SaveOptions& options = {});
 
 // All files or none: every target is checked and written to its temporary
 // file first; only when all are complete are they put in place, in order, each
@@ -43,14 +53,6 @@ void SaveBytesWhole(const QString& fileName, const QByteArray& bytes);
 // one rename fails, the files already put in place are put back as they were.
 // Errors as SaveBytesWhole. Two entries naming one file are a logic error of
 // the caller (std::invalid_argument).
-void SaveFilesWhole(const std::vector<std::pair<QString, QByteArray>>& files);
-
-// Tests only: runs hook after every temporary file is complete, just before
-// the first rename (an empty function removes it).
-void SetBeforeRenameHookForTests(std::function<void()> hook);
-
-// Tests only: the save acts as on a file system without hard links (vfat),
-// where the files it replaces are kept as copies (false: as it is).
-void SetNoHardLinksForTests(bool noLinks);
+void SaveFilesWhole(const std::vector<std::pair<QString, QByteArray>>& files, const SaveOptions& options = {});
 
 }  // namespace platograph

@@ -16,11 +16,6 @@ namespace platograph {
 
 namespace {
 
-std::function<bool(const QUrl&)>& UrlOpener() {
-    static std::function<bool(const QUrl&)> opener;
-    return opener;
-}
-
 // The design fonts on this system: Arial and Times New Roman by their metric
 // twins, the system font by the default sans; heights in pixels.
 QFont ArialFont(int pixelHeight, bool bold = false) { return DesignFont("Liberation Sans", pixelHeight, bold); }
@@ -94,15 +89,15 @@ const QColor kMaroon(128, 0, 0);
 
 }  // namespace
 
-THyperlinkLabel::THyperlinkLabel(const QUrl& target, const QString& text, QWidget* parent)
-    : QLabel(text, parent), target_(target) {
+HyperlinkLabel::HyperlinkLabel(const QUrl& target, const QString& text, QWidget* parent, UrlOpener opener)
+    : QLabel(text, parent), target_(target), opener_(std::move(opener)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
 }
 
-bool THyperlinkLabel::Jump() {
+bool HyperlinkLabel::Jump() {
     if (!isEnabled()) return false;
-    const bool opened = UrlOpener() ? UrlOpener()(target_) : QDesktopServices::openUrl(target_);
+    const bool opened = opener_ ? opener_(target_) : QDesktopServices::openUrl(target_);
     if (!opened) {
         // No jump any more, and no message: the link simply goes grey.
         setEnabled(false);
@@ -111,16 +106,12 @@ bool THyperlinkLabel::Jump() {
     return opened;
 }
 
-void THyperlinkLabel::SetUrlOpenerForTests(std::function<bool(const QUrl&)> opener) {
-    UrlOpener() = std::move(opener);
-}
-
-void THyperlinkLabel::mousePressEvent(QMouseEvent* event) {
+void HyperlinkLabel::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton;
     event->accept();
 }
 
-void THyperlinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+void HyperlinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = pressed_ && event->button() == Qt::LeftButton &&
                        rect().contains(event->position().toPoint());
     pressed_ = false;
@@ -128,9 +119,10 @@ void THyperlinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (click) Jump();
 }
 
-TAboutBox::TAboutBox(QWidget* owner)
+AboutBox::AboutBox(QWidget* owner, UrlOpener urlOpener)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      urlOpener_(std::move(urlOpener)) {
     setObjectName(QStringLiteral("AboutBox"));
     setAttribute(Qt::WA_DeleteOnClose);  // a new box every time, freed when it closes
     setWindowTitle(QStringLiteral("About HalvoRex Platograph"));
@@ -147,35 +139,35 @@ TAboutBox::TAboutBox(QWidget* owner)
     okButton_->setDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
-    notebook1_ = new QStackedWidget(this);
-    notebook1_->setObjectName(QStringLiteral("Notebook1"));
-    notebook1_->setGeometry(8, 8, 321, 209);
-    notebook1_->setFocusPolicy(Qt::NoFocus);
+    pages_ = new QStackedWidget(this);
+    pages_->setObjectName(QStringLiteral("Notebook1"));
+    pages_->setGeometry(8, 8, 321, 209);
+    pages_->setFocusPolicy(Qt::NoFocus);
     auto* defaultPage = new QWidget;
     defaultPage->setObjectName(QStringLiteral("Default"));
     auto* disclaimerPage = new QWidget;
     disclaimerPage->setObjectName(QStringLiteral("1"));
-    notebook1_->addWidget(defaultPage);
-    notebook1_->addWidget(disclaimerPage);
+    pages_->addWidget(defaultPage);
+    pages_->addWidget(disclaimerPage);
     BuildDefaultPage(defaultPage);
     BuildDisclaimerPage(disclaimerPage);
-    notebook1_->setCurrentIndex(0);
+    pages_->setCurrentIndex(0);
 
-    speedButton1_ = new QToolButton(this);
-    speedButton1_->setObjectName(QStringLiteral("SpeedButton1"));
-    speedButton1_->setText(QStringLiteral("DISCLAIMER"));
-    speedButton1_->setCheckable(true);
-    speedButton1_->setAutoRaise(false);
-    speedButton1_->setFocusPolicy(Qt::NoFocus);
-    speedButton1_->setFont(ArialFont(13, true));
-    SetTextColour(speedButton1_, kRed);
-    speedButton1_->setGeometry(8, 226, 145, 25);
-    connect(speedButton1_, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    disclaimerButton_ = new QToolButton(this);
+    disclaimerButton_->setObjectName(QStringLiteral("SpeedButton1"));
+    disclaimerButton_->setText(QStringLiteral("DISCLAIMER"));
+    disclaimerButton_->setCheckable(true);
+    disclaimerButton_->setAutoRaise(false);
+    disclaimerButton_->setFocusPolicy(Qt::NoFocus);
+    disclaimerButton_->setFont(ArialFont(13, true));
+    SetTextColour(disclaimerButton_, kRed);
+    disclaimerButton_->setGeometry(8, 226, 145, 25);
+    connect(disclaimerButton_, &QToolButton::clicked, this, [this] { ShowChosenPage(); });
 
     okButton_->setFocus(Qt::OtherFocusReason);
 }
 
-void TAboutBox::BuildDefaultPage(QWidget* page) {
+void AboutBox::BuildDefaultPage(QWidget* page) {
     Bevel(page, "Bevel1");
     const QString product = QStringLiteral("HalvoRex Platograph for the 6H30");
     // The product line three times: teal underneath, the black shadow one pixel
@@ -201,7 +193,7 @@ void TAboutBox::BuildDefaultPage(QWidget* page) {
 
     QFont linkFont = SystemFont(13);
     linkFont.setUnderline(true);
-    link_ = new THyperlinkLabel(QUrl(MakerAddress()), MakerAddress(), page);
+    link_ = new HyperlinkLabel(QUrl(MakerAddress()), MakerAddress(), page, urlOpener_);
     link_->setObjectName(QStringLiteral("LMDSimpleLabel1"));
     link_->setFont(linkFont);
     SetTextColour(link_, kBlue);
@@ -219,7 +211,7 @@ void TAboutBox::BuildDefaultPage(QWidget* page) {
     rule->setPalette(p);
 }
 
-void TAboutBox::BuildDisclaimerPage(QWidget* page) {
+void AboutBox::BuildDisclaimerPage(QWidget* page) {
     const QColor text = palette().color(QPalette::WindowText);
     FixedLabel(page, "Label5",
                QStringLiteral("This program is intended for amusement and instructional purposes") +
@@ -238,13 +230,13 @@ void TAboutBox::BuildDisclaimerPage(QWidget* page) {
     Bevel(page, "Bevel2");
 }
 
-QString TAboutBox::MakerAddress() { return QStringLiteral("https://www.halvorex.com"); }
+QString AboutBox::MakerAddress() { return QStringLiteral("https://www.halvorex.com"); }
 
-int TAboutBox::PageIndex() const { return notebook1_->currentIndex(); }
+int AboutBox::PageIndex() const { return pages_->currentIndex(); }
 
-void TAboutBox::SpeedButton1Click() { notebook1_->setCurrentIndex(speedButton1_->isChecked() ? 1 : 0); }
+void AboutBox::ShowChosenPage() { pages_->setCurrentIndex(disclaimerButton_->isChecked() ? 1 : 0); }
 
-void TAboutBox::keyPressEvent(QKeyEvent* event) {
+void AboutBox::keyPressEvent(QKeyEvent* event) {
     // The box has no cancel button: Escape does nothing.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
@@ -253,7 +245,7 @@ void TAboutBox::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TAboutBox::showEvent(QShowEvent* event) {
+void AboutBox::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
         CentreOnScreen(this);

@@ -17,6 +17,98 @@ constexpr double kFloorDb = -160;  // dB: lower harmonics are not drawn
 
 double Db(double fraction) { return fraction > 0 ? 20.0 * std::log10(fraction) : -HUGE_VAL; }
 
+// The plot's frame in pixels, drive across on a log scale, dB up.
+struct DistortionAxes {
+    QRect area;
+    double x0 = 0, x1 = 0;        // log10 of the drive at the left and right edges
+    double top = 0, bottom = 0;  // dB at the top and bottom edges
+
+    double X(double drive) const { return area.left() + (std::log10(drive) - x0) / (x1 - x0) * (area.width() - 1); }
+    double Y(double db) const { return area.top() + (top - db) / (top - bottom) * (area.height() - 1); }
+};
+
+// Drive from the sweep's first to its last, dB in whole tens.
+DistortionAxes AxesOf(const std::vector<Harmonics>& sweep, const QRect& area) {
+    DistortionAxes axes;
+    axes.area = area;
+    axes.x0 = std::log10(sweep.front().Drive);
+    axes.x1 = std::max(std::log10(sweep.back().Drive), axes.x0 + 1e-9);
+    double top = kFloorDb, bottom = 0;
+    for (const Harmonics& h : sweep)
+        for (double f : h.Hd) {
+            const double db = Db(f);
+            if (db < kFloorDb) continue;
+            top = std::max(top, db);
+            bottom = std::min(bottom, db);
+        }
+    top = std::min(0.0, std::ceil(top / 20) * 20);
+    bottom = std::max(std::floor(bottom / 20) * 20, top - 120);
+    if (bottom >= top) bottom = top - 20;
+    axes.top = top;
+    axes.bottom = bottom;
+    return axes;
+}
+
+// Grid and labels: every 20 dB, every decade of volts.
+void DrawGrid(QPainter& p, const QFontMetrics& fm, const DistortionAxes& axes) {
+    const QRect& area = axes.area;
+    p.setPen(QColor(210, 210, 210));
+    for (double db = axes.top; db >= axes.bottom; db -= 20)
+        p.drawLine(QPointF(area.left(), axes.Y(db)), QPointF(area.right(), axes.Y(db)));
+    for (int decade = static_cast<int>(std::ceil(axes.x0 - 1e-9)); decade <= axes.x1 + 1e-9; ++decade)
+        p.drawLine(QPointF(axes.X(std::pow(10.0, decade)), area.top()),
+                   QPointF(axes.X(std::pow(10.0, decade)), area.bottom()));
+    p.setPen(Qt::black);
+    for (double db = axes.top; db >= axes.bottom; db -= 20)
+        p.drawText(QRectF(0, axes.Y(db) - fm.height() / 2.0, area.left() - 4, fm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 dB").arg(db, 0, 'f', 0));
+    const int labelTop = area.bottom() + 3;
+    for (int decade = static_cast<int>(std::ceil(axes.x0 - 1e-9)); decade <= axes.x1 + 1e-9; ++decade) {
+        const QString text = QString::number(std::pow(10.0, decade), 'g', 3) + QStringLiteral(" V");
+        p.drawText(QRectF(axes.X(std::pow(10.0, decade)) - 30, labelTop, 60, fm.height()), Qt::AlignHCenter, text);
+    }
+    p.drawText(QRect(area.left(), labelTop + fm.height(), area.width(), fm.height()), Qt::AlignRight,
+               QStringLiteral("drive, V peak (log)"));
+}
+
+// The curves, broken where a harmonic vanishes.
+void DrawCurves(QPainter& p, const DistortionAxes& axes, const std::vector<Harmonics>& sweep) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(axes.area);
+    for (std::size_t k = 0; k < 4; ++k) {
+        QPainterPath path;
+        bool open = false;
+        for (const Harmonics& h : sweep) {
+            const double db = Db(h.Hd[k]);
+            if (db < kFloorDb) {
+                open = false;
+                continue;
+            }
+            const QPointF at(axes.X(h.Drive), axes.Y(std::max(db, axes.bottom - 10)));
+            if (open) path.lineTo(at);
+            else path.moveTo(at);
+            open = true;
+        }
+        p.setPen(QPen(kHarmonicColours[k], 1.5));
+        p.drawPath(path);
+    }
+    p.setClipping(false);
+}
+
+// Legend, top left inside the plot.
+void DrawLegend(QPainter& p, const QFontMetrics& fm, const QRect& area) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    int x = area.left() + 6;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const QString name = QStringLiteral("HD%1").arg(k + 2);
+        p.setPen(QPen(kHarmonicColours[k], 2));
+        p.drawLine(x, area.top() + 8, x + 10, area.top() + 8);
+        p.setPen(Qt::black);
+        p.drawText(x + 13, area.top() + 4 + fm.ascent() / 2 + 2, name);
+        x += 18 + fm.horizontalAdvance(name);
+    }
+}
+
 }  // namespace
 
 DistortionPlot::DistortionPlot(QWidget* parent) : QWidget(parent) {
@@ -52,79 +144,15 @@ void DistortionPlot::paintEvent(QPaintEvent*) {
         return;
     }
 
-    // Axes: drive from the sweep's first to its last, dB in whole tens.
-    const double x0 = std::log10(sweep_.front().Drive);
-    const double x1 = std::max(std::log10(sweep_.back().Drive), x0 + 1e-9);
-    double top = kFloorDb, bottom = 0;
-    for (const Harmonics& h : sweep_)
-        for (double f : h.Hd) {
-            const double db = Db(f);
-            if (db < kFloorDb) continue;
-            top = std::max(top, db);
-            bottom = std::min(bottom, db);
-        }
-    top = std::min(0.0, std::ceil(top / 20) * 20);
-    bottom = std::max(std::floor(bottom / 20) * 20, top - 120);
-    if (bottom >= top) bottom = top - 20;
-    const auto px = [&](double drive) { return area.left() + (std::log10(drive) - x0) / (x1 - x0) * (area.width() - 1); };
-    const auto py = [&](double db) { return area.top() + (top - db) / (top - bottom) * (area.height() - 1); };
-
-    // Grid and labels: every 20 dB, every decade of volts.
-    p.setPen(QColor(210, 210, 210));
-    for (double db = top; db >= bottom; db -= 20) p.drawLine(QPointF(area.left(), py(db)), QPointF(area.right(), py(db)));
-    for (int decade = static_cast<int>(std::ceil(x0 - 1e-9)); decade <= x1 + 1e-9; ++decade)
-        p.drawLine(QPointF(px(std::pow(10.0, decade)), area.top()), QPointF(px(std::pow(10.0, decade)), area.bottom()));
-    p.setPen(Qt::black);
-    for (double db = top; db >= bottom; db -= 20)
-        p.drawText(QRectF(0, py(db) - fm.height() / 2.0, area.left() - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("%1 dB").arg(db, 0, 'f', 0));
-    const int labelTop = area.bottom() + 3;
-    for (int decade = static_cast<int>(std::ceil(x0 - 1e-9)); decade <= x1 + 1e-9; ++decade) {
-        const QString text = QString::number(std::pow(10.0, decade), 'g', 3) + QStringLiteral(" V");
-        p.drawText(QRectF(px(std::pow(10.0, decade)) - 30, labelTop, 60, fm.height()), Qt::AlignHCenter, text);
-    }
-    p.drawText(QRect(area.left(), labelTop + fm.height(), area.width(), fm.height()), Qt::AlignRight,
-               QStringLiteral("drive, V peak (log)"));
-
+    const DistortionAxes axes = AxesOf(sweep_, area);
+    DrawGrid(p, fm, axes);
     // The drive of the panel.
     if (drive_ >= sweep_.front().Drive && drive_ <= sweep_.back().Drive) {
         p.setPen(QPen(QColor(255, 102, 0), 1, Qt::DashLine));
-        p.drawLine(QPointF(px(drive_), area.top()), QPointF(px(drive_), area.bottom()));
+        p.drawLine(QPointF(axes.X(drive_), area.top()), QPointF(axes.X(drive_), area.bottom()));
     }
-
-    // The curves, broken where a harmonic vanishes.
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setClipRect(area);
-    for (std::size_t k = 0; k < 4; ++k) {
-        QPainterPath path;
-        bool open = false;
-        for (const Harmonics& h : sweep_) {
-            const double db = Db(h.Hd[k]);
-            if (db < kFloorDb) {
-                open = false;
-                continue;
-            }
-            const QPointF at(px(h.Drive), py(std::max(db, bottom - 10)));
-            if (open) path.lineTo(at);
-            else path.moveTo(at);
-            open = true;
-        }
-        p.setPen(QPen(kHarmonicColours[k], 1.5));
-        p.drawPath(path);
-    }
-    p.setClipping(false);
-
-    // Legend, top left inside the plot.
-    p.setRenderHint(QPainter::Antialiasing, false);
-    int x = area.left() + 6;
-    for (std::size_t k = 0; k < 4; ++k) {
-        const QString name = QStringLiteral("HD%1").arg(k + 2);
-        p.setPen(QPen(kHarmonicColours[k], 2));
-        p.drawLine(x, area.top() + 8, x + 10, area.top() + 8);
-        p.setPen(Qt::black);
-        p.drawText(x + 13, area.top() + 4 + fm.ascent() / 2 + 2, name);
-        x += 18 + fm.horizontalAdvance(name);
-    }
+    DrawCurves(p, axes, sweep_);
+    DrawLegend(p, fm, area);
 }
 
 }  // namespace platograph

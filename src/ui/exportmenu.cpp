@@ -17,21 +17,10 @@
 #include "plot/curvedatasettings.h"
 #include "plot/filesave.h"
 #include "plot/identity.h"
-#include "ui/schematicform.h"
 
 namespace platograph {
 
 namespace {
-
-ExportFileNameProvider& FileNameHook() {
-    static ExportFileNameProvider provider;
-    return provider;
-}
-
-PrintDialogProvider& PrintHook() {
-    static PrintDialogProvider provider;
-    return provider;
-}
 
 std::optional<ExportChoice> AskWithFileDialog(QWidget* owner, const ExportDialogSettings& settings) {
     QFileDialog dialog(owner, settings.title);
@@ -75,9 +64,10 @@ bool HasExtensionOf(const QString& fileName, const QString& filter) {
 
 // The chosen file, with the chosen type's extension; nothing when cancelled.
 // A typed name ending in another offered type's extension chooses that type.
-std::optional<std::pair<QString, int>> AskFileName(TSchematicForm& form, const ExportDialogSettings& settings) {
-    const std::optional<ExportChoice> choice =
-        FileNameHook() ? FileNameHook()(&form, settings) : AskWithFileDialog(&form, settings);
+std::optional<std::pair<QString, int>> AskFileName(OpenDesign& design, const ExportDialogSettings& settings) {
+    const auto& ask = design.Hooks().exportFileName;
+    QWidget* owner = &design.Window();
+    const std::optional<ExportChoice> choice = ask ? ask(owner, settings) : AskWithFileDialog(owner, settings);
     if (!choice) return std::nullopt;
     int filter = choice->filter >= 0 && choice->filter < settings.filters.size() ? choice->filter : 0;
     if (!HasExtensionOf(choice->fileName, settings.filters[filter]))
@@ -97,10 +87,10 @@ QByteArray ToBytes(const std::string& text) { return QByteArray::fromStdString(t
 
 // Redraws, and refuses to export settings the window draws nothing for (a box
 // still being typed), as the command does, before any dialog opens.
-void RedrawForExport(TSchematicForm& form) {
-    form.DrawGridLines();
-    if (const auto typed = form.BoxStillTyped())
-        throw std::runtime_error(StillTypedMessage(*typed, form.EntryTexts()[static_cast<std::size_t>(*typed)]));
+void RedrawForExport(OpenDesign& design) {
+    design.Redraw();
+    if (const auto typed = design.BoxStillTyped())
+        throw std::runtime_error(StillTypedMessage(*typed, design.EntryTexts()[static_cast<std::size_t>(*typed)]));
 }
 
 // An entry box takes Ctrl+E for itself (the caret to the end of the line, in
@@ -126,41 +116,37 @@ private:
 
 }  // namespace
 
-void SetExportFileNameProvider(ExportFileNameProvider provider) { FileNameHook() = std::move(provider); }
-
-void SetPrintDialogProvider(PrintDialogProvider provider) { PrintHook() = std::move(provider); }
-
 QString WithFilterExtension(const QString& fileName, const QString& filter) {
     if (HasExtensionOf(fileName, filter)) return fileName;
     const QStringList extensions = FilterExtensions(filter);
     return extensions.isEmpty() ? fileName : fileName + QLatin1Char('.') + extensions.front();
 }
 
-PictureSettings WindowPictureSettings(const TSchematicForm& form) {
+PictureSettings WindowPictureSettings(const OpenDesign& design) {
     PictureSettings settings;
-    settings.texts = form.EntryTexts();
-    settings.overlays = form.OverlayStates();
-    settings.tube = TubeOf(form.State());
-    settings.plotWidth = form.LogicalPlotSize().width();
-    settings.plotHeight = form.LogicalPlotSize().height();
+    settings.texts = design.EntryTexts();
+    settings.overlays = design.OverlayStates();
+    settings.tube = TubeOf(design.State());
+    settings.plotWidth = design.LogicalPlotSize().width();
+    settings.plotHeight = design.LogicalPlotSize().height();
     settings.caption = true;
     // What the window draws over its plot goes with the picture (the stage
     // designer's marks while its panel shows them).
-    settings.items = form.Items();
+    settings.items = design.Items();
     return settings;
 }
 
-void ExportPicture(TSchematicForm& form) {
-    RedrawForExport(form);
+void ExportPicture(OpenDesign& design) {
+    RedrawForExport(design);
     const ExportDialogSettings dialog{QStringLiteral("Export picture"),
                                       {QStringLiteral("PNG picture (*.png)"),
                                        QStringLiteral("PNG picture, twice the pixels (*.png)"),
                                        QStringLiteral("PNG picture, four times the pixels (*.png)"),
                                        QStringLiteral("SVG picture (*.svg)"), QStringLiteral("PDF document (*.pdf)")},
-                                      PlotFileName(TubeOf(form.State()))};
-    const auto chosen = AskFileName(form, dialog);
+                                      PlotFileName(TubeOf(design.State()))};
+    const auto chosen = AskFileName(design, dialog);
     if (!chosen) return;
-    const PictureSettings picture = WindowPictureSettings(form);
+    const PictureSettings picture = WindowPictureSettings(design);
     QByteArray bytes;
     switch (static_cast<PictureType>(chosen->second)) {
         case PictureType::Png1: bytes = PicturePng(picture, 1); break;
@@ -172,55 +158,59 @@ void ExportPicture(TSchematicForm& form) {
     SaveBytesWhole(chosen->first, bytes);
 }
 
-void PrintPlot(TSchematicForm& form) {
-    RedrawForExport(form);
-    const PictureSettings picture = WindowPictureSettings(form);
+void PrintPlot(OpenDesign& design) {
+    RedrawForExport(design);
+    const PictureSettings picture = WindowPictureSettings(design);
     // Raises the faults of the entries before the dialog opens.
     const Picture check(picture);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(PlotFileName(picture.tube));
-    const bool print = PrintHook() ? PrintHook()(&form, printer) : AskWithPrintDialog(&form, printer);
+    const auto& ask = design.Hooks().printDialog;
+    QWidget* owner = &design.Window();
+    const bool print = ask ? ask(owner, printer) : AskWithPrintDialog(owner, printer);
     if (print) PrintPicture(picture, printer);
 }
 
-void ExportCurveData(TSchematicForm& form) {
-    RedrawForExport(form);
+void ExportCurveData(OpenDesign& design) {
+    RedrawForExport(design);
     const ExportDialogSettings dialog{QStringLiteral("Export curves as CSV"),
                                       {QStringLiteral("CSV curve data (*.csv)")},
-                                      PlotFileName(TubeOf(form.State()))};
-    const auto chosen = AskFileName(form, dialog);
+                                      PlotFileName(TubeOf(design.State()))};
+    const auto chosen = AskFileName(design, dialog);
     if (!chosen) return;
-    SaveBytesWhole(chosen->first, ToBytes(CurveDataCsv(CurveDataSettingsOf(form.State(), form.OverlayStates()))));
+    SaveBytesWhole(chosen->first, ToBytes(CurveDataCsv(CurveDataSettingsOf(design.State(), design.OverlayStates()))));
 }
 
-void ExportSpiceModel(TSchematicForm& form) {
+void ExportSpiceModel(OpenDesign& design) {
     const ExportDialogSettings dialog{QStringLiteral("Export SPICE model"),
                                       {QStringLiteral("ngspice model (*.cir *.lib)"),
                                        QStringLiteral("LTspice model (*.lib)")},
-                                      QString::fromStdString(SpiceSubcircuitName(form.State().TubeName))};
-    const auto chosen = AskFileName(form, dialog);
+                                      QString::fromStdString(SpiceSubcircuitName(design.State().TubeName))};
+    const auto chosen = AskFileName(design, dialog);
     if (!chosen) return;
     const SpiceDialect dialect = chosen->second == 1 ? SpiceDialect::LTspice : SpiceDialect::Ngspice;
     SaveBytesWhole(chosen->first,
-                   ToBytes(SpiceModelText(TubeOf(form.State()), dialect, ProgramVersion().toStdString())));
+                   ToBytes(SpiceModelText(TubeOf(design.State()), dialect, ProgramVersion().toStdString())));
 }
 
-std::optional<std::pair<QString, int>> AskExportFileName(TSchematicForm& form, const ExportDialogSettings& settings) {
-    return AskFileName(form, settings);
+std::optional<std::pair<QString, int>> AskExportFileName(OpenDesign& design, const ExportDialogSettings& settings) {
+    return AskFileName(design, settings);
 }
 
-QMenu* BuildPlotMenu(TSchematicForm& form, QWidget* plot) {
-    auto* menu = new QMenu(&form);
+QMenu* BuildPlotMenu(OpenDesign& design, QWidget* plot) {
+    QWidget& window = design.Window();
+    auto* menu = new QMenu(&window);
     menu->setObjectName(QStringLiteral("PlotMenu"));
-    const auto add = [&](const char* name, const QString& text, void (*handler)(TSchematicForm&),
+    const auto add = [&](const char* name, const QString& text, void (*handler)(OpenDesign&),
                          const QKeySequence& shortcut = {}) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
-        QObject::connect(action, &QAction::triggered, &form, [&form, handler] { form.Guarded([&] { handler(form); }); });
+        QObject::connect(action, &QAction::triggered, &window,
+                         [&design, handler] { design.Guarded([&] { handler(design); }); });
         if (!shortcut.isEmpty()) {
             action->setShortcut(shortcut);
             action->setShortcutContext(Qt::WindowShortcut);
-            form.addAction(action);
+            window.addAction(action);
         }
         return action;
     };
@@ -231,15 +221,15 @@ QMenu* BuildPlotMenu(TSchematicForm& form, QWidget* plot) {
     add("ActExportSpice", QStringLiteral("Export SPICE model…"), ExportSpiceModel);
     menu->addSeparator();
     // Copy readout is the window's own Ctrl+C action where it has one.
-    if (auto* copy = form.findChild<QAction*>(QStringLiteral("ActCopyReadout"), Qt::FindDirectChildrenOnly))
+    if (auto* copy = window.findChild<QAction*>(QStringLiteral("ActCopyReadout"), Qt::FindDirectChildrenOnly))
         menu->addAction(copy);
     else
-        add("ActCopyReadout", QStringLiteral("Copy readout"), [](TSchematicForm& f) { f.CopyReadout(); });
+        add("ActCopyReadout", QStringLiteral("Copy readout"), [](OpenDesign& d) { d.CopyReadout(); });
 
     auto* first = new ShortcutsFirst({QKeySequence(Qt::CTRL | Qt::Key_E), QKeySequence(Qt::CTRL | Qt::Key_P)}, menu);
     // An editable combo box hands the shortcut query to its line edit directly.
-    for (QComboBox* box : form.findChildren<QComboBox*>()) box->installEventFilter(first);
-    for (QLineEdit* box : form.findChildren<QLineEdit*>()) box->installEventFilter(first);
+    for (QComboBox* box : window.findChildren<QComboBox*>()) box->installEventFilter(first);
+    for (QLineEdit* box : window.findChildren<QLineEdit*>()) box->installEventFilter(first);
 
     plot->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(plot, &QWidget::customContextMenuRequested, menu,

@@ -13,7 +13,7 @@
 
 #include "fit/constants.h"
 #include "ui/measurements.h"
-#include "ui/schematicform.h"
+#include "ui/opendesign.h"
 
 namespace platograph {
 
@@ -76,7 +76,7 @@ void ResidualPlot::paintEvent(QPaintEvent*) {
 }
 
 FitDialog::FitDialog(Measurements& measurements)
-    : QDialog(&measurements.Form(), Qt::Dialog),
+    : QDialog(&measurements.Design().Window(), Qt::Dialog),
       measurements_(measurements),
       work_(this, QStringLiteral("Fit"), QStringLiteral("&Fit")) {
     setObjectName(QStringLiteral("FitDialog"));
@@ -122,11 +122,11 @@ FitDialog::FitDialog(Measurements& measurements)
     layout->addLayout(buttons);
 
     connect(work_.StartButton(), &QPushButton::clicked, this, [this] { StartFit(); });
-    connect(use_, &QPushButton::clicked, this, [this] { measurements_.Form().Guarded([this] { UseFittedTube(); }); });
+    connect(use_, &QPushButton::clicked, this, [this] { measurements_.Design().Guarded([this] { UseFittedTube(); }); });
     connect(typical, &QPushButton::clicked, this,
-            [this] { measurements_.Form().Guarded([this] { measurements_.UseTube(std::nullopt); }); });
+            [this] { measurements_.Design().Guarded([this] { measurements_.UseTube(std::nullopt); }); });
     connect(save_, &QPushButton::clicked, this, [this] {
-        measurements_.Form().Guarded([this] {
+        measurements_.Design().Guarded([this] {
             if (measurements_.LastFitted()) measurements_.SaveTube(*measurements_.LastFitted());
         });
     });

@@ -7,7 +7,7 @@
 #include "plot/identity.h"
 #include "ui/look.h"
 #include "ui/environment.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
     platograph::SetApplicationIdentity();
     QApplication::setWindowIcon(platograph::ProgramIcon());
 
-    platograph::TSchematicForm schematicForm;
-    platograph::CentreOnScreen(&schematicForm);
-    schematicForm.show();
+    platograph::MainWindow window;
+    platograph::CentreOnScreen(&window);
+    window.show();
     return app.exec();
 }

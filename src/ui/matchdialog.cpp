@@ -12,7 +12,7 @@
 
 #include "fit/reportlines.h"
 #include "ui/measurements.h"
-#include "ui/schematicform.h"
+#include "ui/opendesign.h"
 
 namespace platograph {
 
@@ -33,7 +33,7 @@ QDoubleSpinBox* SpinBox(QWidget* parent, const char* name, double low, double hi
 }  // namespace
 
 MatchDialog::MatchDialog(Measurements& measurements)
-    : QDialog(&measurements.Form(), Qt::Dialog),
+    : QDialog(&measurements.Design().Window(), Qt::Dialog),
       measurements_(measurements),
       work_(this, QStringLiteral("Match"), QStringLiteral("&Match")) {
     setObjectName(QStringLiteral("MatchDialog"));

@@ -19,7 +19,6 @@
 #include "ui/exportmenu.h"
 #include "ui/fitdialog.h"
 #include "ui/matchdialog.h"
-#include "ui/schematicform.h"
 
 namespace platograph {
 
@@ -29,13 +28,9 @@ const QString kMeasurementFilter =
     QStringLiteral("Measurements (*.utd *.dat *.csv *.tsv *.txt);;All files (*)");
 const QString kTubeFilter = QStringLiteral("Fitted tube (*.json)");
 
-OpenFileNamesProvider& OpenHook() {
-    static OpenFileNamesProvider hook;
-    return hook;
-}
-
-QStringList AskOpenFileNames(QWidget* owner, const QString& title, const QString& filter) {
-    if (OpenHook()) return OpenHook()(owner, title, filter);
+QStringList AskOpenFileNames(OpenDesign& design, const QString& title, const QString& filter) {
+    QWidget* owner = &design.Window();
+    if (const auto& ask = design.Hooks().openFileNames) return ask(owner, title, filter);
     return QFileDialog::getOpenFileNames(owner, title, QString(), filter);
 }
 
@@ -66,22 +61,21 @@ void PlaceBesideWindow(QWidget* dialog, const QWidget& window, bool below) {
 
 }  // namespace
 
-void SetOpenFileNamesProvider(OpenFileNamesProvider provider) { OpenHook() = std::move(provider); }
-
-Measurements::Measurements(TSchematicForm& form) : QObject(&form), form_(form) {
+Measurements::Measurements(OpenDesign& design) : QObject(&design.Window()), design_(design) {
     setObjectName(QStringLiteral("Measurements"));
-    TSchematicForm* window = &form;
-    QMenu* menu = form.PlotMenu();
+    QWidget& window = design.Window();
+    OpenDesign* open = &design;
+    QMenu* menu = design.PlotMenu();
     menu->addSeparator();
     const auto add = [&](const char* name, const QString& text, auto handler, const QKeySequence& key = {}) {
-        auto* action = new QAction(text, &form);
+        auto* action = new QAction(text, &window);
         action->setObjectName(QString::fromLatin1(name));
         if (!key.isEmpty()) {
             action->setShortcut(key);
             action->setShortcutContext(Qt::WindowShortcut);
-            form.addAction(action);
+            window.addAction(action);
         }
-        connect(action, &QAction::triggered, this, [this, window, handler] { window->Guarded([&] { handler(*this); }); });
+        connect(action, &QAction::triggered, this, [this, open, handler] { open->Guarded([&] { handler(*this); }); });
         menu->addAction(action);
         return action;
     };
@@ -134,7 +128,7 @@ void Measurements::OpenDropped(const QStringList& files) {
 }
 
 void Measurements::AskAndOpen() {
-    Open(AskOpenFileNames(&form_, QStringLiteral("Open measurements"), kMeasurementFilter));
+    Open(AskOpenFileNames(design_, QStringLiteral("Open measurements"), kMeasurementFilter));
 }
 
 void Measurements::CloseAll() {
@@ -150,7 +144,7 @@ void Measurements::Rebuild() {
                                                                                          : MarkerShape::Diamond));
     UpdateActions();
     emit SamplesChanged();
-    form_.DrawGridLines();
+    design_.Redraw();
 }
 
 void Measurements::UpdateActions() {
@@ -175,14 +169,14 @@ QString Measurements::ReadoutOfPoint(int x, int y) {
                        .arg(QString::fromStdString(near->first->Name), Number(p.GridV), Number(p.PlateV),
                             Number(p.PlateMa));
     if (!p.Trusted) text += QStringLiteral(" (not used by a fit)");
-    QToolTip::showText(QCursor::pos(), text, form_.findChild<QWidget*>(QStringLiteral("PaintBox1")));
+    QToolTip::showText(QCursor::pos(), text, design_.Window().findChild<QWidget*>(QStringLiteral("PaintBox1")));
     tipShown_ = true;
     return text;
 }
 
 std::optional<std::pair<const Sample*, MeasuredPoint>> Measurements::NearestPoint(int x, int y) const {
-    const PlotState& state = form_.State();
-    const QImage& image = form_.PlotImage();
+    const PlotState& state = design_.State();
+    const QImage& image = design_.PlotImage();
     if (samples_.empty() || state.VoltsPerPixel <= 0 || state.PixelsPerMilliamp <= 0) return std::nullopt;
     const PixelMap map(state, image.height());
     const PlotFrame frame = PlotFrame::Of(state);
@@ -203,10 +197,10 @@ std::optional<std::pair<const Sample*, MeasuredPoint>> Measurements::NearestPoin
 
 void Measurements::UseTube(const std::optional<TubeFile>& tube) {
     inUse_ = tube;
-    ApplyTube(form_.State(), inUse_);
+    ApplyTube(design_.State(), inUse_);
     UpdateActions();
     emit TubeChanged();
-    form_.DrawGridLines();
+    design_.Redraw();
 }
 
 void Measurements::SetLastFitted(const TubeFile& tube) {
@@ -217,7 +211,7 @@ void Measurements::SetLastFitted(const TubeFile& tube) {
 void Measurements::SaveTube(const TubeFile& tube) {
     const ExportDialogSettings dialog{QStringLiteral("Save fitted tube"), {kTubeFilter},
                                       TubeFileNamePart(TubeOf(tube))};
-    const auto chosen = AskExportFileName(form_, dialog);
+    const auto chosen = AskExportFileName(design_, dialog);
     if (!chosen) return;
     SaveBytesWhole(chosen->first, QByteArray::fromStdString(TubeFileText(tube)));
 }
@@ -237,7 +231,7 @@ void Measurements::OpenTubeFile(const QString& path) {
 }
 
 void Measurements::OpenTubeWithDialog() {
-    const QStringList paths = AskOpenFileNames(&form_, QStringLiteral("Open fitted tube"), kTubeFilter);
+    const QStringList paths = AskOpenFileNames(design_, QStringLiteral("Open fitted tube"), kTubeFilter);
     if (!paths.isEmpty()) OpenTubeFile(paths.front());
 }
 
@@ -248,7 +242,7 @@ template <typename Dialog>
 Dialog* ShowDialog(QPointer<Dialog>& dialog, Measurements& measurements, bool below) {
     if (!dialog) {
         dialog = new Dialog(measurements);
-        PlaceBesideWindow(dialog, measurements.Form(), below);
+        PlaceBesideWindow(dialog, measurements.Design().Window(), below);
     }
     dialog->show();
     dialog->raise();

@@ -23,30 +23,23 @@
 #include "fit/tubefile.h"
 #include "measure/sample.h"
 #include "plot/plotitem.h"
+#include "ui/opendesign.h"
 
 class QAction;
 class QWidget;
 
 namespace platograph {
 
-class TSchematicForm;
 class FitDialog;
 class MatchDialog;
 
 inline constexpr int kNearPointPixels = 5;  // the readout's reach around a marker, logical pixels
 
-// Asks for files to open: the dialog's title and file types; an empty list
-// when cancelled. The default is QFileDialog.
-using OpenFileNamesProvider =
-    std::function<QStringList(QWidget* owner, const QString& title, const QString& filter)>;
-// Replaces the open dialog; an empty function restores QFileDialog.
-void SetOpenFileNamesProvider(OpenFileNamesProvider provider);
-
-class Measurements : public QObject {  // objectName "Measurements", a child of the form
+class Measurements : public QObject {  // objectName "Measurements", a child of the window
     Q_OBJECT
 public:
     // Adds the actions to the window and its plot menu.
-    explicit Measurements(TSchematicForm& form);
+    explicit Measurements(OpenDesign& design);
     ~Measurements() override;
 
     // Opens each file as a sample, all or none: a file that cannot be read
@@ -56,7 +49,7 @@ public:
     // Files dropped on the window: fitted tubes (.json) are opened as tubes,
     // the rest as samples.
     void OpenDropped(const QStringList& files);
-    // Asks for files (the open dialog) and opens them.
+    // Asks for files (the open dialog, or the window's hook) and opens them.
     void AskAndOpen();
     // Removes every sample, then redraws.
     void CloseAll();
@@ -84,7 +77,7 @@ public:
     const std::optional<TubeFile>& LastFitted() const { return lastFitted_; }
     void SetLastFitted(const TubeFile& tube);
 
-    // Saves the tube as JSON through the export dialogs' file name provider;
+    // Saves the tube as JSON through the export dialogs' file name hook;
     // raises SaveError or TubeFileError.
     void SaveTube(const TubeFile& tube);
     // Opens a tube file, makes it the last fitted one and uses it; raises
@@ -95,7 +88,7 @@ public:
     FitDialog* ShowFitDialog();
     MatchDialog* ShowMatchDialog();
 
-    TSchematicForm& Form() const { return form_; }
+    OpenDesign& Design() const { return design_; }
 
 signals:
     void SamplesChanged();
@@ -105,7 +98,7 @@ private:
     void Rebuild();  // the plot items from the samples, then a redraw
     void UpdateActions();
 
-    TSchematicForm& form_;
+    OpenDesign& design_;
     std::vector<Sample> samples_;
     PlotItems items_;
     QAction* open_ = nullptr;

@@ -11,11 +11,6 @@ namespace platograph {
 
 namespace {
 
-SaveFileNameProvider& ProviderHook() {
-    static SaveFileNameProvider provider;
-    return provider;
-}
-
 // The preview pane's room for a picture, pixels.
 constexpr int kPreviewWidth = 200;
 constexpr int kPreviewHeight = 150;
@@ -83,13 +78,12 @@ void SavePictureDialog::ShowPreview(const QString& path) {
     preview_->setPixmap(QPixmap::fromImage(picture));
 }
 
-void SetSaveFileNameProvider(SaveFileNameProvider provider) { ProviderHook() = std::move(provider); }
-
-void SaveBmpPicture(QWidget* owner, const QImage& plot, const AxisLabelCaptions& labels, const QString& suggestedName) {
+void SaveBmpPicture(QWidget* owner, const SaveFileNameAsker& askFileName, const QImage& plot,
+                    const AxisLabelCaptions& labels, const QString& suggestedName) {
     const QImage picture = BuildSavePicture(plot, labels);
     const SaveDialogSettings settings = SaveBmpDialogSettings(suggestedName);
     const std::optional<QString> fileName =
-        ProviderHook() ? ProviderHook()(owner, settings) : AskWithFileDialog(owner, settings);
+        askFileName ? askFileName(owner, settings) : AskWithFileDialog(owner, settings);
     if (fileName) SaveBmpFile(picture, *fileName);
 }
 

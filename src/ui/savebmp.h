@@ -10,18 +10,12 @@
 #include <optional>
 
 #include "plot/bitmapexport.h"
+#include "ui/windowhooks.h"
 
 class QLabel;
 class QWidget;
 
 namespace platograph {
-
-// What the save dialog is set to before every use.
-struct SaveDialogSettings {
-    QString defaultSuffix;  // "bmp"
-    QString filter;         // "Bitmaps (*.bmp)"
-    QString fileName;       // "Plate curves for 6H30"
-};
 
 // The save dialog of Save BMP: Qt's own file dialog (never the desktop's, so
 // that it can hold the preview) with settings applied, and a preview pane
@@ -40,17 +34,14 @@ private:
 };
 
 // Asks for the file name; std::nullopt when the user cancels.
-using SaveFileNameProvider = std::function<std::optional<QString>(QWidget* owner, const SaveDialogSettings&)>;
-
-// Replaces the save dialog (tests, and the command-line export that saves to a
-// name given on its command line); an empty function restores the real
-// QFileDialog with its overwrite question.
-void SetSaveFileNameProvider(SaveFileNameProvider provider);
+using SaveFileNameAsker = decltype(WindowHooks::saveBmpFileName);
 
 // The Save BMP picture of plot with its axis labels, offered in the save
 // dialog under suggestedName (without its extension) and written to the file
-// chosen; nothing when the user cancels. Raises SaveError when the file
-// cannot be written.
-void SaveBmpPicture(QWidget* owner, const QImage& plot, const AxisLabelCaptions& labels, const QString& suggestedName);
+// chosen; nothing when the user cancels. askFileName replaces the save dialog
+// (an empty one: the real QFileDialog with its overwrite question). Raises
+// SaveError when the file cannot be written.
+void SaveBmpPicture(QWidget* owner, const SaveFileNameAsker& askFileName, const QImage& plot,
+                    const AxisLabelCaptions& labels, const QString& suggestedName);
 
 }  // namespace platograph

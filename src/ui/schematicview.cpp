@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace platograph {
 
@@ -187,28 +188,51 @@ QString SchematicView::Value(const char* key) const {
     return it == values_.end() ? QString() : it->second;
 }
 
-void SchematicView::paintEvent(QPaintEvent*) {
-    written_.clear();
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    if (drawing_ == nullptr) return;
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont small = font();
-    small.setPixelSize(11);
-    p.setFont(small);
-    const QFontMetricsF fm(small);
+namespace {
 
-    const QRectF grid = GridBounds();
-    const auto at = [&](QPointF g) { return QPointF((g.x() - grid.left()) * kStep, (g.y() - grid.top()) * kStep); };
-    const QPen ink(Qt::black, 1.2);
+// One paint of a drawing: the grid-to-pixel mapping, the text writer and one
+// function per kind of part.
+class SchematicPainter {
+public:
+    using Written = SchematicView::Written;
+    using ValueOf = std::function<QString(const char* key)>;
+
+    SchematicPainter(QPainter& p, const QFont& font, ValueOf value, std::vector<Written>& written)
+        : p_(p), fm_(font), grid_(GridBounds()), value_(std::move(value)), written_(written) {}
+
+    void Draw(const SchematicPart& part) {
+        p_.setPen(ink_);
+        p_.setBrush(Qt::NoBrush);
+        switch (part.Kind) {
+            case PartKind::Wire: p_.drawLine(At(part.A), At(part.B)); break;
+            case PartKind::Resistor: Resistor(part); break;
+            case PartKind::Choke: Choke(part); break;
+            case PartKind::Capacitor: Capacitor(part); break;
+            case PartKind::Triode: Triode(part); break;
+            case PartKind::Ground: Ground(part); break;
+            case PartKind::Supply: Supply(part); break;
+            case PartKind::Terminal: Terminal(part); break;
+            case PartKind::Junction: Junction(part); break;
+            case PartKind::Voltage: Voltage(part); break;
+        }
+    }
+
+private:
+    QPointF At(QPointF g) const { return QPointF((g.x() - grid_.left()) * kStep, (g.y() - grid_.top()) * kStep); }
+
+    // The part's name, then its value after `gap` when it has one.
+    QString NameAndValue(const SchematicPart& part, QChar gap) const {
+        const QString value = value_(part.Key);
+        return QString::fromLatin1(part.Key) + (value.isEmpty() ? QString() : gap + value);
+    }
 
     // A text block whose anchor is `where`, placed on `side` of it.
-    const auto write = [&](QPointF where, LabelSide side, const QString& text, const QColor& colour) {
+    void Write(QPointF where, LabelSide side, const QString& text, const QColor& colour) {
         if (text.isEmpty()) return;
         const QStringList lines = text.split(QLatin1Char('\n'));
         double width = 0;
-        for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));
-        const double height = fm.height() * lines.size();
+        for (const QString& line : lines) width = std::max(width, fm_.horizontalAdvance(line));
+        const double height = fm_.height() * lines.size();
         QRectF box(0, 0, width, height);
         Qt::Alignment align = Qt::AlignLeft;
         switch (side) {
@@ -226,124 +250,145 @@ void SchematicView::paintEvent(QPaintEvent*) {
                 align = Qt::AlignHCenter;
                 break;
         }
-        p.setPen(colour);
-        p.drawText(box, align | Qt::AlignVCenter, text);
+        p_.setPen(colour);
+        p_.drawText(box, align | Qt::AlignVCenter, text);
         written_.push_back({text, box});
-    };
+    }
+
     // Beside the middle of a two-ended part, `clear` pixels from its axis.
-    const auto label = [&](const SchematicPart& part, double clear) {
-        const QPointF mid = (at(part.A) + at(part.B)) / 2;
-        const QString value = Value(part.Key);
-        const QString text = QString::fromLatin1(part.Key) + (value.isEmpty() ? QString() : QLatin1Char('\n') + value);
+    void Label(const SchematicPart& part, double clear) {
+        const QPointF mid = (At(part.A) + At(part.B)) / 2;
+        const QString text = NameAndValue(part, QLatin1Char('\n'));
         const QPointF offset = part.Side == LabelSide::Left    ? QPointF(-clear, 0)
                                : part.Side == LabelSide::Right ? QPointF(clear, 0)
                                : part.Side == LabelSide::Above ? QPointF(0, -clear)
                                                                : QPointF(0, clear);
-        write(mid + offset, part.Side, part.Side == LabelSide::Above || part.Side == LabelSide::Below
+        Write(mid + offset, part.Side, part.Side == LabelSide::Above || part.Side == LabelSide::Below
                                            ? text.split(QLatin1Char('\n')).join(QLatin1Char(' '))
                                            : text,
               Qt::black);
-    };
+    }
+
     // The part's body between its ends: leads to a body `length` pixels long
     // drawn in the frame where the part runs along +x from the middle.
-    const auto body = [&](const SchematicPart& part, double length, auto&& draw) {
-        const QPointF a = at(part.A), b = at(part.B);
+    template <typename DrawBody>
+    void Body(const SchematicPart& part, double length, DrawBody&& draw) {
+        const QPointF a = At(part.A), b = At(part.B);
         const QPointF d = b - a;
         const double span = std::hypot(d.x(), d.y());
         const QPointF u = d / span;
-        p.setPen(ink);
-        p.drawLine(a, a + u * ((span - length) / 2));
-        p.drawLine(b, b - u * ((span - length) / 2));
-        p.save();
-        p.translate((a + b) / 2);
-        p.rotate(std::atan2(d.y(), d.x()) * 180 / M_PI);
+        p_.setPen(ink_);
+        p_.drawLine(a, a + u * ((span - length) / 2));
+        p_.drawLine(b, b - u * ((span - length) / 2));
+        p_.save();
+        p_.translate((a + b) / 2);
+        p_.rotate(std::atan2(d.y(), d.x()) * 180 / M_PI);
         draw(length);
-        p.restore();
-    };
+        p_.restore();
+    }
 
-    for (const SchematicPart& part : drawing_->Parts) {
-        if (!Shown(part)) continue;
-        p.setPen(ink);
-        p.setBrush(Qt::NoBrush);
-        const QPointF a = at(part.A);
-        switch (part.Kind) {
-            case PartKind::Wire: p.drawLine(a, at(part.B)); break;
-            case PartKind::Resistor:
-                body(part, std::min(1.6 * kStep, 0.7 * std::hypot((at(part.B) - a).x(), (at(part.B) - a).y())),
-                     [&](double length) { p.drawRect(QRectF(-length / 2, -0.22 * kStep, length, 0.44 * kStep)); });
-                label(part, 0.4 * kStep);
-                break;
-            case PartKind::Choke:
-                body(part, 1.6 * kStep, [&](double length) {
-                    QPainterPath coil;
-                    const double turn = length / 4;
-                    coil.moveTo(-length / 2, 0);
-                    for (int k = 0; k < 4; ++k)
-                        coil.arcTo(QRectF(-length / 2 + k * turn, -turn / 2, turn, turn), 180, -180);
-                    p.drawPath(coil);
-                });
-                label(part, 0.6 * kStep);
-                break;
-            case PartKind::Capacitor:
-                body(part, 0.28 * kStep, [&](double length) {
-                    p.drawLine(QPointF(-length / 2, -0.45 * kStep), QPointF(-length / 2, 0.45 * kStep));
-                    p.drawLine(QPointF(length / 2, -0.45 * kStep), QPointF(length / 2, 0.45 * kStep));
-                });
-                label(part, 0.6 * kStep);
-                break;
-            case PartKind::Triode: {
-                const double r = kTriodeRadius * kStep;
-                p.drawEllipse(a, r, r);
-                // Plate, grid (dashed) and cathode, and their pins.
-                p.drawLine(a + QPointF(-0.5 * kStep, -0.6 * kStep), a + QPointF(0.5 * kStep, -0.6 * kStep));
-                p.drawLine(a + QPointF(0, -0.6 * kStep), a + QPointF(0, -2 * kStep));
-                p.drawLine(a + QPointF(-0.5 * kStep, 0.6 * kStep), a + QPointF(0.5 * kStep, 0.6 * kStep));
-                p.drawLine(a + QPointF(0.5 * kStep, 0.6 * kStep), a + QPointF(0.5 * kStep, 0.85 * kStep));
-                p.drawLine(a + QPointF(0, 0.6 * kStep), a + QPointF(0, 2 * kStep));
-                p.drawLine(a + QPointF(-2 * kStep, 0), a + QPointF(-0.7 * kStep, 0));
-                p.setPen(QPen(Qt::black, 1.2, Qt::DashLine));
-                p.drawLine(a + QPointF(-0.7 * kStep, 0), a + QPointF(0.6 * kStep, 0));
-                const QString value = Value(part.Key);
-                write(a + QPointF(r + 0.3 * kStep, 0), LabelSide::Right,
-                      QString::fromLatin1(part.Key) + (value.isEmpty() ? QString() : QLatin1Char(' ') + value), Qt::black);
-                break;
-            }
-            case PartKind::Ground:
-                for (int k = 0; k < 3; ++k) {
-                    const double half = (0.5 - 0.17 * k) * kStep, y = a.y() + (0.2 * k) * kStep;
-                    p.drawLine(QPointF(a.x() - half, y), QPointF(a.x() + half, y));
-                }
-                break;
-            case PartKind::Supply: {
-                p.drawLine(a + QPointF(-0.4 * kStep, 0), a + QPointF(0.4 * kStep, 0));
-                const QString value = Value(part.Key);
-                const QString text = QString::fromLatin1(part.Key) + (value.isEmpty() ? QString() : QLatin1Char(' ') + value);
-                if (part.Side == LabelSide::Below) write(a + QPointF(0, 0.2 * kStep), LabelSide::Below, text, Qt::black);
-                else write(a + QPointF(0.6 * kStep, 0), LabelSide::Right, text, Qt::black);
-                break;
-            }
-            case PartKind::Terminal: {
-                p.setBrush(Qt::white);
-                p.drawEllipse(a, 0.2 * kStep, 0.2 * kStep);
-                const double side = part.Side == LabelSide::Left ? -0.35 * kStep : 0.35 * kStep;
-                write(a + QPointF(side, 0), part.Side, QString::fromLatin1(part.Key), Qt::black);
-                break;
-            }
-            case PartKind::Junction:
-                p.setBrush(Qt::black);
-                p.drawEllipse(a, 0.13 * kStep, 0.13 * kStep);
-                break;
-            case PartKind::Voltage: {
-                const QString value = Value(part.Key);
-                if (value.isEmpty()) break;
-                p.setPen(kVoltageColour);
-                p.setBrush(kVoltageColour);
-                p.drawEllipse(a, 0.13 * kStep, 0.13 * kStep);
-                write(at(part.B), part.B.x() < part.A.x() ? LabelSide::Left : LabelSide::Right, value, kVoltageColour);
-                break;
-            }
+    void Resistor(const SchematicPart& part) {
+        const QPointF a = At(part.A);
+        Body(part, std::min(1.6 * kStep, 0.7 * std::hypot((At(part.B) - a).x(), (At(part.B) - a).y())),
+             [&](double length) { p_.drawRect(QRectF(-length / 2, -0.22 * kStep, length, 0.44 * kStep)); });
+        Label(part, 0.4 * kStep);
+    }
+
+    void Choke(const SchematicPart& part) {
+        Body(part, 1.6 * kStep, [&](double length) {
+            QPainterPath coil;
+            const double turn = length / 4;
+            coil.moveTo(-length / 2, 0);
+            for (int k = 0; k < 4; ++k) coil.arcTo(QRectF(-length / 2 + k * turn, -turn / 2, turn, turn), 180, -180);
+            p_.drawPath(coil);
+        });
+        Label(part, 0.6 * kStep);
+    }
+
+    void Capacitor(const SchematicPart& part) {
+        Body(part, 0.28 * kStep, [&](double length) {
+            p_.drawLine(QPointF(-length / 2, -0.45 * kStep), QPointF(-length / 2, 0.45 * kStep));
+            p_.drawLine(QPointF(length / 2, -0.45 * kStep), QPointF(length / 2, 0.45 * kStep));
+        });
+        Label(part, 0.6 * kStep);
+    }
+
+    void Triode(const SchematicPart& part) {
+        const QPointF a = At(part.A);
+        const double r = kTriodeRadius * kStep;
+        p_.drawEllipse(a, r, r);
+        // Plate, grid (dashed) and cathode, and their pins.
+        p_.drawLine(a + QPointF(-0.5 * kStep, -0.6 * kStep), a + QPointF(0.5 * kStep, -0.6 * kStep));
+        p_.drawLine(a + QPointF(0, -0.6 * kStep), a + QPointF(0, -2 * kStep));
+        p_.drawLine(a + QPointF(-0.5 * kStep, 0.6 * kStep), a + QPointF(0.5 * kStep, 0.6 * kStep));
+        p_.drawLine(a + QPointF(0.5 * kStep, 0.6 * kStep), a + QPointF(0.5 * kStep, 0.85 * kStep));
+        p_.drawLine(a + QPointF(0, 0.6 * kStep), a + QPointF(0, 2 * kStep));
+        p_.drawLine(a + QPointF(-2 * kStep, 0), a + QPointF(-0.7 * kStep, 0));
+        p_.setPen(QPen(Qt::black, 1.2, Qt::DashLine));
+        p_.drawLine(a + QPointF(-0.7 * kStep, 0), a + QPointF(0.6 * kStep, 0));
+        Write(a + QPointF(r + 0.3 * kStep, 0), LabelSide::Right, NameAndValue(part, QLatin1Char(' ')), Qt::black);
+    }
+
+    void Ground(const SchematicPart& part) {
+        const QPointF a = At(part.A);
+        for (int k = 0; k < 3; ++k) {
+            const double half = (0.5 - 0.17 * k) * kStep, y = a.y() + (0.2 * k) * kStep;
+            p_.drawLine(QPointF(a.x() - half, y), QPointF(a.x() + half, y));
         }
     }
+
+    void Supply(const SchematicPart& part) {
+        const QPointF a = At(part.A);
+        p_.drawLine(a + QPointF(-0.4 * kStep, 0), a + QPointF(0.4 * kStep, 0));
+        const QString text = NameAndValue(part, QLatin1Char(' '));
+        if (part.Side == LabelSide::Below) Write(a + QPointF(0, 0.2 * kStep), LabelSide::Below, text, Qt::black);
+        else Write(a + QPointF(0.6 * kStep, 0), LabelSide::Right, text, Qt::black);
+    }
+
+    void Terminal(const SchematicPart& part) {
+        const QPointF a = At(part.A);
+        p_.setBrush(Qt::white);
+        p_.drawEllipse(a, 0.2 * kStep, 0.2 * kStep);
+        const double side = part.Side == LabelSide::Left ? -0.35 * kStep : 0.35 * kStep;
+        Write(a + QPointF(side, 0), part.Side, QString::fromLatin1(part.Key), Qt::black);
+    }
+
+    void Junction(const SchematicPart& part) {
+        p_.setBrush(Qt::black);
+        p_.drawEllipse(At(part.A), 0.13 * kStep, 0.13 * kStep);
+    }
+
+    void Voltage(const SchematicPart& part) {
+        const QString value = value_(part.Key);
+        if (value.isEmpty()) return;
+        p_.setPen(kVoltageColour);
+        p_.setBrush(kVoltageColour);
+        p_.drawEllipse(At(part.A), 0.13 * kStep, 0.13 * kStep);
+        Write(At(part.B), part.B.x() < part.A.x() ? LabelSide::Left : LabelSide::Right, value, kVoltageColour);
+    }
+
+    QPainter& p_;
+    const QPen ink_{Qt::black, 1.2};
+    const QFontMetricsF fm_;
+    const QRectF grid_;
+    ValueOf value_;
+    std::vector<Written>& written_;
+};
+
+}  // namespace
+
+void SchematicView::paintEvent(QPaintEvent*) {
+    written_.clear();
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    if (drawing_ == nullptr) return;
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont small = font();
+    small.setPixelSize(11);
+    p.setFont(small);
+    SchematicPainter painter(p, small, [this](const char* key) { return Value(key); }, written_);
+    for (const SchematicPart& part : drawing_->Parts)
+        if (Shown(part)) painter.Draw(part);
 }
 
 }  // namespace platograph

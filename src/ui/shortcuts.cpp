@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "ui/schematicform.h"
+#include "ui/opendesign.h"
 
 namespace platograph {
 
@@ -36,28 +36,29 @@ private:
     QWidget* plot_;
 };
 
-QAction* AddAction(TSchematicForm& form, const char* name, const QString& text, const QKeySequence& key) {
-    auto* action = new QAction(text, &form);
+QAction* AddAction(QWidget& window, const char* name, const QString& text, const QKeySequence& key) {
+    auto* action = new QAction(text, &window);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(key);
     action->setShortcutContext(Qt::WindowShortcut);
-    form.addAction(action);
+    window.addAction(action);
     return action;
 }
 
 }  // namespace
 
-void AddShortcuts(TSchematicForm& form, QWidget* plot) {
-    TSchematicForm* window = &form;
-    QObject::connect(AddAction(form, kSaveBmpAction, QStringLiteral("Save BMP"), QKeySequence(Qt::CTRL | Qt::Key_S)),
-                     &QAction::triggered, window, [window] { window->Guarded([window] { window->SpeedButton2Click(); }); });
-    QObject::connect(AddAction(form, kCopyReadoutAction, QStringLiteral("Copy readout"), QKeySequence::Copy),
-                     &QAction::triggered, window, [window] { window->Guarded([window] { window->CopyReadout(); }); });
-    QObject::connect(AddAction(form, kAboutAction, QStringLiteral("About"), QKeySequence(Qt::Key_F1)),
-                     &QAction::triggered, window, [window] { window->Guarded([window] { window->SpeedButton1Click(); }); });
+void AddShortcuts(OpenDesign& design, QWidget* plot) {
+    QWidget& window = design.Window();
+    OpenDesign* open = &design;
+    QObject::connect(AddAction(window, kSaveBmpAction, QStringLiteral("Save BMP"), QKeySequence(Qt::CTRL | Qt::Key_S)),
+                     &QAction::triggered, &window, [open] { open->Guarded([open] { open->SaveBmp(); }); });
+    QObject::connect(AddAction(window, kCopyReadoutAction, QStringLiteral("Copy readout"), QKeySequence::Copy),
+                     &QAction::triggered, &window, [open] { open->Guarded([open] { open->CopyReadout(); }); });
+    QObject::connect(AddAction(window, kAboutAction, QStringLiteral("About"), QKeySequence(Qt::Key_F1)),
+                     &QAction::triggered, &window, [open] { open->Guarded([open] { open->ShowAbout(); }); });
 
-    auto* router = new CopyKeyRouter(plot, &form);
-    for (QComboBox* box : form.findChildren<QComboBox*>()) {
+    auto* router = new CopyKeyRouter(plot, &window);
+    for (QComboBox* box : window.findChildren<QComboBox*>()) {
         box->installEventFilter(router);
         if (box->lineEdit() != nullptr) box->lineEdit()->installEventFilter(router);
     }

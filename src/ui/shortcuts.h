@@ -8,7 +8,7 @@ class QWidget;
 
 namespace platograph {
 
-class TSchematicForm;
+class OpenDesign;
 
 // The window's shortcut actions, by objectName.
 inline constexpr const char* kSaveBmpAction = "ActSaveBmp";
@@ -18,6 +18,6 @@ inline constexpr const char* kAboutAction = "ActAbout";
 // Adds the three actions to the window. Ctrl+C leaves an entry box's selected
 // text to the box (it copies that text as usual) unless the pointer is over
 // plot, the window's plot area.
-void AddShortcuts(TSchematicForm& form, QWidget* plot);
+void AddShortcuts(OpenDesign& design, QWidget* plot);
 
 }  // namespace platograph

@@ -212,13 +212,10 @@ class RenameFailureTest : public FileSaveTest, public ::testing::WithParamInterf
 protected:
     void SetUp() override {
         FileSaveTest::SetUp();
-        SetNoHardLinksForTests(NoLinks());
-    }
-    void TearDown() override {
-        SetNoHardLinksForTests(false);
-        SetBeforeRenameHookForTests({});
+        options.noHardLinks = NoLinks();
     }
     static bool NoLinks() { return GetParam(); }
+    SaveOptions options;
 };
 
 TEST_P(RenameFailureTest, ARenameThatFailsAfterTheChecksPutsEveryFileBack) {
@@ -228,15 +225,16 @@ TEST_P(RenameFailureTest, ARenameThatFailsAfterTheChecksPutsEveryFileBack) {
     ChangeMode(Path("one"), 0640);
     ChangeMode(Path("two"), 0604);
     const ino_t inode = InodeOf(Path("one"));
-    SetBeforeRenameHookForTests([&] {
+    options.beforeRename = [&] {
         // The old files, the four temporaries and the three kept files.
         EXPECT_EQ(Entries().size(), 3u + 4u + 3u);  // old, temporary, kept
         ASSERT_TRUE(QFile::remove(Path("three")));
         ASSERT_TRUE(QDir(dir.path()).mkdir("three"));
-    });
+    };
     const std::string message = ErrorOf([&] {
         SaveFilesWhole({{Path("one"), "new one"}, {Path("two"), "new two"}, {Path("three"), "new three"},
-                        {Path("four"), "new four"}});
+                        {Path("four"), "new four"}},
+                       options);
     });
     EXPECT_EQ(message, "Stream write error: " + Path("three").toStdString() + ": Is a directory");
     EXPECT_EQ(Read(Path("one")), "old one");
@@ -252,7 +250,7 @@ TEST_P(RenameFailureTest, ARenameThatFailsAfterTheChecksPutsEveryFileBack) {
 TEST_P(RenameFailureTest, ASaveThatSucceedsLeavesNoKeptFile) {
     Write(Path("one"), "old one");
     Write(Path("two"), "old two");
-    SaveFilesWhole({{Path("one"), "new one"}, {Path("two"), "new two"}, {Path("three"), "new three"}});
+    SaveFilesWhole({{Path("one"), "new one"}, {Path("two"), "new two"}, {Path("three"), "new three"}}, options);
     EXPECT_EQ(Read(Path("one")), "new one");
     EXPECT_EQ(Read(Path("two")), "new two");
     EXPECT_EQ(Read(Path("three")), "new three");

@@ -4,27 +4,20 @@
 #include <QDir>
 #include <QFile>
 
-#include "ui/exportmenu.h"
-#include "ui/measurements.h"
-#include "ui/savebmp.h"
 
 namespace platograph::testing {
 
 void WindowTest::SetUp() {
     ASSERT_TRUE(dir.isValid());
-    TSchematicForm::SetErrorBoxForTests([this](const QString& message) { errors.push_back(message); });
-    form = std::make_unique<TSchematicForm>();
+    WindowHooks hooks;
+    hooks.errorBox = [this](QWidget*, const QString& message) { errors.push_back(message); };
+    form = std::make_unique<MainWindow>(std::move(hooks));
     form->show();
     QCoreApplication::processEvents();
 }
 
 void WindowTest::TearDown() {
     form.reset();
-    TSchematicForm::SetErrorBoxForTests({});
-    SetSaveFileNameProvider({});
-    SetExportFileNameProvider({});
-    SetPrintDialogProvider({});
-    SetOpenFileNamesProvider({});
 }
 
 QStringList WindowTest::Entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }

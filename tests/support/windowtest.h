@@ -1,7 +1,7 @@
 // The window as the widget tests drive it: made and shown on the offscreen
-// platform with its error box replaced by a list of the messages, a scratch
-// folder for the files a test writes, and every test hook of the window (error
-// box, file dialogs, print dialog) back to the real one afterwards.
+// platform with its error box replaced by a list of the messages (a test
+// answers the other dialogs through form->Hooks()), and a scratch folder for
+// the files a test writes.
 #pragma once
 
 #include <QByteArray>
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace platograph::testing {
 
@@ -20,7 +20,7 @@ class WindowTest : public ::testing::Test {
 protected:
     // Makes and shows the window; a subclass's SetUp calls this first.
     void SetUp() override;
-    // Closes the window and restores the hooks.
+    // Closes the window.
     void TearDown() override;
 
     // The window's child of that object name; a test failure when there is none.
@@ -39,7 +39,7 @@ protected:
     static QByteArray Read(const QString& path);
     static void Write(const QString& path, const QByteArray& bytes);
 
-    std::unique_ptr<TSchematicForm> form;
+    std::unique_ptr<MainWindow> form;
     QStringList errors;  // the error boxes shown, in order
     QTemporaryDir dir;
 };

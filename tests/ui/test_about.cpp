@@ -18,12 +18,11 @@ namespace {
 class AboutBoxTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        THyperlinkLabel::SetUrlOpenerForTests({});
         if (box) delete box.data();
     }
-    // A new box, shown without a modal loop of its own.
-    TAboutBox* Open() {
-        box = new TAboutBox(nullptr);
+    // A new box, shown without a modal loop of its own; its link opens through opener.
+    AboutBox* Open() {
+        box = new AboutBox(nullptr, opener);
         box->open();
         QCoreApplication::processEvents();
         return box;
@@ -45,11 +44,12 @@ protected:
         QKeyEvent release(QEvent::KeyRelease, key, modifiers);
         QApplication::sendEvent(w, &release);
     }
-    QPointer<TAboutBox> box;
+    QPointer<AboutBox> box;
+    UrlOpener opener;  // empty: the system's
 };
 
 TEST_F(AboutBoxTest, OpensOnTheLogoPageWithTheDesignLayout) {
-    TAboutBox* b = Open();
+    AboutBox* b = Open();
     EXPECT_EQ(b->windowTitle(), "About HalvoRex Platograph");
     EXPECT_EQ(b->size(), QSize(337, 256));
     EXPECT_EQ(b->PageIndex(), 0);
@@ -62,14 +62,14 @@ TEST_F(AboutBoxTest, OpensOnTheLogoPageWithTheDesignLayout) {
     ASSERT_NE(notebook, nullptr);
     EXPECT_EQ(notebook->geometry(), QRect(8, 8, 321, 209));
     EXPECT_EQ(notebook->currentWidget()->objectName(), "Default");
-    EXPECT_EQ(b->Link()->text(), TAboutBox::MakerAddress());
-    EXPECT_EQ(b->Link()->Target(), QUrl(TAboutBox::MakerAddress()));
+    EXPECT_EQ(b->Link()->text(), AboutBox::MakerAddress());
+    EXPECT_EQ(b->Link()->Target(), QUrl(AboutBox::MakerAddress()));
     EXPECT_EQ(b->Link()->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(QApplication::focusWidget(), b->OkButton());
 }
 
 TEST_F(AboutBoxTest, ProductLineIsBlueOverABlackShadowOverTeal) {
-    TAboutBox* b = Open();
+    AboutBox* b = Open();
     struct Copy { const char* name; QPoint at; QColor colour; };
     const Copy copies[] = {{"Label8", {22, 90}, QColor(0, 128, 128)},
                            {"ProductName", {23, 91}, QColor(0, 0, 0)},
@@ -93,7 +93,7 @@ TEST_F(AboutBoxTest, ProductLineIsBlueOverABlackShadowOverTeal) {
 }
 
 TEST_F(AboutBoxTest, LogoPartsJoinIntoOneWord) {
-    TAboutBox* b = Open();
+    AboutBox* b = Open();
     auto* halvo = b->findChild<QLabel*>("Label2");
     auto* r = b->findChild<QLabel*>("Label9");
     auto* ex = b->findChild<QLabel*>("Label10");
@@ -108,7 +108,7 @@ TEST_F(AboutBoxTest, LogoPartsJoinIntoOneWord) {
 }
 
 TEST_F(AboutBoxTest, DisclaimerToggleSwitchesPages) {
-    TAboutBox* b = Open();
+    AboutBox* b = Open();
     const int expected[] = {1, 0, 1, 0};
     for (int page : expected) {
         b->DisclaimerButton()->click();
@@ -126,14 +126,14 @@ TEST_F(AboutBoxTest, DisclaimerToggleSwitchesPages) {
 }
 
 TEST_F(AboutBoxTest, ReopeningStartsOnTheLogoPageAndTheClosedBoxIsDeleted) {
-    TAboutBox* first = Open();
+    AboutBox* first = Open();
     first->DisclaimerButton()->click();
     ASSERT_EQ(first->PageIndex(), 1);
-    QPointer<TAboutBox> watch(first);
+    QPointer<AboutBox> watch(first);
     first->OkButton()->click();
     FlushDeletes();
     EXPECT_TRUE(watch.isNull());
-    TAboutBox* second = Open();
+    AboutBox* second = Open();
     EXPECT_EQ(second->PageIndex(), 0);
     EXPECT_FALSE(second->DisclaimerButton()->isChecked());
 }
@@ -141,12 +141,12 @@ TEST_F(AboutBoxTest, ReopeningStartsOnTheLogoPageAndTheClosedBoxIsDeleted) {
 TEST_F(AboutBoxTest, EnterClosesFromAnywhereEscapeDoesNot) {
     for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
         for (const char* target : {"AboutBox", "SpeedButton1", "OKButton", "LMDSimpleLabel1"}) {
-            TAboutBox* b = Open();
+            AboutBox* b = Open();
             QWidget* w = QString(target) == "AboutBox" ? b : b->findChild<QWidget*>(target);
             ASSERT_NE(w, nullptr) << target;
             Key(w, Qt::Key_Escape);
             EXPECT_TRUE(b->isVisible()) << "Escape on " << target;
-            QPointer<TAboutBox> watch(b);
+            QPointer<AboutBox> watch(b);
             Key(w, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
             ASSERT_FALSE(watch.isNull());
             EXPECT_FALSE(b->isVisible()) << "Enter on " << target;
@@ -158,8 +158,8 @@ TEST_F(AboutBoxTest, EnterClosesFromAnywhereEscapeDoesNot) {
 }
 
 TEST_F(AboutBoxTest, CloseBoxClosesAndDeletes) {
-    TAboutBox* b = Open();
-    QPointer<TAboutBox> watch(b);
+    AboutBox* b = Open();
+    QPointer<AboutBox> watch(b);
     EXPECT_TRUE(b->close());
     FlushDeletes();
     EXPECT_TRUE(watch.isNull());
@@ -167,14 +167,14 @@ TEST_F(AboutBoxTest, CloseBoxClosesAndDeletes) {
 
 TEST_F(AboutBoxTest, ClickingTheLinkAsksTheSystemToOpenIt) {
     QList<QUrl> asked;
-    THyperlinkLabel::SetUrlOpenerForTests([&](const QUrl& url) {
+    opener = [&](const QUrl& url) {
         asked.push_back(url);
         return true;
-    });
-    TAboutBox* b = Open();
+    };
+    AboutBox* b = Open();
     ClickLink(b->Link());
     ClickLink(b->Link());
-    EXPECT_EQ(asked, (QList<QUrl>{QUrl(TAboutBox::MakerAddress()), QUrl(TAboutBox::MakerAddress())}));
+    EXPECT_EQ(asked, (QList<QUrl>{QUrl(AboutBox::MakerAddress()), QUrl(AboutBox::MakerAddress())}));
     EXPECT_TRUE(b->Link()->isEnabled());
     EXPECT_TRUE(b->isVisible());
     // Releasing elsewhere is no click.
@@ -185,11 +185,11 @@ TEST_F(AboutBoxTest, ClickingTheLinkAsksTheSystemToOpenIt) {
 
 TEST_F(AboutBoxTest, AFailingLinkDisablesItselfUntilTheBoxCloses) {
     int calls = 0;
-    THyperlinkLabel::SetUrlOpenerForTests([&](const QUrl&) {
+    opener = [&](const QUrl&) {
         ++calls;
         return false;
-    });
-    TAboutBox* b = Open();
+    };
+    AboutBox* b = Open();
     ClickLink(b->Link());
     EXPECT_FALSE(b->Link()->isEnabled());
     EXPECT_TRUE(b->isVisible());  // no message, the box stays
@@ -197,8 +197,8 @@ TEST_F(AboutBoxTest, AFailingLinkDisablesItselfUntilTheBoxCloses) {
     EXPECT_EQ(calls, 1);
     b->OkButton()->click();
     FlushDeletes();
-    THyperlinkLabel::SetUrlOpenerForTests([](const QUrl&) { return true; });
-    TAboutBox* next = Open();
+    opener = [](const QUrl&) { return true; };
+    AboutBox* next = Open();
     EXPECT_TRUE(next->Link()->isEnabled());
 }
 

@@ -19,7 +19,7 @@
 #include "plot/rastercanvas.h"
 #include "renderprogram.h"
 #include "support/windowtest.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace platograph {
 namespace {

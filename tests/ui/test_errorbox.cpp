@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 // The window test below asks for a plot image of a petabyte: under
 // AddressSanitizer that must fail as it does in the C library, by a null
@@ -26,8 +26,7 @@ std::vector<QMessageBox*> OpenBoxes() {
 }
 
 TEST(ErrorBoxTest, ErrorsRaisedWhileABoxIsOpenOpenNoOtherBox) {
-    TSchematicForm::SetErrorBoxForTests({});  // the real QMessageBox
-    TSchematicForm form;
+    MainWindow form;  // the real QMessageBox
     form.show();
     QCoreApplication::processEvents();
     auto* endV = form.findChild<QComboBox*>("CmbBxEndV");
@@ -73,17 +72,17 @@ TEST(ErrorBoxTest, ErrorsRaisedWhileABoxIsOpenOpenNoOtherBox) {
 
     // The next error after the box has closed is shown again.
     int shown = 0;
-    TSchematicForm::SetErrorBoxForTests([&](const QString&) { ++shown; });
-    form.Guarded([&] { form.DrawGridLines(); });
+    form.Hooks().errorBox = [&](QWidget*, const QString&) { ++shown; };
+    form.Guarded([&] { form.Redraw(); });
     EXPECT_EQ(shown, 1);
-    TSchematicForm::SetErrorBoxForTests({});
 }
 
 TEST(ErrorBoxTest, APlotImageThatCannotBeAllocatedIsAnErrorAndTheWindowKeepsItsSize) {
     QStringList errors;
-    TSchematicForm::SetErrorBoxForTests([&](const QString& m) { errors.push_back(m); });
+    WindowHooks hooks;
+    hooks.errorBox = [&](QWidget*, const QString& m) { errors.push_back(m); };
     {
-        TSchematicForm form;
+        MainWindow form(hooks);
         form.show();
         QCoreApplication::processEvents();
         const QSize before = form.size();
@@ -106,7 +105,6 @@ TEST(ErrorBoxTest, APlotImageThatCannotBeAllocatedIsAnErrorAndTheWindowKeepsItsS
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         EXPECT_EQ(form.PlotImage().size(), plotBefore + QSize(20, 10));
     }
-    TSchematicForm::SetErrorBoxForTests({});
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 #include "ui/exportmenu.h"
 #include "plot/identity.h"
 #include "support/windowtest.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 #include "renderprogram.h"
 
 namespace platograph {
@@ -53,11 +53,11 @@ protected:
     }
     // The dialog answers with name and file type `filter`, remembering what it offered.
     void Answer(std::optional<QString> name, int filter = 0) {
-        SetExportFileNameProvider([this, name, filter](QWidget* owner, const ExportDialogSettings& s) {
+        form->Hooks().exportFileName = [this, name, filter](QWidget* owner, const ExportDialogSettings& s) {
             EXPECT_EQ(owner, form.get());
             offered.push_back(s);
             return name ? std::optional<ExportChoice>(ExportChoice{*name, filter}) : std::nullopt;
-        });
+        };
     }
     // The menu's item of that name (its own, or the window's action it shows).
     QAction* Action(const char* name) const {
@@ -106,7 +106,7 @@ TEST_F(ExportMenuTest, ShortcutsOpenTheirDialogsFromAnEntryBox) {
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0].title, "Export picture");
     int printAsked = 0;
-    SetPrintDialogProvider([&](QWidget*, QPrinter&) { return ++printAsked, false; });
+    form->Hooks().printDialog = [&](QWidget*, QPrinter&) { return ++printAsked, false; };
     QTest::keyClick(endV, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(printAsked, 1);
     EXPECT_TRUE(Entries().isEmpty()) << "cancelled: nothing written";
@@ -152,7 +152,7 @@ TEST_F(ExportMenuTest, ExportsOfABoxStillBeingTypedAreRefusedAsTheCommandRefuses
         {"CmbBxBplus", "B+", "--bplus", ".", "."},
     };
     int printAsked = 0;
-    SetPrintDialogProvider([&](QWidget*, QPrinter&) { return ++printAsked, false; });
+    form->Hooks().printDialog = [&](QWidget*, QPrinter&) { return ++printAsked, false; };
     Answer(Path("out"));
     for (const Case& c : cases) {
         auto* box = form->findChild<QComboBox*>(c.box);
@@ -303,7 +303,7 @@ TEST_F(ExportMenuTest, TheWindowsTubeGoesWithEveryExport) {
     sample.Model.DiodeRatio = 3.2;
     sample.Limits.Vmax = 200;
     SetTube(form->State(), sample);
-    form->DrawGridLines();
+    form->Redraw();
 
     const Tube carried = WindowPictureSettings(*form).tube;
     EXPECT_EQ(carried.Name, sample.Name);
@@ -329,12 +329,12 @@ TEST_F(ExportMenuTest, TheWindowsTubeGoesWithEveryExport) {
 }
 
 TEST_F(ExportMenuTest, PrintsOnePageOnAPdfPrinter) {
-    SetPrintDialogProvider([this](QWidget* owner, QPrinter& printer) {
+    form->Hooks().printDialog = [this](QWidget* owner, QPrinter& printer) {
         EXPECT_EQ(owner, form.get());
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(Path("printed.pdf"));
         return true;
-    });
+    };
     Action("ActPrint")->trigger();
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     const QString info = RunProgram("pdfinfo", {Path("printed.pdf")});
@@ -395,10 +395,10 @@ TEST_F(ExportMenuTest, CopyReadoutPutsTheLastReadoutLineOnTheClipboard) {
     QGuiApplication::clipboard()->setText("before");
     form->CopyReadout();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before") << "no readout shown yet";
-    form->PaintBox1MouseMove(231, 140);
+    form->ShowReadoutAt(231, 140);
     const QString shown = form->StatusText();
-    form->PaintBox1MouseMove(-5, -5);  // the pointer leaves; the last line shown stays
-    form->PaintBox1MouseMove(231, 140);
+    form->ShowReadoutAt(-5, -5);  // the pointer leaves; the last line shown stays
+    form->ShowReadoutAt(231, 140);
     Action("ActCopyReadout")->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), shown.trimmed());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Vp=  150. v"));

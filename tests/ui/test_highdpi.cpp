@@ -19,7 +19,7 @@
 #include "plot/redraw.h"
 #include "support/fakes.h"
 #include "support/testhome.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace platograph {
 namespace {
@@ -34,7 +34,7 @@ int Rounded(double v) { return static_cast<int>(std::lround(v)); }
 class HighDpiTest : public ::testing::Test {
 protected:
     void Open(const std::map<std::string, std::string>& texts) {
-        form = std::make_unique<TSchematicForm>();
+        form = std::make_unique<MainWindow>();
         form->show();
         QApplication::processEvents();
         for (const auto& [name, text] : texts) {
@@ -51,7 +51,7 @@ protected:
     }
     const QImage& Plot() const { return form->PlotImage(); }
 
-    std::unique_ptr<TSchematicForm> form;
+    std::unique_ptr<MainWindow> form;
     PlotState reference;
     RasterCanvas referenceCanvas{462, 224};
 };

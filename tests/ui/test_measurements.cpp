@@ -25,7 +25,7 @@
 #include "ui/fitdialog.h"
 #include "ui/matchdialog.h"
 #include "ui/measurements.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 #include "ui/stagepanel.h"
 #include "support/windowtest.h"
 
@@ -50,7 +50,7 @@ protected:
     QAction* Action(const char* name) { return form->findChild<QAction*>(QString::fromLatin1(name)); }
     // Opens the files through Ctrl+O's action, the dialog answering with them.
     void OpenWithAction(const QStringList& paths) {
-        SetOpenFileNamesProvider([paths](QWidget*, const QString&, const QString&) { return paths; });
+        form->Hooks().openFileNames = [paths](QWidget*, const QString&, const QString&) { return paths; };
         Action("ActOpenMeasurements")->trigger();
     }
     FitReport Fit(FitDialog& dialog) {
@@ -67,10 +67,10 @@ protected:
 
 TEST_F(MeasurementsTest, CtrlOOpensDropAddsCloseTakesAway) {
     int asked = 0;
-    SetOpenFileNamesProvider([&](QWidget*, const QString&, const QString&) {
+    form->Hooks().openFileNames = [&](QWidget*, const QString&, const QString&) {
         ++asked;
         return QStringList{Fixture("B1.utd")};
-    });
+    };
     Box("CmbBxEndI")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(asked, 1);
@@ -126,10 +126,10 @@ TEST_F(MeasurementsTest, ABadFileSaysWhyAndChangesNothing) {
 }
 
 TEST_F(MeasurementsTest, TheReadoutNearAPointAddsItsValues) {
-    form->PaintBox1MouseMove(200, 100);
+    form->ShowReadoutAt(200, 100);
     const QString without = form->StatusText();
     OpenWithAction({Fixture("B1.utd")});
-    form->PaintBox1MouseMove(200, 100);
+    form->ShowReadoutAt(200, 100);
     const QString far = form->StatusText();
     const PixelMap map(form->State(), form->PlotImage().height());
     const MeasuredPoint* near = nullptr;
@@ -140,7 +140,7 @@ TEST_F(MeasurementsTest, TheReadoutNearAPointAddsItsValues) {
     // Where no marker is near, the readout is as without samples.
     ASSERT_FALSE(M().NearestPoint(200, 100).has_value());
     EXPECT_EQ(far, without);
-    form->PaintBox1MouseMove(x + 1, y - 1);
+    form->ShowReadoutAt(x + 1, y - 1);
     const QString text = form->StatusText();
     EXPECT_TRUE(text.contains(QStringLiteral("B1: Vg %1 V").arg(near->GridV))) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("Ia "))) << text.toStdString();
@@ -229,16 +229,16 @@ TEST_F(MeasurementsTest, AMatchIsCancelledWhileItRuns) {
 TEST_F(MeasurementsTest, AFittedTubeSavedAndOpenedAgainIsUsed) {
     OpenWithAction({Fixture("B1.utd")});
     const FitReport report = Fit(*M().ShowFitDialog());
-    SetExportFileNameProvider([&](QWidget*, const ExportDialogSettings& s) {
+    form->Hooks().exportFileName = [&](QWidget*, const ExportDialogSettings& s) {
         EXPECT_EQ(s.fileName, QStringLiteral("6H30 \u00b7 B1"));
         return std::optional<ExportChoice>(ExportChoice{dir.filePath(QStringLiteral("b1")), 0});
-    });
+    };
     Action("ActSaveTube")->trigger();
     const QString saved = dir.filePath(QStringLiteral("b1.json"));
     ASSERT_TRUE(QFile::exists(saved));
     EXPECT_FALSE(M().TubeInUse().has_value());
 
-    SetOpenFileNamesProvider([&](QWidget*, const QString&, const QString&) { return QStringList{saved}; });
+    form->Hooks().openFileNames = [&](QWidget*, const QString&, const QString&) { return QStringList{saved}; };
     Action("ActOpenTube")->trigger();
     ASSERT_TRUE(M().TubeInUse().has_value());
     EXPECT_EQ(M().TubeInUse()->SampleFile, "B1.utd");
@@ -249,7 +249,7 @@ TEST_F(MeasurementsTest, AFittedTubeSavedAndOpenedAgainIsUsed) {
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write(R"({"name": "6H30 · X", "constants": {"MuExponent": 0.2}})");
     bad.close();
-    SetOpenFileNamesProvider([&](QWidget*, const QString&, const QString&) { return QStringList{bad.fileName()}; });
+    form->Hooks().openFileNames = [&](QWidget*, const QString&, const QString&) { return QStringList{bad.fileName()}; };
     Action("ActUseTypicalTube")->trigger();
     Action("ActOpenTube")->trigger();
     ASSERT_EQ(errors.size(), 1u);

@@ -16,7 +16,7 @@
 
 #include "ui/savebmp.h"
 #include "support/windowtest.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace platograph {
 namespace {
@@ -32,7 +32,7 @@ protected:
     // comma in the Step V box behind the window's back: the redraw after saving
     // turns it into a point, so the box tells whether that redraw ran.
     void Answer(std::optional<QString> name) {
-        SetSaveFileNameProvider([this, name](QWidget* owner, const SaveDialogSettings& s) {
+        form->Hooks().saveBmpFileName = [this, name](QWidget* owner, const SaveDialogSettings& s) {
             ++asked;
             EXPECT_EQ(owner, form.get());
             settings = s;
@@ -40,7 +40,7 @@ protected:
             const QSignalBlocker quiet(stepV);
             stepV->setEditText("1,5");
             return name;
-        });
+        };
     }
     bool RedrawnAfterDialog() const { return form->findChild<QComboBox*>("CmbBxGridV")->currentText() == "1.5"; }
     void PressSaveBmp() { form->findChild<QToolButton*>("SpeedButton2")->click(); }

@@ -25,7 +25,7 @@
 #include "support/windowtest.h"
 #include "ui/distortionplot.h"
 #include "ui/exportmenu.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 #include "ui/schematicview.h"
 #include "ui/stagepanel.h"
 #include "ui/stagepanelfigures.h"
@@ -351,7 +351,7 @@ TEST_F(StagePanelTest, TheWindowCarriesItsItemsToThePlotAndTheExports) {
     };
     const auto row = std::make_shared<const RowItem>();
     form->SetPlotItems({row});
-    form->DrawGridLines();
+    form->Redraw();
     EXPECT_GT(teal(), form->PlotImage().width() / 2);
     EXPECT_EQ(WindowPictureSettings(*form).items, PlotItems{row});
 
@@ -367,7 +367,7 @@ TEST_F(StagePanelTest, TheWindowCarriesItsItemsToThePlotAndTheExports) {
 
     // No items: the plot the window draws without any.
     form->SetPlotItems({});
-    form->DrawGridLines();
+    form->Redraw();
     EXPECT_EQ(form->PlotImage(), plain);
     EXPECT_TRUE(errors.isEmpty());
 }

@@ -20,7 +20,7 @@
 
 #include "ui/savebmp.h"
 #include "support/windowtest.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 namespace platograph {
 namespace {
@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(QFile::link(Path("device"), Path("to-device")));
     }
     void SaveBmpAs(const QString& name) {
-        SetSaveFileNameProvider([name](QWidget*, const SaveDialogSettings&) { return name; });
+        form->Hooks().saveBmpFileName = [name](QWidget*, const SaveDialogSettings&) { return name; };
         form->findChild<QToolButton*>("SpeedButton2")->click();
     }
     QMap<QString, QByteArray> Snapshot() const {

@@ -1,5 +1,7 @@
 // The main window: the plot with its axis labels, the seven entry boxes, the
-// toolbar, the status bar, and the wiring that redraws on every change.
+// toolbar, the status bar, and the wiring that redraws on every change. It is
+// the open design (ui/opendesign.h) for the parts below it; only main() and
+// the tests include this header.
 #pragma once
 
 #include <QImage>
@@ -15,7 +17,9 @@
 #include "plot/plotstate.h"
 #include "plot/plotitem.h"
 #include "plot/redraw.h"
+#include "ui/opendesign.h"
 #include "ui/redrawoutcome.h"
+#include "ui/windowhooks.h"
 
 class QMenu;
 
@@ -24,51 +28,55 @@ namespace platograph {
 class StagePanel;
 class Measurements;
 
-class TSchematicForm : public QWidget {  // objectName "SchematicForm"
+class MainWindow : public QWidget, public OpenDesign {  // objectName "SchematicForm"
     Q_OBJECT
 public:
-    explicit TSchematicForm(QWidget* parent = nullptr);
-    ~TSchematicForm() override;
+    // hooks: the dialogs to ask; the default asks the real ones.
+    explicit MainWindow(WindowHooks hooks = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    QWidget& Window() override { return *this; }
+    // The dialogs the window and its parts ask; tests may replace them at any time.
+    const WindowHooks& Hooks() const override;
+    WindowHooks& Hooks();
 
     // The handlers raise their errors; only where an event enters the program
     // (a signal, show, resize, a pointer move) does Guarded() catch them.
-    void DrawGridLines();                   // the full redraw
+    void Redraw() override;  // the full redraw
     // The cursor readout at device pixel (x, y) of the plot image into PaintBox1's hint and the status bar.
-    void PaintBox1MouseMove(int x, int y);
-    void SpeedButton1Click();               // About box, then redraw
-    void SpeedButton2Click();               // Save BMP
-    const QImage& PlotImage() const;        // the retained plot surface, PaintBox1's size in device pixels
+    void ShowReadoutAt(int x, int y);
+    void ShowAbout() override;  // About box, then redraw
+    void SaveBmp() override;    // Save BMP
+    const QImage& PlotImage() const override;  // the retained plot surface, PaintBox1's size in device pixels
     // The plot at scale 1, PaintBox1's size in logical pixels: what Save BMP
     // pictures, the same on every screen. Raises what the redraw raises.
     QImage LogicalPlotImage();
     // PaintBox1's size in logical pixels, whatever the scale of its image.
-    QSize LogicalPlotSize() const;
+    QSize LogicalPlotSize() const override;
     // Device pixels per logical pixel of the plot, 1..8; 0 follows the screen. Redraws.
     void SetPlotScale(double scale);
     QString StatusText() const;             // the status bar's simple text
     // Copies the latest cursor readout (the one under the pointer while it is
     // over the plot) to the clipboard as one line of text; nothing before the
     // first readout.
-    void CopyReadout();
-    PlotState& State();
-    const PlotState& State() const;
+    void CopyReadout() override;
+    PlotState& State() override;
+    const PlotState& State() const override;
     // The sixteen axis labels as the window shows them: captions, and the left
     // edges of the current-axis labels in window coordinates.
     AxisLabelCaptions LabelCaptions() const;
     // The box whose text is a number still being typed ("", "-", "1e"), for
     // which the redraw draws nothing, or none.
-    std::optional<Entry> BoxStillTyped() const;
+    std::optional<Entry> BoxStillTyped() const override;
     // The seven entry boxes' texts, indexed by Entry, and the overlay toggles.
-    std::array<std::string, 7> EntryTexts() const;
-    Overlays OverlayStates() const;
+    std::array<std::string, 7> EntryTexts() const override;
+    Overlays OverlayStates() const override;
     // The plot's context menu (exports, print, copy readout); others may add to it.
-    QMenu* PlotMenu() const;
+    QMenu* PlotMenu() const override;
 
     // Where events enter: runs body and returns true, or shows the error box
     // for what it threw and returns false.
-    bool Guarded(const std::function<void()>& body);
-    // Replaces QMessageBox::critical; an empty function restores it.
-    static void SetErrorBoxForTests(std::function<void(const QString& message)> box);
+    bool Guarded(const std::function<void()>& body) override;
 
     // The stage designer. Ctrl+D and the plot's "Stage designer…" open the
     // panel (or bring it forward); while it shows, its marks are drawn over
@@ -85,7 +93,7 @@ public:
     void SetPlotItems(PlotItems items);
     // Everything drawn over the plot, in order: the stage designer's marks
     // while its panel shows them, then the items set. The exports carry these.
-    PlotItems Items() const;
+    PlotItems Items() const override;
     // The measured samples open in the window (drawn after the other items).
     const Measurements& MeasuredSamples() const;
     Measurements& MeasuredSamples();
@@ -103,7 +111,7 @@ protected:
 private:
     void BuildControls();
     void Wire();
-    void FormResize();
+    void LayOutPlot();
     void ShowHint();  // the application's current hint (its long part) into the status bar
 
     struct Impl;

@@ -27,13 +27,13 @@
 #include "support/windowtest.h"
 #include "ui/aboutbox.h"
 #include "ui/savebmp.h"
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 #include "ui/shortcuts.h"
 
 namespace platograph {
 namespace {
 
-class SchematicFormTest : public testing::WindowTest {
+class MainWindowTest : public testing::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
@@ -60,7 +60,7 @@ protected:
 constexpr QRgb kRedPixel = 0xff0000;
 constexpr QRgb kWhitePixel = 0xffffff;
 
-TEST_F(SchematicFormTest, StartsWithTheDesignDefaults) {
+TEST_F(MainWindowTest, StartsWithTheDesignDefaults) {
     const PlotState& s = form->State();
     EXPECT_EQ(s.EndI, 80);
     EXPECT_EQ(s.EndV, 300);
@@ -90,7 +90,7 @@ struct TypingCase {
     double value;
 };
 
-class TypingTest : public SchematicFormTest, public ::testing::WithParamInterface<TypingCase> {};
+class TypingTest : public MainWindowTest, public ::testing::WithParamInterface<TypingCase> {};
 
 TEST_P(TypingTest, ACharacterInTheMiddleRedrawsAndLeavesTheCaretAtTheEnd) {
     const TypingCase& c = GetParam();
@@ -132,7 +132,7 @@ struct StepCase {
     int redraws;
 };
 
-class StepTest : public SchematicFormTest, public ::testing::WithParamInterface<StepCase> {};
+class StepTest : public MainWindowTest, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(StepTest, StepsFromTheItemTheTextNames) {
     const StepCase& c = GetParam();
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The list opens with the item the text names highlighted, the text unchanged.
-TEST_F(SchematicFormTest, TheListOpensAtTheItemTheTextNames) {
+TEST_F(MainWindowTest, TheListOpensAtTheItemTheTextNames) {
     QComboBox* box = Box("CmbBxEndI");
     box->setEditText("1");
     box->showPopup();
@@ -223,7 +223,7 @@ TEST_F(SchematicFormTest, TheListOpensAtTheItemTheTextNames) {
     EXPECT_EQ(box->currentText(), "1");
 }
 
-TEST_F(SchematicFormTest, ADecimalCommaBecomesAPoint) {
+TEST_F(MainWindowTest, ADecimalCommaBecomesAPoint) {
     QLineEdit* edit = Box("CmbBxGridV")->lineEdit();
     edit->setFocus();
     edit->selectAll();
@@ -234,7 +234,7 @@ TEST_F(SchematicFormTest, ADecimalCommaBecomesAPoint) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
-TEST_F(SchematicFormTest, PickingAnItemRedraws) {
+TEST_F(MainWindowTest, PickingAnItemRedraws) {
     QComboBox* endV = Box("CmbBxEndV");
     endV->setCurrentIndex(endV->findText("400"));
     EXPECT_EQ(form->State().EndV, 400);
@@ -242,7 +242,7 @@ TEST_F(SchematicFormTest, PickingAnItemRedraws) {
     EXPECT_EQ(Label("Lbl1V")->text(), "40 v");
 }
 
-TEST_F(SchematicFormTest, AnOverlayToggleDrawsAndRemovesItsLine) {
+TEST_F(MainWindowTest, AnOverlayToggleDrawsAndRemovesItsLine) {
     // The Imax line lies on row 84 from x = 2 to 460 at the design size.
     QToolButton* imax = Child<QToolButton>("SpdBtnImax");
     ASSERT_NE(PlotPixel(20, 84), kRedPixel);
@@ -262,7 +262,7 @@ TEST_F(SchematicFormTest, AnOverlayToggleDrawsAndRemovesItsLine) {
     EXPECT_NE(PlotPixel(20, 84), kRedPixel);
 }
 
-TEST_F(SchematicFormTest, DrawCurvesChangesNothing) {
+TEST_F(MainWindowTest, DrawCurvesChangesNothing) {
     Child<QToolButton>("SpdBtnVmax")->click();
     const QImage before = form->PlotImage().copy();
     const double voltsPerPixel = form->State().VoltsPerPixel;
@@ -275,7 +275,7 @@ TEST_F(SchematicFormTest, DrawCurvesChangesNothing) {
     EXPECT_EQ(PlotPixel(385, 100), kRedPixel);
 }
 
-TEST_F(SchematicFormTest, TheStatusBarShowsTheHintUnderThePointer) {
+TEST_F(MainWindowTest, TheStatusBarShowsTheHintUnderThePointer) {
     struct Step {
         QString where;  // a control's name, or empty for `at`
         QPoint at;
@@ -308,7 +308,7 @@ TEST_F(SchematicFormTest, TheStatusBarShowsTheHintUnderThePointer) {
     }
 }
 
-TEST_F(SchematicFormTest, PopUpTipsCarryTheShortPartOnly) {
+TEST_F(MainWindowTest, PopUpTipsCarryTheShortPartOnly) {
     EXPECT_EQ(Child<QWidget>("SpeedButton1")->toolTip(), "About Platograph");
     EXPECT_EQ(Box("CmbBxEndV")->toolTip(), "Graph's voltage limit");
     EXPECT_EQ(Box("CmbBxGridLines")->toolTip(), "Number of grid lines displayed");
@@ -317,7 +317,7 @@ TEST_F(SchematicFormTest, PopUpTipsCarryTheShortPartOnly) {
     for (QWidget* w : form->findChildren<QWidget*>()) EXPECT_TRUE(w->statusTip().isEmpty());
 }
 
-TEST_F(SchematicFormTest, AcceleratorsAndTabOrderReachTheBoxes) {
+TEST_F(MainWindowTest, AcceleratorsAndTabOrderReachTheBoxes) {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     struct Accel {
@@ -343,7 +343,7 @@ TEST_F(SchematicFormTest, AcceleratorsAndTabOrderReachTheBoxes) {
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
 }
 
-TEST_F(SchematicFormTest, AConversionErrorShowsItsMessageAndTheWindowGoesOn) {
+TEST_F(MainWindowTest, AConversionErrorShowsItsMessageAndTheWindowGoesOn) {
     Box("CmbBxGridLines")->setEditText("9");
     errors.clear();
     Box("CmbBxEndV")->setEditText("abc");
@@ -357,7 +357,7 @@ TEST_F(SchematicFormTest, AConversionErrorShowsItsMessageAndTheWindowGoesOn) {
     EXPECT_EQ(form->State().EndV, 400);
 }
 
-TEST_F(SchematicFormTest, TheErrorBoxAddsAFullStopOnlyAfterCharactersBeyondThePoint) {
+TEST_F(MainWindowTest, TheErrorBoxAddsAFullStopOnlyAfterCharactersBeyondThePoint) {
     struct Case {
         const char* thrown;
         const char* shown;
@@ -373,21 +373,21 @@ TEST_F(SchematicFormTest, TheErrorBoxAddsAFullStopOnlyAfterCharactersBeyondThePo
     EXPECT_TRUE(form->Guarded([] {}));
 }
 
-TEST_F(SchematicFormTest, AnErrorInsideAGuardedHandlerEndsThatHandler) {
+TEST_F(MainWindowTest, AnErrorInsideAGuardedHandlerEndsThatHandler) {
     Box("CmbBxEndV")->setEditText("");  // null: the redraw stops quietly
     EXPECT_TRUE(errors.isEmpty());
     bool after = false;
     form->Guarded([&] {
         QSignalBlocker quiet(Box("CmbBxEndV"));
         Box("CmbBxEndV")->setEditText("x");
-        form->DrawGridLines();
+        form->Redraw();
         after = true;
     });
     EXPECT_FALSE(after);
     EXPECT_EQ(errors, QStringList{"'x' is not a valid integer value."});
 }
 
-TEST_F(SchematicFormTest, EmptyingEndVBlanksThePlotWithoutAMessage) {
+TEST_F(MainWindowTest, EmptyingEndVBlanksThePlotWithoutAMessage) {
     Box("CmbBxEndV")->setEditText("");
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(PlotPixel(46, 100), kWhitePixel);  // no major grid line
@@ -405,7 +405,7 @@ const Reading kWorkedReadings[] = {
     {{308, 84}, " Vp=  200. v    Vg= -8.96 v    Ip= 50.0 ma    P= 10.0 w    mu=  15.7    gm= 16.6 ma/v    rp= 944. ohm"},
 };
 
-TEST_F(SchematicFormTest, TheCursorReadoutFollowsTheWorkedExample) {
+TEST_F(MainWindowTest, TheCursorReadoutFollowsTheWorkedExample) {
     QWidget* plot = Child<QWidget>("PaintBox1");
     EXPECT_EQ(plot->cursor().shape(), Qt::CrossCursor);
     EXPECT_TRUE(plot->hasMouseTracking());
@@ -424,7 +424,7 @@ TEST_F(SchematicFormTest, TheCursorReadoutFollowsTheWorkedExample) {
 
 // The status bar shows its text from 6 pixels in up to its size grip: every
 // readout of the worked example fits there whole at the design width.
-TEST_F(SchematicFormTest, TheReadoutFitsTheStatusBarAtTheDesignSize) {
+TEST_F(MainWindowTest, TheReadoutFitsTheStatusBarAtTheDesignSize) {
     QStatusBar* bar = Child<QStatusBar>("StatusBar1");
     ASSERT_EQ(bar->width(), 510);
     const QSizeGrip* grip = bar->findChild<QSizeGrip*>();
@@ -440,11 +440,11 @@ TEST_F(SchematicFormTest, TheReadoutFitsTheStatusBarAtTheDesignSize) {
     }
 }
 
-TEST_F(SchematicFormTest, TheAboutButtonOpensTheBoxModallyAndRedrawsAfterwards) {
+TEST_F(MainWindowTest, TheAboutButtonOpensTheBoxModallyAndRedrawsAfterwards) {
     QString opened;
     QTimer::singleShot(0, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (qobject_cast<TAboutBox*>(modal)) opened = modal->windowTitle();
+        if (qobject_cast<AboutBox*>(modal)) opened = modal->windowTitle();
         if (modal) modal->close();
     });
     // A decimal comma left in a box shows whether the redraw after the box ran.
@@ -461,7 +461,7 @@ TEST_F(SchematicFormTest, TheAboutButtonOpensTheBoxModallyAndRedrawsAfterwards) 
 // The keyboard shortcuts, pressed in the active window: Ctrl+C copies the
 // readout under the pointer, or the last one once the pointer left the plot;
 // an entry box's selected text is still the box's to copy away from the plot.
-TEST_F(SchematicFormTest, CtrlCCopiesTheReadout) {
+TEST_F(MainWindowTest, CtrlCCopiesTheReadout) {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -495,26 +495,26 @@ TEST_F(SchematicFormTest, CtrlCCopiesTheReadout) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
-TEST_F(SchematicFormTest, CtrlSSavesAndF1OpensTheAboutBox) {
+TEST_F(MainWindowTest, CtrlSSavesAndF1OpensTheAboutBox) {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     int asked = 0;
-    SetSaveFileNameProvider([&](QWidget*, const SaveDialogSettings& settings) {
+    form->Hooks().saveBmpFileName = [&](QWidget*, const SaveDialogSettings& settings) {
         ++asked;
         EXPECT_EQ(settings.fileName, "Plate curves for 6H30");
         return std::optional<QString>();
-    });
+    };
     QWidget* focus = Box("CmbBxEndI");
     focus->setFocus();
     QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
-    SetSaveFileNameProvider({});
+    form->Hooks().saveBmpFileName = nullptr;
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(Box("CmbBxEndI")->currentText(), "80");  // no key reached the box
 
     QString opened;
     QTimer::singleShot(0, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (qobject_cast<TAboutBox*>(modal)) opened = modal->windowTitle();
+        if (qobject_cast<AboutBox*>(modal)) opened = modal->windowTitle();
         if (modal) modal->close();
     });
     QTest::keyClick(focus, Qt::Key_F1);
@@ -532,7 +532,7 @@ struct ResizeCase {
     int lbl1VLeft, lbl9VLeft;  // voltage labels on the major columns
 };
 
-class ResizeTest : public SchematicFormTest, public ::testing::WithParamInterface<ResizeCase> {};
+class ResizeTest : public MainWindowTest, public ::testing::WithParamInterface<ResizeCase> {};
 
 TEST_P(ResizeTest, TheAxisLabelsFollowThePlot) {
     const ResizeCase& c = GetParam();
@@ -572,14 +572,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResizeTest,
                                            ResizeCase{{523, 371}, 475, 228, 72, 210, 69, 453},
                                            ResizeCase{{800, 600}, 752, 457, 117, 390, 96, 696}));
 
-TEST_F(SchematicFormTest, TheSmallestWindowKeepsAPlotPixel) {
+TEST_F(MainWindowTest, TheSmallestWindowKeepsAPlotPixel) {
     form->resize(1, 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(Child<QWidget>("PaintBox1")->size(), QSize(1, 1));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
-TEST_F(SchematicFormTest, ShrinkingAndGrowingBackRestoresTheDesign) {
+TEST_F(MainWindowTest, ShrinkingAndGrowingBackRestoresTheDesign) {
     const QRect endV = Box("CmbBxEndV")->geometry();
     const QRect lbl10V = Label("Lbl10V")->geometry();
     form->resize(200, 200);

@@ -1,4 +1,4 @@
-#include "ui/schematicform.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -126,11 +126,6 @@ const ControlRow kControls[] = {
     {"StatusBar1", K::StatusBar, {0, 339, 510, 28}, kLeft | kRight | kBottom, nullptr, kNone, Fit::None, kPlain, nullptr, false},
 };
 
-std::function<void(const QString&)>& ErrorBoxHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-
 template <class... Fs>
 struct Overloaded : Fs... {
     using Fs::operator()...;
@@ -140,7 +135,7 @@ Overloaded(Fs...) -> Overloaded<Fs...>;
 
 }  // namespace
 
-struct TSchematicForm::Impl {
+struct MainWindow::Impl {
     Impl() : entries(boxes), labels(lblV, lblI, [this](QLabel* label, Fit fit) { FitWidth(label, fit); }) {}
 
     // A label that takes the width of its text moves; its anchors follow.
@@ -158,7 +153,7 @@ struct TSchematicForm::Impl {
     Anchors anchors{QSize(kDesignWidth, kDesignHeight)};
     std::unique_ptr<HintTracker> hints;
 
-    PlotBox* paintBox1 = nullptr;
+    PlotBox* plotBox = nullptr;
     std::array<QLabel*, 10> lblV{};          // index k-1: Lbl{k}V
     std::array<QLabel*, 5> lblI{};           // index k-1: Lbl{k}I
     QLabel* lblZero = nullptr;
@@ -166,7 +161,7 @@ struct TSchematicForm::Impl {
     std::array<QToolButton*, 3> presses{};   // indexed by Press
     std::array<QComboBox*, 7> boxes{};       // indexed by Entry
     std::array<QLabel*, 7> captions{};       // indexed by the Entry they name
-    QStatusBar* statusBar1 = nullptr;
+    QStatusBar* statusBar = nullptr;
     QMenu* plotMenu = nullptr;  // the plot's context menu
     QString lastReadout;  // the long part of PaintBox1's latest hint
 
@@ -178,9 +173,11 @@ struct TSchematicForm::Impl {
     RedrawFollower follower;               // told how every redraw ended
     PlotItems items;                       // drawn over the plot after the stage designer's marks
     Measurements* measurements = nullptr;  // measured samples and the tube in use, a child of the form
+    WindowHooks hooks;                     // the dialogs to ask
 };
 
-TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), impl_(std::make_unique<Impl>()) {
+MainWindow::MainWindow(WindowHooks hooks, QWidget* parent) : QWidget(parent), impl_(std::make_unique<Impl>()) {
+    impl_->hooks = std::move(hooks);
     InstallFontSubstitutions();
     setObjectName(QStringLiteral("SchematicForm"));
     setWindowTitle(QString::fromUtf8(kMainWindowCaption));
@@ -192,12 +189,12 @@ TSchematicForm::TSchematicForm(QWidget* parent) : QWidget(parent), impl_(std::ma
 
     BuildControls();
     // The shortcuts before the wiring: the plot's menu shares their actions.
-    AddShortcuts(*this, impl_->paintBox1);
+    AddShortcuts(*this, impl_->plotBox);
     Wire();
     impl_->hints = std::make_unique<HintTracker>([this] { ShowHint(); });
 }
 
-TSchematicForm::~TSchematicForm() {
+MainWindow::~MainWindow() {
     // The panel goes first, without asking for a redraw on its way out.
     impl_->follower = {};
     if (impl_->stagePanel) {
@@ -210,7 +207,7 @@ TSchematicForm::~TSchematicForm() {
     for (QWidget* control : controls) delete control;
 }
 
-void TSchematicForm::BuildControls() {
+void MainWindow::BuildControls() {
     Impl& d = *impl_;
     for (const ControlRow& row : kControls) {
         QWidget* control = MakeControl(row, this);
@@ -221,8 +218,8 @@ void TSchematicForm::BuildControls() {
         const auto index = [](auto e) { return static_cast<std::size_t>(e); };
         std::visit(Overloaded{
                        [&](std::monostate) {
-                           if (row.kind == ControlKind::PlotArea) d.paintBox1 = static_cast<PlotBox*>(control);
-                           if (row.kind == ControlKind::StatusBar) d.statusBar1 = static_cast<QStatusBar*>(control);
+                           if (row.kind == ControlKind::PlotArea) d.plotBox = static_cast<PlotBox*>(control);
+                           if (row.kind == ControlKind::StatusBar) d.statusBar = static_cast<QStatusBar*>(control);
                        },
                        [&](VoltageLabel v) { d.lblV[index(v.k - 1)] = static_cast<QLabel*>(control); },
                        [&](CurrentLabel c) { d.lblI[index(c.k - 1)] = static_cast<QLabel*>(control); },
@@ -239,22 +236,22 @@ void TSchematicForm::BuildControls() {
     }
 }
 
-void TSchematicForm::Wire() {
+void MainWindow::Wire() {
     Impl& d = *impl_;
     // Each caption's accelerator focuses its box; Tab walks the boxes in Entry order.
     for (Entry box : kAllEntries) d.captions[static_cast<std::size_t>(box)]->setBuddy(d.boxes[static_cast<std::size_t>(box)]);
     for (std::size_t i = 1; i < kAllEntries.size(); ++i) setTabOrder(d.boxes[i - 1], d.boxes[i]);
 
     // Every change redraws.
-    const auto redraw = [this] { Guarded([this] { DrawGridLines(); }); };
+    const auto redraw = [this] { Guarded([this] { Redraw(); }); };
     for (QComboBox* box : d.boxes) connect(box, &QComboBox::editTextChanged, this, redraw);
     for (QToolButton* toggle : d.toggles) connect(toggle, &QToolButton::clicked, this, redraw);
     connect(d.presses[static_cast<std::size_t>(Press::Redraw)], &QToolButton::clicked, this, redraw);
     connect(d.presses[static_cast<std::size_t>(Press::About)], &QToolButton::clicked, this,
-            [this] { Guarded([this] { SpeedButton1Click(); }); });
+            [this] { Guarded([this] { ShowAbout(); }); });
     connect(d.presses[static_cast<std::size_t>(Press::SaveBmp)], &QToolButton::clicked, this,
-            [this] { Guarded([this] { SpeedButton2Click(); }); });
-    d.paintBox1->OnPointerMove([this](int x, int y) { Guarded([&] { PaintBox1MouseMove(x, y); }); });
+            [this] { Guarded([this] { SaveBmp(); }); });
+    d.plotBox->OnPointerMove([this](int x, int y) { Guarded([&] { ShowReadoutAt(x, y); }); });
 
     // The stage designer: Ctrl+D anywhere in the window, and the plot's context menu.
     d.stageAction = new QAction(QStringLiteral("Stage designer\u2026"), this);
@@ -263,7 +260,7 @@ void TSchematicForm::Wire() {
     d.stageAction->setShortcutContext(Qt::WindowShortcut);
     connect(d.stageAction, &QAction::triggered, this, [this] { Guarded([this] { ToggleStagePanel(); }); });
     addAction(d.stageAction);
-    d.plotMenu = BuildPlotMenu(*this, d.paintBox1);
+    d.plotMenu = BuildPlotMenu(*this, d.plotBox);
     d.plotMenu->addSeparator();
     d.plotMenu->addAction(d.stageAction);
 
@@ -272,38 +269,38 @@ void TSchematicForm::Wire() {
     setAcceptDrops(true);
 }
 
-void TSchematicForm::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (!DroppedFiles(event->mimeData()->urls()).isEmpty()) event->acceptProposedAction();
 }
 
-void TSchematicForm::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     const QStringList files = DroppedFiles(event->mimeData()->urls());
     if (files.isEmpty()) return;
     event->acceptProposedAction();
     Guarded([&] { impl_->measurements->OpenDropped(files); });
 }
 
-const Measurements& TSchematicForm::MeasuredSamples() const { return *impl_->measurements; }
-Measurements& TSchematicForm::MeasuredSamples() { return *impl_->measurements; }
+const Measurements& MainWindow::MeasuredSamples() const { return *impl_->measurements; }
+Measurements& MainWindow::MeasuredSamples() { return *impl_->measurements; }
 
-void TSchematicForm::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    Guarded([this] { DrawGridLines(); });
+    Guarded([this] { Redraw(); });
 }
 
-void TSchematicForm::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     impl_->anchors.Apply(event->size());
-    Guarded([this] { FormResize(); });
+    Guarded([this] { LayOutPlot(); });
     // No plot image could be made for the new size: back to the size that had one.
-    if (event->oldSize().isValid() && !impl_->paintBox1->CanvasFits())
+    if (event->oldSize().isValid() && !impl_->plotBox->CanvasFits())
         QMetaObject::invokeMethod(this, [this, old = event->oldSize()] { resize(old); }, Qt::QueuedConnection);
 }
 
 // The inner axis labels move onto the major grid lines, then the plot is redrawn at its new size.
-void TSchematicForm::FormResize() {
+void MainWindow::LayOutPlot() {
     Impl& d = *impl_;
-    const QRect plot = d.paintBox1->geometry();
+    const QRect plot = d.plotBox->geometry();
     const AxisLabelPlacement placement =
         PlaceAxisLabels(plot.x(), plot.y(), plot.width(), plot.height(), d.lblI[3]->height(), d.lblV[0]->width());
     for (std::size_t i = 0; i < placement.currentTops.size(); ++i) {
@@ -316,19 +313,19 @@ void TSchematicForm::FormResize() {
         label->move(placement.voltageLefts[i], label->y());
         d.anchors.Moved(label);
     }
-    d.paintBox1->FitCanvas();
-    DrawGridLines();
+    d.plotBox->FitCanvas();
+    Redraw();
 }
 
-void TSchematicForm::DrawGridLines() {
+void MainWindow::Redraw() {
     Impl& d = *impl_;
     // What was drawn before an error stays, and shows.
     struct Repaint {
         QWidget* plot;
         ~Repaint() { plot->update(); }
-    } repaint{d.paintBox1};
-    d.paintBox1->FitCanvas();
-    RasterCanvas& canvas = d.paintBox1->Canvas();
+    } repaint{d.plotBox};
+    d.plotBox->FitCanvas();
+    RasterCanvas& canvas = d.plotBox->Canvas();
     if (!d.follower) {
         if (platograph::DrawGridLines(d.state, d.entries, d.labels, canvas, d.OverlayStates()))
             DrawPlotItems(Items(), d.state, canvas);
@@ -356,30 +353,30 @@ void TSchematicForm::DrawGridLines() {
     if (outcome.state != nullptr) DrawPlotItems(Items(), d.state, canvas);
 }
 
-QSize TSchematicForm::LogicalPlotSize() const { return impl_->paintBox1->size(); }
+QSize MainWindow::LogicalPlotSize() const { return impl_->plotBox->size(); }
 
-QImage TSchematicForm::LogicalPlotImage() {
+QImage MainWindow::LogicalPlotImage() {
     Impl& d = *impl_;
-    if (d.paintBox1->Canvas().Scale() == 1.0) return PlotImage();
+    if (d.plotBox->Canvas().Scale() == 1.0) return PlotImage();
     // The same settings drawn once more at scale 1, PaintBox1's logical size;
     // the window's scale factors stay those of its own plot.
-    RasterCanvas canvas(d.paintBox1->width(), d.paintBox1->height());
+    RasterCanvas canvas(d.plotBox->width(), d.plotBox->height());
     PlotState state = d.state;
     if (platograph::DrawGridLines(state, d.entries, d.labels, canvas, d.OverlayStates()))
         DrawPlotItems(Items(), state, canvas);
     return canvas.Image();
 }
 
-void TSchematicForm::SetPlotScale(double scale) {
-    impl_->paintBox1->SetScale(scale);
-    Guarded([this] { DrawGridLines(); });
+void MainWindow::SetPlotScale(double scale) {
+    impl_->plotBox->SetScale(scale);
+    Guarded([this] { Redraw(); });
 }
 
-void TSchematicForm::SetRedrawFollower(RedrawFollower follower) { impl_->follower = std::move(follower); }
+void MainWindow::SetRedrawFollower(RedrawFollower follower) { impl_->follower = std::move(follower); }
 
-void TSchematicForm::SetPlotItems(PlotItems items) { impl_->items = std::move(items); }
+void MainWindow::SetPlotItems(PlotItems items) { impl_->items = std::move(items); }
 
-PlotItems TSchematicForm::Items() const {
+PlotItems MainWindow::Items() const {
     const Impl& d = *impl_;
     PlotItems all;
     if (d.stagePanel && d.stagePanel->isVisible())
@@ -392,15 +389,15 @@ PlotItems TSchematicForm::Items() const {
     return all;
 }
 
-void TSchematicForm::RedrawQuietly() {
+void MainWindow::RedrawQuietly() {
     try {
-        DrawGridLines();
+        Redraw();
     } catch (...) {
         // Told to the follower already.
     }
 }
 
-void TSchematicForm::ShowStagePanel() {
+void MainWindow::ShowStagePanel() {
     Impl& d = *impl_;
     if (!d.stagePanel) {
         d.stagePanel = new StagePanel(this);
@@ -416,42 +413,43 @@ void TSchematicForm::ShowStagePanel() {
     d.stagePanel->activateWindow();
 }
 
-void TSchematicForm::ToggleStagePanel() {
+void MainWindow::ToggleStagePanel() {
     if (impl_->stagePanel && impl_->stagePanel->isVisible()) impl_->stagePanel->close();
     else ShowStagePanel();
 }
 
-StagePanel* TSchematicForm::StagePanelWindow() const { return impl_->stagePanel.data(); }
+StagePanel* MainWindow::StagePanelWindow() const { return impl_->stagePanel.data(); }
 
-void TSchematicForm::PaintBox1MouseMove(int x, int y) {
+void MainWindow::ShowReadoutAt(int x, int y) {
     Impl& d = *impl_;
-    QString hint = ToQString(CursorReadout(d.state, x, y, d.paintBox1->Canvas().Height()));
+    QString hint = ToQString(CursorReadout(d.state, x, y, d.plotBox->Canvas().Height()));
     // Near a measured point, the readout gains its values.
     if (const QString point = d.measurements->ReadoutOfPoint(x, y); !point.isEmpty())
         hint += QStringLiteral("   ") + point;
-    SetHint(d.paintBox1, hint, false);
+    SetHint(d.plotBox, hint, false);
     d.lastReadout = LongHint(hint);
     d.hints->SetCurrentHint(LongHint(hint));
     ShowHint();
 }
 
-void TSchematicForm::SpeedButton1Click() {
+void MainWindow::ShowAbout() {
     // The box frees itself when it closes.
-    QPointer<TAboutBox> box = new TAboutBox(this);
+    QPointer<AboutBox> box = new AboutBox(this, impl_->hooks.urlOpener);
     box->exec();
-    DrawGridLines();
+    Redraw();
 }
 
 // Save BMP. A redraw first, so that the picture shows the current settings; a
 // failed save ends the handler with its error and leaves the plot as it is;
 // after saving or cancelling the plot is redrawn.
-void TSchematicForm::SpeedButton2Click() {
-    DrawGridLines();
-    SaveBmpPicture(this, LogicalPlotImage(), LabelCaptions(), PlotFileName(TubeOf(impl_->state)));
-    DrawGridLines();
+void MainWindow::SaveBmp() {
+    Redraw();
+    SaveBmpPicture(this, impl_->hooks.saveBmpFileName, LogicalPlotImage(), LabelCaptions(),
+                   PlotFileName(TubeOf(impl_->state)));
+    Redraw();
 }
 
-AxisLabelCaptions TSchematicForm::LabelCaptions() const {
+AxisLabelCaptions MainWindow::LabelCaptions() const {
     const Impl& d = *impl_;
     std::array<std::string, 5> current;
     std::array<std::string, 10> voltage;
@@ -462,37 +460,37 @@ AxisLabelCaptions TSchematicForm::LabelCaptions() const {
     return captions;
 }
 
-const QImage& TSchematicForm::PlotImage() const { return impl_->paintBox1->Canvas().Image(); }
+const QImage& MainWindow::PlotImage() const { return impl_->plotBox->Canvas().Image(); }
 
-void TSchematicForm::CopyReadout() {
+void MainWindow::CopyReadout() {
     Impl& d = *impl_;
     // The pointer rests on the plot and has not moved since the start: its readout first.
-    const QPoint at = d.paintBox1->mapFromGlobal(QCursor::pos());
-    if (d.lastReadout.isEmpty() && d.paintBox1->rect().contains(at)) PaintBox1MouseMove(at.x(), at.y());
+    const QPoint at = d.plotBox->mapFromGlobal(QCursor::pos());
+    if (d.lastReadout.isEmpty() && d.plotBox->rect().contains(at)) ShowReadoutAt(at.x(), at.y());
     if (d.lastReadout.isEmpty()) return;
     QGuiApplication::clipboard()->setText(d.lastReadout.trimmed());
 }
 
-QString TSchematicForm::StatusText() const { return impl_->statusBar1->currentMessage(); }
+QString MainWindow::StatusText() const { return impl_->statusBar->currentMessage(); }
 
-PlotState& TSchematicForm::State() { return impl_->state; }
-const PlotState& TSchematicForm::State() const { return impl_->state; }
+PlotState& MainWindow::State() { return impl_->state; }
+const PlotState& MainWindow::State() const { return impl_->state; }
 
-std::array<std::string, 7> TSchematicForm::EntryTexts() const {
+std::array<std::string, 7> MainWindow::EntryTexts() const {
     std::array<std::string, 7> texts;
     for (Entry box : kAllEntries) texts[static_cast<std::size_t>(box)] = impl_->entries.Text(box);
     return texts;
 }
 
-Overlays TSchematicForm::OverlayStates() const { return impl_->OverlayStates(); }
+Overlays MainWindow::OverlayStates() const { return impl_->OverlayStates(); }
 
-std::optional<Entry> TSchematicForm::BoxStillTyped() const { return BoxStillBeingTyped(impl_->entries); }
+std::optional<Entry> MainWindow::BoxStillTyped() const { return BoxStillBeingTyped(impl_->entries); }
 
-QMenu* TSchematicForm::PlotMenu() const { return impl_->plotMenu; }
+QMenu* MainWindow::PlotMenu() const { return impl_->plotMenu; }
 
-void TSchematicForm::ShowHint() { impl_->statusBar1->showMessage(impl_->hints->CurrentHint()); }
+void MainWindow::ShowHint() { impl_->statusBar->showMessage(impl_->hints->CurrentHint()); }
 
-bool TSchematicForm::Guarded(const std::function<void()>& body) {
+bool MainWindow::Guarded(const std::function<void()>& body) {
     QString message;
     try {
         body();
@@ -501,16 +499,15 @@ bool TSchematicForm::Guarded(const std::function<void()>& body) {
         message = WithFullStop(MessageOf(std::current_exception()));
     }
     ShowErrorBoxOnce([&] {
-        if (ErrorBoxHook())
-            ErrorBoxHook()(message);
+        if (impl_->hooks.errorBox)
+            impl_->hooks.errorBox(this, message);
         else
             QMessageBox::critical(this, QString::fromUtf8(kApplicationTitle), message);
     });
     return false;
 }
 
-void TSchematicForm::SetErrorBoxForTests(std::function<void(const QString& message)> box) {
-    ErrorBoxHook() = std::move(box);
-}
+const WindowHooks& MainWindow::Hooks() const { return impl_->hooks; }
+WindowHooks& MainWindow::Hooks() { return impl_->hooks; }
 
 }  // namespace platograph
