@@ -1,5 +1,6 @@
 #include "export/spicemodel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -140,7 +141,15 @@ std::string SpiceSubcircuitName(std::string_view tubeName) {
         gap = false;
         name += c;
     }
-    return name.empty() ? "tube" : name;
+    if (name.empty()) return "tube";
+    // ngspice reads a name of digits alone ("0", "1", "630") on an instance
+    // line as one of its nodes, and GND as ground: such a name is given a
+    // word in front, so that it cannot be taken for a node.
+    const bool noLetter = std::none_of(name.begin(), name.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    std::string lower;
+    for (const char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (noLetter || lower == "gnd") return "tube_" + name;
+    return name;
 }
 
 std::string SpiceModelText(const Tube& tube, SpiceDialect dialect, std::string_view programVersion) {

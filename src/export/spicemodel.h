@@ -26,8 +26,10 @@ std::optional<SpiceDialect> ParseSpiceDialect(std::string_view name);
 
 // The subcircuit's name for a tube's name: ASCII letters, digits and '_'
 // kept, each run of other characters one '_' (none at either end), "tube"
-// when nothing is left. ngspice takes a name that starts with a digit ("6H30")
-// but not one with '-' or '.' in it.
+// when nothing is left, "tube_" in front of a name without a letter ("0",
+// "630") and of GND in any case. ngspice takes a name that starts with a
+// digit ("6H30") but not one with '-' or '.' in it, and takes a name of
+// digits alone or GND for a node or ground.
 std::string SpiceSubcircuitName(std::string_view tubeName);
 
 // The plate current in amperes as an expression of V(G,K), V(P,K) and the

@@ -85,7 +85,19 @@ std::optional<ColumnMap> MapColumns(std::string_view header) {
                             : c.What == Quantity::Kind    ? &map.Kind
                                                           : nullptr;
         if (slot == nullptr) continue;
-        if (*slot != kNoColumn) return std::nullopt;  // named twice: which one is meant?
+        if (*slot != kNoColumn) {  // named twice: which one is meant?
+            if (map.Twice.empty()) {
+                const char* what = c.What == Quantity::Grid    ? "the grid voltage"
+                                   : c.What == Quantity::Plate ? "the plate voltage"
+                                   : c.What == Quantity::Current ? "the plate current"
+                                                                 : "the kind of point";
+                const auto named = [&](std::size_t k) {
+                    return std::to_string(k + 1) + " '" + std::string(fields[k].substr(0, 24)) + "'";
+                };
+                map.Twice = "columns " + named(*slot) + " and " + named(i) + " both hold " + what;
+            }
+            continue;
+        }
         *slot = i;
         if (c.What == Quantity::Current) map.CurrentToMa = c.Scale;
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,10 +25,14 @@ struct ColumnMap {
     std::size_t Grid = kNoColumn, Plate = kNoColumn, Current = kNoColumn;
     std::size_t Kind = kNoColumn;  // the curve data's "kind" column, when there is one
     double CurrentToMa = 1;     // the current column's unit in mA (1000 for A)
+    // What is wrong when a quantity is named in two columns ("columns 3 'Ia'
+    // and 4 'Ip' both hold the plate current"); empty when none is.
+    std::string Twice;
 };
 
 // The header's map: the separator is a tab, else a semicolon, else a comma
-// found in it; none when a column of the three is missing or named twice.
+// found in it; none when a column of the three is missing. A quantity named
+// twice is told in Twice, for the reader to refuse the file with.
 // Recognised names (case and blanks ignored; a unit in parentheses, brackets
 // or after a slash is honoured, A, mA or uA for the current, V for voltages):
 //   grid voltage:  grid_v, Vg, Ug, Eg, Vgk, Ugk

@@ -2,7 +2,8 @@
 //   Point  Curve  Ia (mA)  Is (mA)  Vg (V)  Va (V)  Vs (V)  Vf (V)
 // and space-aligned rows of numbers (CRLF line ends). A triode's points are
 // Ia, Vg and Va; an Ia of -1 marks a point the tracer skipped. Lines before the
-// header (a title, settings) are passed over.
+// header (a title, settings) are passed over. A header that names one of the
+// three twice is refused, naming its line and both columns.
 #include <optional>
 #include <string>
 
@@ -30,6 +31,7 @@ std::vector<std::string> HeaderNames(std::string_view line) {
 struct Header {
     std::size_t Line = 0;  // index in the lines
     std::size_t Count = 0, Ia = 0, Vg = 0, Va = 0;
+    std::string Twice;  // "columns 3 and 5 are both named 'Ia (mA)'", or empty
 };
 
 std::optional<Header> FindHeader(std::span<const TextLine> lines) {
@@ -40,10 +42,18 @@ std::optional<Header> FindHeader(std::span<const TextLine> lines) {
         h.Line = i;
         h.Count = names.size();
         int found = 0;
+        const auto take = [&](std::size_t c, const char* name, std::size_t& column, int bit) {
+            if (names[c] != name) return;
+            if ((found & bit) != 0 && h.Twice.empty())
+                h.Twice = "columns " + std::to_string(column + 1) + " and " + std::to_string(c + 1) +
+                          " are both named '" + name + "'";
+            if ((found & bit) == 0) column = c;
+            found |= bit;
+        };
         for (std::size_t c = 0; c < names.size(); ++c) {
-            if (names[c] == "Ia (mA)") h.Ia = c, found |= 1;
-            if (names[c] == "Vg (V)") h.Vg = c, found |= 2;
-            if (names[c] == "Va (V)") h.Va = c, found |= 4;
+            take(c, "Ia (mA)", h.Ia, 1);
+            take(c, "Vg (V)", h.Vg, 2);
+            take(c, "Va (V)", h.Va, 4);
         }
         if (found == 7) return h;
     }
@@ -56,6 +66,7 @@ Recognition Recognise(std::span<const TextLine> lines) {
 
 std::vector<MeasuredPoint> Read(std::span<const TextLine> lines) {
     const Header h = *FindHeader(lines);
+    if (!h.Twice.empty()) throw LineError(lines[h.Line].Number, h.Twice);  // which one is meant?
     return ReadBlankSeparatedRows(
         lines.subspan(h.Line + 1), h.Count, [](const TextLine&) { return false; },
         [&h](const auto& fields, int line) {

@@ -1,7 +1,11 @@
 #include "plot/measureditem.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <unordered_set>
+#include <vector>
 
 namespace platograph {
 
@@ -29,12 +33,41 @@ Rgb MeasuredItem::ColourOf(const MeasuredPoint& p) const {
 
 void MeasuredItem::Draw(const PlotView& view, Canvas& canvas) const {
     const std::int32_t r = Px(canvas, kMeasuredReach);
+    // Each point on the plot as its marker: device pixel, colour, fill.
+    struct Marker {
+        std::int32_t x, y;  // device pixels
+        Rgb colour;
+        bool filled;
+    };
+    std::vector<Marker> markers;
     for (const MeasuredPoint& p : sample_.Points) {
         const PlotPoint at{p.PlateV, p.PlateMa / 1000.0};
         if (!view.Frame.Contains(at)) continue;
-        const std::int32_t x = view.Map.X(at.V), y = view.Map.Y(at.I);
-        canvas.SetPen(ColourOf(p), 1);
-        if (p.Trusted) {
+        markers.push_back({view.Map.X(at.V), view.Map.Y(at.I), ColourOf(p), p.Trusted});
+    }
+    // A marker that a later one repeats (the same pixel, colour and fill)
+    // paints the very pixels the later one paints over again: only the last
+    // of them is drawn, so a dense sample (a million points on a few thousand
+    // pixels) draws each marker once, and every canvas shows the same picture.
+    std::vector<bool> drawn(markers.size(), true);
+    std::unordered_set<std::uint64_t> later;
+    constexpr std::int32_t kKeyed = 1 << 18;  // pixels each way from 0 a key holds; a plot is far smaller
+    for (std::size_t i = markers.size(); i-- > 0;) {
+        const Marker& m = markers[i];
+        if (m.x <= -kKeyed || m.x >= kKeyed || m.y <= -kKeyed || m.y >= kKeyed) continue;
+        // 19 bits x, 19 bits y, 24 bits colour, 1 bit fill
+        const std::uint64_t key = static_cast<std::uint64_t>(m.x + kKeyed) << 44 |
+                                  static_cast<std::uint64_t>(m.y + kKeyed) << 25 |
+                                  static_cast<std::uint64_t>(m.colour.r) << 17 |
+                                  static_cast<std::uint64_t>(m.colour.g) << 9 |
+                                  static_cast<std::uint64_t>(m.colour.b) << 1 | (m.filled ? 1u : 0u);
+        drawn[i] = later.insert(key).second;
+    }
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        if (!drawn[i]) continue;
+        const auto [x, y, colour, filled] = markers[i];
+        canvas.SetPen(colour, 1);
+        if (filled) {
             // filled: one row at a time, each row's end pixel included
             for (std::int32_t dy = -r; dy <= r; ++dy) {
                 const std::int32_t w = shape_ == MarkerShape::Square ? r : r - std::abs(dy);

@@ -2,7 +2,8 @@
 // point, one colour per grid voltage (the sample's curves in order from the
 // most positive grid down), filled where the point is trustworthy, hollow
 // where it is not. Samples after the first use another marker shape, so two
-// samples over one plot stay apart.
+// samples over one plot stay apart. Points that land on one device pixel in
+// one colour and fill are drawn once, at the last of them.
 #pragma once
 
 #include <array>

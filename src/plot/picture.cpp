@@ -42,6 +42,51 @@ std::string ScaleText(double scale) { return std::to_string(static_cast<int>(sca
 
 QString Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed(); }
 
+// The tube's name as the pictures show it: a control character or a line or
+// paragraph separator (a tube read from a file holds none; a name made in code
+// might) as U+FFFD, as UsableTubeName does, so that the caption stays one line.
+QString ShownName(const Tube& tube) {
+    QString name = QString::fromStdString(tube.Name);
+    for (QChar& c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) c = QChar(QChar::ReplacementCharacter);
+    }
+    return name;
+}
+
+// A text as XML character data: '&', '<', '>' and the quotes as references,
+// and every character XML 1.0 does not allow (the control characters but
+// tab and line feed, an unpaired surrogate, U+FFFE, U+FFFF) as U+FFFD. The
+// SVG writer puts the title and the description in as they are given; the
+// texts drawn it escapes itself.
+QString XmlText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (u == '&') {
+            out += QStringLiteral("&amp;");
+        } else if (u == '<') {
+            out += QStringLiteral("&lt;");
+        } else if (u == '>') {
+            out += QStringLiteral("&gt;");
+        } else if (u == '"') {
+            out += QStringLiteral("&quot;");
+        } else if (u == '\'') {
+            out += QStringLiteral("&apos;");
+        } else if ((u < 0x20 && u != '\t' && u != '\n') || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF) {
+            out += QChar(QChar::ReplacementCharacter);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void CheckPlotSize(const PictureSettings& settings) {
     const auto inRange = [](std::int32_t side) { return side >= 1 && side <= kLargestPlotSide; };
     if (!inRange(settings.plotWidth) || !inRange(settings.plotHeight))
@@ -52,7 +97,7 @@ void CheckPlotSize(const PictureSettings& settings) {
 }  // namespace
 
 QString PictureTitle(const Tube& tube) {
-    return QStringLiteral("Plate curves of the ") + QString::fromStdString(tube.Name);
+    return QStringLiteral("Plate curves of the ") + ShownName(tube);
 }
 
 QString TubeFileNamePart(const Tube& tube) {
@@ -83,7 +128,7 @@ QString PictureCaption(const std::array<std::string, 7>& texts, const Overlays& 
     };
     const TubeLimits& limits = tube.Limits;
     QStringList parts;
-    parts << QString::fromStdString(tube.Name) << QStringLiteral("End V %1 V").arg(text(Entry::EndV))
+    parts << ShownName(tube) << QStringLiteral("End V %1 V").arg(text(Entry::EndV))
           << QStringLiteral("End I %1 mA").arg(text(Entry::EndI))
           << QStringLiteral("Step V %1 V").arg(text(Entry::StepV))
           << QStringLiteral("B+ %1 V").arg(text(Entry::Bplus))
@@ -206,8 +251,8 @@ QByteArray PictureSvg(const PictureSettings& settings) {
     svg.setSize(picture.Size());
     svg.setViewBox(QRect(QPoint(0, 0), picture.Size()));
     svg.setResolution(96);
-    svg.setTitle(PictureTitle(settings.tube));
-    svg.setDescription(picture.Caption());
+    svg.setTitle(XmlText(PictureTitle(settings.tube)));
+    svg.setDescription(XmlText(picture.Caption()));
     QPainter painter;
     if (!painter.begin(&svg)) throw PictureError("The SVG picture cannot be made");
     picture.Paint(painter);

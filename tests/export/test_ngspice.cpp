@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -131,18 +133,24 @@ TEST_F(NgspiceTest, CutoffBoundaryAndZeroGridAgreeWithPlateCurrent) {
 }
 
 // Each subcircuit name the export derives from a tube's name is one ngspice
-// takes: one model file per name, each tube at Eg = -4 V, Ep = 150 V.
+// takes: one model file per name, each tube at Eg = -4 V, Ep = 150 V, its
+// plate on a node numbered as netlists number them (1, 2, ...), beside
+// nodes named as the other subcircuits.
 TEST_F(NgspiceTest, EverySubcircuitNameIsOneNgspiceTakes) {
     std::string body;
     std::vector<std::string> names;
+    std::set<std::string> included{"6h30"};  // 6h30.lib, included by Simulate, has it
     for (const SpiceNameCase& c : kSpiceNames) {
-        if (std::string_view(c.spice) == "6H30") continue;  // 6h30.lib, included by Simulate, has it
+        std::string lower = c.spice;  // ngspice's names know no letter case
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (!included.insert(lower).second) continue;
         Tube tube = WithModel(model_);
         tube.Name = c.tube;
         const std::string n = std::to_string(names.size());
+        const std::string plate = std::to_string(names.size() + 1);
         std::ofstream(folder_.Dir() / ("name" + n + ".lib")) << SpiceModelText(tube, SpiceDialect::Ngspice, "test");
-        body += ".include name" + n + ".lib\nVp" + n + " p" + n + " 0 150\nX" + n + " p" + n + " g 0 " +
-                SpiceSubcircuitName(c.tube) + "\n";
+        body += ".include name" + n + ".lib\nVp" + n + " " + plate + " 0 150\nX" + n + " " + plate + " g 0 " +
+                SpiceSubcircuitName(c.tube) + "\nR" + n + " " + SpiceSubcircuitName(c.tube) + " 0 1k\n";
         names.push_back(c.tube);
     }
     const auto raw = Simulate(body + "Vg g 0 -4\n.op\n");

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/spicemodel.h"
@@ -152,8 +153,11 @@ TEST_P(ModelFileTest, TheSubcircuitIsNamedAfterTheTubeInLettersDigitsAndUndersco
         EXPECT_EQ(file.subcktLine, std::string(".subckt ") + c.spice + " P G K");
         EXPECT_EQ(file.lines.back(), std::string(".ends ") + c.spice);
         EXPECT_EQ(text.rfind(std::string("* ") + c.spice + " triode: ", 0), 0u);
-        // the file is ASCII whatever the tube's name
+        // the file is ASCII whatever the tube's name, each line a comment, a
+        // directive, a continuation or the current source
         for (const char ch : text) EXPECT_TRUE(ch > 0 && ch < 0x7F) << int(ch);
+        for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+            EXPECT_NE(std::string_view("*.+B").find(text[at]), std::string_view::npos) << text.substr(at, 40);
     }
 }
 

@@ -106,6 +106,8 @@ const BadFile kBad[] = {
     {"overflow.csv", "overflow.csv: line 3: '1e999' is not a finite number"},
     {"inf.utd", "inf.utd: line 7: 'inf' is not a finite number"},
     {"kind.csv", "kind.csv: line 2: 'spline' is not a kind of point (curve, load, bias)"},
+    // "Ia (mA)" in place of "Vs (V)": which current is meant?
+    {"twice.utd", "twice.utd: line 2: columns 3 and 7 are both named 'Ia (mA)'"},
     {"letter.txt",
      "letter.txt: not a measurement file this program reads (a uTracer .utd file, curve-tracer .dat data, or a CSV "
      "or TSV table whose header names the grid voltage, plate voltage and plate current)"},
@@ -155,7 +157,9 @@ struct RefusedText {
 };
 
 const RefusedText kRefusedTexts[] = {
-    {"a column named twice", "Vg,Va,Ia,Ip\n0,100,40,40\n", "x.csv: not a measurement file"},
+    {"a column named twice", "Vg,Va,Ia,Ip\n0,100,40,40\n", "x.csv: line 1: columns 3 'Ia' and 4 'Ip' both hold the plate current"},
+    {"a column named twice after a comment", "# B1\nVg;Va;Ia (mA);vg\n0;100;40;0\n",
+     "x.csv: line 2: columns 1 'Vg' and 4 'vg' both hold the grid voltage"},
     {"a unit that does not fit", "Vg,Va,Ia (V)\n0,100,40\n", "x.csv: not a measurement file"},
     {"an empty field", "Vg,Va,Ia\n0,,40\n", "x.csv: line 2: '' is not a number"},
     {"a short row", "Vg,Va,Ia\n0,100\n", "x.csv: line 2: 2 columns, expected 3"},

@@ -754,6 +754,106 @@ TEST(PictureNames, TheTubesNameInTitlesAndOfferedFileNames) {
     EXPECT_EQ(PlotFileName(tube), QStringLiteral("Plate curves for 6H30 \u00B7 B1-left-2"));
 }
 
+// Names a tube may be given (a tube file, a sample's file name), each with the
+// name the pictures show: markup stays text, a control character is U+FFFD.
+struct HostileName {
+    const char* name;
+    const char* shown;
+};
+
+const HostileName kHostileNames[] = {
+    {"R&D <1>", "R&D <1>"},
+    {"</title><script>alert(1)</script>", "</title><script>alert(1)</script>"},
+    {"</desc><svg onload=\"x\">", "</desc><svg onload=\"x\">"},
+    {"\"double\" 'single' `back`", "\"double\" 'single' `back`"},
+    {"]]> <![CDATA[ x ]]>", "]]> <![CDATA[ x ]]>"},
+    {"&amp; &#60; &#x0; &nosuch;", "&amp; &#60; &#x0; &nosuch;"},
+    {"<!-- x --> <?pi x?> <!DOCTYPE x>", "<!-- x --> <?pi x?> <!DOCTYPE x>"},
+    {"one\ntwo\r\nthree\tfour", "one\uFFFDtwo\uFFFD\uFFFDthree\uFFFDfour"},
+    {"nul\x01\x08\x0B\x0C\x1B[31m\x7F\xC2\x85", "nul\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD[31m\uFFFD\uFFFD"},
+    {"line\u2028para\u2029", "line\uFFFDpara\uFFFD"},
+    {"\xFF\xFE bad UTF-8 \xC3", "\uFFFD\uFFFD bad UTF-8 \uFFFD"},
+    {"\u00D6hm \u00B7 \u65E5\u672C \u03BC \U0001F600 \uFFFD", "\u00D6hm \u00B7 \u65E5\u672C \u03BC \U0001F600 \uFFFD"},
+};
+
+// The title, the description and the texts of an SVG as Qt's XML reader
+// reads them, with every element's name.
+struct SvgTexts {
+    QString title, desc;
+    QStringList texts, elements;
+    QString error;
+};
+
+SvgTexts ReadSvgTexts(const QByteArray& bytes) {
+    SvgTexts out;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        const QString name = xml.name().toString();
+        out.elements << name;
+        if (name == QLatin1String("title")) out.title = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        else if (name == QLatin1String("desc")) out.desc = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        else if (name == QLatin1String("text")) out.texts << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    if (xml.hasError()) out.error = xml.errorString();
+    return out;
+}
+
+// Every SVG of a hostile name is well-formed XML that holds the name as text:
+// read by Qt's XML reader and by Python's expat-based one, its title is the
+// title and its description and drawn caption the caption, with no element
+// the name brought in; the PDF's title reads back through pdfinfo.
+TEST_F(PictureTest, HostileNamesStayTextInTheSvgAndThePdf) {
+    QStringList files;
+    QStringList titles;
+    for (const HostileName& c : kHostileNames) {
+        SCOPED_TRACE(c.name);
+        PictureSettings settings;
+        settings.tube.Name = c.name;
+        const QString shown = QString::fromUtf8(c.shown);
+        const QString title = QStringLiteral("Plate curves of the ") + shown;
+        EXPECT_EQ(PictureTitle(settings.tube).toStdString(), title.toStdString());
+        const Picture picture(settings);
+        EXPECT_TRUE(picture.Caption().startsWith(shown + QStringLiteral(" \u00B7 End V 300 V")));
+
+        const QByteArray svg = PictureSvg(settings);
+        const SvgTexts read = ReadSvgTexts(svg);
+        EXPECT_EQ(read.error.toStdString(), "");
+        EXPECT_EQ(read.title.toStdString(), title.toStdString());
+        EXPECT_EQ(read.desc.toStdString(), picture.Caption().toStdString());
+        // the drawn caption, in runs of one font each
+        EXPECT_TRUE(read.texts.join(QString()).contains(picture.Caption()))
+            << read.texts.join(QLatin1Char('|')).toStdString();
+        for (const char* element : {"script", "svg"})
+            EXPECT_EQ(read.elements.count(QLatin1String(element)), element == std::string("svg") ? 1 : 0) << element;
+
+        const QString n = QString::number(files.size());
+        files << WriteFile(dir_, QStringLiteral("name%1.svg").arg(n), svg);
+        titles << title;
+
+        const QString pdf = WriteFile(dir_, QStringLiteral("name%1.pdf").arg(n), PicturePdf(settings));
+        const QString info =
+            QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf}));
+        const auto line = QRegularExpression(QStringLiteral("^Title: +(.*)$"), QRegularExpression::MultilineOption)
+                              .match(info);
+        EXPECT_EQ(line.captured(1).toStdString(), title.toStdString());
+    }
+    // Python's XML parser, another engine: each file's title as UTF-8 hex, a
+    // line a file (a parse error fails the tool and the test).
+    const QString script = QStringLiteral(
+        "import sys, xml.etree.ElementTree as ET\n"
+        "for path in sys.argv[1:]:\n"
+        "    root = ET.parse(path).getroot()\n"
+        "    ns = '{http://www.w3.org/2000/svg}'\n"
+        "    assert all(e.tag != ns + 'script' for e in root.iter()), path\n"
+        "    print(root.find(ns + 'title').text.encode('utf-8').hex())\n");
+    const QStringList hex = QString::fromLatin1(RunTool(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + files))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(hex.size(), titles.size());
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(QByteArray::fromHex(hex[i].toLatin1()).toStdString(), titles[i].toStdString()) << kHostileNames[i].name;
+}
+
 TEST_F(PictureTest, PrintFitsThePictureToThePage) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
