@@ -24,5 +24,17 @@ if(PLATOGRAPH_HARDEN AND NOT PLATOGRAPH_SANITIZE AND NOT PLATOGRAPH_FUZZ)
       add_compile_options(${flag})
     endif()
   endforeach()
+  # The linker marks a program IBT and SHSTK compatible only when every object
+  # it links is marked, and Debian 12's C start-up files (Scrt1.o, crti.o,
+  # crtn.o) carry no marks although their few instructions need none; so the
+  # link states the marks that our own code, all built with -fcf-protection,
+  # earns.
+  if(PLATOGRAPH_HAS_fcf_protection)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX "-Wl,-z,ibt,-z,shstk" PLATOGRAPH_LINKER_HAS_cet_marks)
+    if(PLATOGRAPH_LINKER_HAS_cet_marks)
+      add_link_options(-Wl,-z,ibt -Wl,-z,shstk)
+    endif()
+  endif()
   add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
