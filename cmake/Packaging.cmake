@@ -20,11 +20,24 @@ configure_file(${packaging_dir}/platograph.metainfo.xml.in
 install(FILES ${packaging_out}/${PLATOGRAPH_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# Man pages: the version and date filled in, then compressed as Debian wants.
-set(man_pages platograph.1 platograph-render.1)
+# Man pages: the version and date filled in; platograph-render's options are
+# made from its option table by the build's tool platograph-manpage
+# (src/cli/manpage.*), in place of the template's marker line, as --help and
+# the bash completion are; then compressed as Debian wants.
+add_executable(platograph-manpage ${PROJECT_SOURCE_DIR}/src/cli/manpage.cpp
+                                  ${PROJECT_SOURCE_DIR}/src/cli/manpage_main.cpp)
+target_link_libraries(platograph-manpage PRIVATE platograph_cli)
+configure_file(${packaging_dir}/man/platograph.1 ${packaging_out}/man/platograph.1 @ONLY)
+configure_file(${packaging_dir}/man/platograph-render.1.in ${packaging_out}/man/platograph-render.1.in @ONLY)
+add_custom_command(OUTPUT ${packaging_out}/man/platograph-render.1
+                   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+                           $<TARGET_FILE:platograph-manpage> ${packaging_out}/man/platograph-render.1.in
+                           ${packaging_out}/man/platograph-render.1
+                   DEPENDS platograph-manpage ${packaging_out}/man/platograph-render.1.in
+                   COMMENT "The man page of platograph-render, its options from the option table"
+                   VERBATIM)
 set(man_archives)
-foreach(page ${man_pages})
-  configure_file(${packaging_dir}/man/${page} ${packaging_out}/man/${page} @ONLY)
+foreach(page platograph.1 platograph-render.1)
   add_custom_command(OUTPUT ${packaging_out}/man/${page}.gz
                      COMMAND gzip -9 -n -c ${packaging_out}/man/${page} > ${packaging_out}/man/${page}.gz
                      DEPENDS ${packaging_out}/man/${page}
@@ -34,6 +47,21 @@ foreach(page ${man_pages})
 endforeach()
 add_custom_target(platograph-man ALL DEPENDS ${man_archives})
 install(FILES ${man_archives} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The installed programs without the .comment section (the compiler's and the
+# C library's version strings, which lintian reports): removed after the
+# install rule of each program has copied (and, for a package, stripped) it.
+install(CODE "set(platograph_objcopy \"${CMAKE_OBJCOPY}\")")
+install(CODE [[
+  foreach(program platograph platograph-render)
+    set(installed "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}")
+    execute_process(COMMAND "${platograph_objcopy}" --remove-section=.comment "${installed}"
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "objcopy --remove-section=.comment ${installed} failed")
+    endif()
+  endforeach()
+]])
 
 # The copyright notice and, as Debian wants of a package of its own making, a
 # changelog; its date in the form of RFC 2822 ("Thu, 17 Dec 2026 00:00:00 +0000").
@@ -68,21 +96,29 @@ set(CPACK_PACKAGE_NAME platograph)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR HalvoRex)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "plate curves of the 6H30 triode")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Platograph draws the plate characteristics of the 6H30 double triode from an\n"
-    "empirical model of the tube: the family of plate curves, the load line of a\n"
-    "plate resistor from the supply voltage, the cathode bias line, the tube's\n"
-    "voltage, current and dissipation limits, and a live readout of Vp, Vg, Ip,\n"
-    "P, mu, gm and rp under the mouse pointer. The plot is saved as an 8-bit BMP\n"
-    "picture, exported as a PNG, SVG or PDF picture with a caption, as curve data\n"
-    "in CSV and as a SPICE model for ngspice or LTspice, and printed. A stage\n"
-    "designer works out a common-cathode stage on the plot: operating point,\n"
-    "gain, output impedance, headroom and distortion, checked against ngspice.\n"
-    "\n"
-    "platograph-render draws the same plot without a window and writes every\n"
-    "export, cursor readouts and the stage designer's figures from the command\n"
-    "line; bash completion included.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# One bracket argument, so that the text stays one string: set() with several
+# quoted lines made a CMake list, whose separators had to be removed again
+# with every ';' of the text itself.
+set(CPACK_PACKAGE_DESCRIPTION [[
+Platograph draws the plate characteristics of the 6H30 double triode from an
+empirical model of the tube: the family of plate curves, the load line of a
+plate resistor from the supply voltage, the cathode bias line, the tube's
+voltage, current and dissipation limits, and a live readout of Vp, Vg, Ip,
+P, mu, gm and rp under the mouse pointer. The plot is saved as an 8-bit BMP
+picture, exported as a PNG, SVG or PDF picture with a caption, as curve data
+in CSV and as a SPICE model for ngspice or LTspice, and printed.
+
+A stage designer works out four circuits on the plot (common cathode with a
+plate resistor or a choke, cathode follower, SRPP and mu-follower):
+operating point, gain, output impedance, headroom and distortion, checked
+against ngspice. Curve tracers' files (uTracer, two laboratory supplies, CSV
+or TSV) are drawn over the curves; the model is fitted to a measured sample
+and the fitted tube used everywhere and kept in a JSON tube file; two
+samples are matched at an operating point.
+
+platograph-render draws the same plot without a window and writes every
+export, cursor readouts, the stage designer's figures, fits and matches
+from the command line; bash completion included.]])
 set(PLATOGRAPH_MAINTAINER "HalvoRex <platograph@halvorex.com>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${PLATOGRAPH_MAINTAINER}")

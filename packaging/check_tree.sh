@@ -8,7 +8,7 @@
 # or benchmark program); the metainfo passes `appstreamcli validate --no-net`,
 # the desktop entry `desktop-file-validate`, the two together
 # `appstreamcli validate-tree`; the man pages format without a
-# warning and the one of platograph-render names every option of its --help;
+# warning (platograph-render's option list is made from its option table);
 # the bash completion offers every option of --help; and both programs start
 # from the tree itself, with no LD_LIBRARY_PATH.
 # Prints one line per check and ends with "contents: N passed, N failed";
@@ -119,20 +119,6 @@ man_page_clean() {
   [ -z "$warnings" ] && gzip -dc "$page" | grep -q "^\.TH $(echo "$1" | tr a-z A-Z) 1 "
 }
 
-# Every option that --help lists is described in the man page.
-man_page_names_every_option() {
-  local usage text option missing=()
-  usage=$(run_program "$PREFIX/bin/platograph-render" --help) || return 1
-  text=$(gzip -dc "$PREFIX/share/man/man1/platograph-render.1.gz" | groff -man -Tascii -P-cbou 2>/dev/null)
-  for option in $(printf '%s\n' "$usage" | grep -oE '(^|[[ ])--?[a-z][a-z-]*' | tr -d '[ ' | sort -u); do
-    grep -qE -- "(^|[ ,])$option( |,|$)" <<<"$text" || missing+=("$option")
-  done
-  if [ ${#missing[@]} -ne 0 ]; then
-    echo "not in platograph-render.1: ${missing[*]}"
-    return 1
-  fi
-}
-
 # The installed completion, as bash uses it: every option of --help, and the
 # words of --spice-dialect after it.
 completion_works() {
@@ -157,7 +143,6 @@ check "desktop entry valid (desktop-file-validate)" desktop_entry_valid
 check "icon is an SVG picture" icon_is_svg
 check "man page platograph.1 formats cleanly" man_page_clean platograph
 check "man page platograph-render.1 formats cleanly" man_page_clean platograph-render
-check "platograph-render.1 names every option of --help" man_page_names_every_option
 check "bash completion of platograph-render" completion_works
 
 echo "contents: $passed passed, $failed failed"

@@ -76,9 +76,9 @@ void CentreOnOwnWidth(QLabel* label) {
     label->setGeometry(centre - needed / 2, label->y(), needed, label->height());
 }
 
-// The legal notice under the link.
+// The legal notice under the link: the copyright and the licence (LICENSE).
 QString NoticeText() {
-    return QStringLiteral("Copyright ") + QChar(0x00A9) + QStringLiteral(" HalvoRex. All rights reserved.");
+    return QStringLiteral("Copyright ") + QChar(0x00A9) + QStringLiteral(" 2026 HalvoRex. GPL-3.0-or-later.");
 }
 
 const QColor kTeal(0, 128, 128);
@@ -177,8 +177,8 @@ void AboutBox::BuildDefaultPage(QWidget* page) {
     // The major version: "Version 1".
     const QString version = QStringLiteral("Version ") + ProgramVersion().section(QLatin1Char('.'), 0, 0);
     AutoLabel(page, "Version", version, ArialFont(11), palette().color(QPalette::WindowText), 244, 112);
-    FixedLabel(page, "Notice", NoticeText(), ArialFont(11), palette().color(QPalette::WindowText),
-               QRect(38, 189, 245, 14), Qt::AlignHCenter | Qt::AlignTop, false);
+    CentreOnOwnWidth(FixedLabel(page, "Notice", NoticeText(), ArialFont(11), palette().color(QPalette::WindowText),
+                                QRect(38, 189, 245, 14), Qt::AlignHCenter | Qt::AlignTop, false));
     FixedLabel(page, "Label1", QStringLiteral("Audio Design Software"), ArialFont(13), kBlack,
                QRect(90, 43, 131, 16), Qt::AlignHCenter | Qt::AlignTop, false);
     // The logo: three parts that read as one word, each starting where the one

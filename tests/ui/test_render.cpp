@@ -155,10 +155,10 @@ TEST_F(RenderTest, AFileThatCannotBeCreatedExits1) {
     EXPECT_TRUE(Entries().isEmpty());
 }
 
-// The worked example of the README's stage designer section: the indented
-// lines after "Worked example".
-QString ReadmeWorkedExample() {
-    QFile readme(QStringLiteral(PLATOGRAPH_README));
+// The worked example of the stage designer's document (docs/designer.md): the
+// indented lines after "Worked example".
+QString DesignerDocWorkedExample() {
+    QFile readme(QStringLiteral(PLATOGRAPH_DESIGNER_DOC));
     if (!readme.open(QIODevice::ReadOnly)) return {};
     const QStringList lines = QString::fromUtf8(readme.readAll()).split('\n');
     QString example;
@@ -172,8 +172,8 @@ QString ReadmeWorkedExample() {
     return example;
 }
 
-TEST_F(RenderTest, StageSummaryAtTheDefaultsIsTheReadmesWorkedExample) {
-    const QString example = ReadmeWorkedExample();
+TEST_F(RenderTest, StageSummaryAtTheDefaultsIsTheDesignerDocsWorkedExample) {
+    const QString example = DesignerDocWorkedExample();
     ASSERT_EQ(example.count('\n'), 19) << example.toStdString();
     const Outcome run = Start({"--stage"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
