@@ -54,6 +54,20 @@ else
   finish
 fi
 
+# Packed from a tree that has the tests: the programs alone still configure
+# without GoogleTest and Google Benchmark, as a user's build does.
+if $configured; then
+  if cmake --no-warn-unused-cli -S . -B "$SCRATCH/programs-only" -DCMAKE_BUILD_TYPE=Release \
+           -DPLATOGRAPH_TESTS=OFF -DPLATOGRAPH_BENCH=OFF \
+           -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+           >"$SCRATCH/configure.log" 2>&1; then
+    pass "the programs alone configure without GoogleTest and Google Benchmark"
+  else
+    tail -n 20 "$SCRATCH/configure.log"
+    fail "the programs alone configure without GoogleTest and Google Benchmark"
+  fi
+fi
+
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
 ARCH=$(dpkg --print-architecture)
 DEB=$ROOT/$BUILD_DIR/platograph_${VERSION}_${ARCH}.deb
