@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target (clang, ASan+UBSan, coverage) in a separate
-# build directory and runs each for SECONDS seconds (default 20) on a copy of
-# its seed corpus in fuzz/corpus/<target>/. The repository's corpus is never
-# written. Any crash, sanitizer report, hang (over 1 s per input) or failed
-# check fails the run; the input that did it is kept under
-# <build dir>/fuzz-artifacts/ and printed as hex.
+# Builds every libFuzzer target in the clang ASan+UBSan tree of
+# scripts/sanitize.sh (build-asan, coverage instrumentation; nothing is
+# rebuilt when that script has run) and runs each for SECONDS seconds
+# (default 20), JOBS targets at a time, on a copy of its seed corpus in
+# fuzz/corpus/<target>/. The repository's corpus is never written. Any crash,
+# sanitizer report, hang (over 1 s per input) or failed check fails the run;
+# the input that did it is kept under <build dir>/fuzz-artifacts/ and printed
+# as hex. Ends with one line "fuzz: N passed, N failed" (targets).
 #
 #   bash scripts/fuzz.sh [SECONDS]
-#   BUILD_DIR=build-x TARGETS="fuzz_model" bash scripts/fuzz.sh 60
+#   BUILD_DIR=build-x TARGETS="fuzz_model" JOBS=1 bash scripts/fuzz.sh 60
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
 SECONDS_EACH=${1:-20}
-bash scripts/deps.sh
-BUILD_DIR=${BUILD_DIR:-build-fuzz}
+export BUILD_DIR=${BUILD_DIR:-build-asan}
 JOBS=${JOBS:-$(nproc)}
-
-CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLATOGRAPH_FUZZ=ON
+bash scripts/sanitize.sh --configure-only
 cmake --build "$BUILD_DIR" -j "$JOBS" --target platograph-fuzz
 
 export QT_QPA_PLATFORM=offscreen
@@ -31,22 +31,40 @@ trap 'rm -rf "$WORK"' EXIT
 ARTIFACTS="$ROOT/$BUILD_DIR/fuzz-artifacts"
 mkdir -p "$ARTIFACTS"
 
-failed=()
-for target in $TARGETS; do
+# One target: its log in $WORK/<target>.log, its exit status in $WORK/<target>.rc.
+fuzz_one() {
+  local target=$1 corpus="$WORK/$1" dict=()
   rm -f "$ARTIFACTS/$target-"*
-  corpus="$WORK/$target"
   mkdir -p "$corpus"
   if [ -d "fuzz/corpus/$target" ]; then cp -r "fuzz/corpus/$target/." "$corpus/"; fi
-  dict=()
   case "$target" in
     fuzz_entries|fuzz_redraw) dict=(-dict=fuzz/entries.dict) ;;
     fuzz_render) dict=(-dict=fuzz/render.dict) ;;
     fuzz_measure) dict=(-dict=fuzz/measure.dict) ;;
   esac
   echo "=== $target: ${SECONDS_EACH} s on $(ls "$corpus" | wc -l) seeds"
-  if "$BUILD_DIR/fuzz/$target" "${dict[@]}" -max_total_time="$SECONDS_EACH" -timeout=1 \
-       -rss_limit_mb=2048 -max_len=256 -print_final_stats=1 \
-       -artifact_prefix="$ARTIFACTS/$target-" "$corpus" >"$WORK/$target.log" 2>&1; then
+  local rc=0
+  "$BUILD_DIR/fuzz/$target" "${dict[@]}" -max_total_time="$SECONDS_EACH" -timeout=1 \
+    -rss_limit_mb=2048 -max_len=256 -print_final_stats=1 \
+    -artifact_prefix="$ARTIFACTS/$target-" "$corpus" >"$WORK/$target.log" 2>&1 || rc=$?
+  echo "$rc" >"$WORK/$target.rc"
+}
+
+# JOBS targets at a time, each on one core.
+running=0
+for target in $TARGETS; do
+  fuzz_one "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$JOBS" ]; then wait -n || true; running=$((running - 1)); fi
+done
+wait
+
+passed=0
+failed=()
+for target in $TARGETS; do
+  echo "--- $target"
+  if [ "$(cat "$WORK/$target.rc" 2>/dev/null)" = 0 ]; then
+    passed=$((passed + 1))
     grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done)' "$WORK/$target.log" || true
   else
     failed+=("$target")
@@ -57,6 +75,7 @@ for target in $TARGETS; do
   fi
 done
 
+echo "fuzz: $passed passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -ne 0 ]; then
   echo "FUZZ FAILURES: ${failed[*]}" >&2
   exit 1

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Builds the Debian package (Release, in build-package) with cpack and checks
-# it: its name and control fields, library dependencies worked out by
-# dpkg-shlibdeps, files owned by root under /usr only; then unpacks it with
+# Makes the Debian package with cpack and checks it. BUILD_DIR names a build
+# tree that is already configured (CI packs the tree scripts/test.sh built:
+# test and benchmark programs have no install rule, and cpack strips the
+# programs), which is brought up to date with its own settings; without one it
+# configures a Release tree of the programs alone, build-package. Checks: its
+# name and control fields, library dependencies worked out by dpkg-shlibdeps,
+# files owned by root under /usr only; then unpacks it with
 # `dpkg-deb -x` into a scratch folder and runs packaging/check_tree.sh there
 # (exactly the programs and their data, valid metainfo, desktop entry and man
 # pages, the unpacked platograph-render --help and a redraw, with no
 # LD_LIBRARY_PATH). Ends with one line "package: N passed, N failed" and exits
 # non-zero when a check failed.
 #
-#   bash scripts/package.sh
-#   BUILD_DIR=build-x bash scripts/package.sh
+#   bash scripts/package.sh                          # its own tree, build-package
+#   BUILD_DIR=build JOBS=2 bash scripts/package.sh   # the tree of scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -29,17 +33,39 @@ finish() {
   if [ "$failed" -eq 0 ]; then exit 0; else exit 1; fi
 }
 
-# The programs and their data only: no tests, no benchmarks, and neither
-# GoogleTest nor Google Benchmark looked for.
-if cmake --no-warn-unused-cli -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
-         -DPLATOGRAPH_TESTS=OFF -DPLATOGRAPH_BENCH=OFF \
-         -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null &&
+# A tree of its own: the programs and their data only, no tests, no
+# benchmarks, and neither GoogleTest nor Google Benchmark looked for.
+if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  configured=true
+  what="build of $BUILD_DIR as configured"
+else
+  configured=false
+  what="Release build"
+fi
+if { $configured ||
+     cmake --no-warn-unused-cli -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
+           -DPLATOGRAPH_TESTS=OFF -DPLATOGRAPH_BENCH=OFF \
+           -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null; } &&
    cmake --build "$BUILD_DIR" -j "$JOBS" >"$SCRATCH/build.log" 2>&1; then
-  pass "Release build"
+  pass "$what"
 else
   tail -n 40 "$SCRATCH/build.log" 2>/dev/null || true
-  fail "Release build"
+  fail "$what"
   finish
+fi
+
+# Packed from a tree that has the tests: the programs alone still configure
+# without GoogleTest and Google Benchmark, as a user's build does.
+if $configured; then
+  if cmake --no-warn-unused-cli -S . -B "$SCRATCH/programs-only" -DCMAKE_BUILD_TYPE=Release \
+           -DPLATOGRAPH_TESTS=OFF -DPLATOGRAPH_BENCH=OFF \
+           -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+           >"$SCRATCH/configure.log" 2>&1; then
+    pass "the programs alone configure without GoogleTest and Google Benchmark"
+  else
+    tail -n 20 "$SCRATCH/configure.log"
+    fail "the programs alone configure without GoogleTest and Google Benchmark"
+  fi
 fi
 
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")

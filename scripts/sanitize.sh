@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in a
-# separate build directory and runs the whole ctest suite (widget tests on the
-# offscreen platform, the real program on Xvfb). Any sanitizer report fails
-# the run.
+# One clang build with AddressSanitizer and UndefinedBehaviorSanitizer (at
+# -O1, line tables only, no benchmarks) in a separate build directory, holding
+# both the whole test suite and the libFuzzer targets (fuzz/, with coverage
+# instrumentation); runs the whole ctest suite (widget tests on the offscreen
+# platform, the real program on Xvfb, the ngspice checks). Any sanitizer
+# report fails the run. scripts/fuzz.sh runs the fuzz targets of the same tree.
 #
-#   bash scripts/sanitize.sh            # build dir build-asan
-#   BUILD_DIR=build-x bash scripts/sanitize.sh
+#   bash scripts/sanitize.sh                   # build dir build-asan
+#   BUILD_DIR=build-x JOBS=2 bash scripts/sanitize.sh
+#   bash scripts/sanitize.sh --configure-only  # only configure (scripts/fuzz.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -13,6 +16,10 @@ ROOT=$(pwd)
 bash scripts/deps.sh
 BUILD_DIR=${BUILD_DIR:-build-asan}
 JOBS=${JOBS:-$(nproc)}
+
+CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPLATOGRAPH_SANITIZE=ON -DPLATOGRAPH_FUZZ=ON -DPLATOGRAPH_TESTS=ON -DPLATOGRAPH_BENCH=OFF >/dev/null
+[ "${1:-}" = --configure-only ] && exit 0
 
 # Test discovery runs the test programs at build time, so the sanitizer
 # settings apply to the build as well as to ctest.
@@ -22,6 +29,5 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0}
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLATOGRAPH_SANITIZE=ON
 cmake --build "$BUILD_DIR" -j "$JOBS"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"

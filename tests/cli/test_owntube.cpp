@@ -17,6 +17,7 @@
 
 #include "cli/rendercommand.h"
 #include "fit/tubefile.h"
+#include "support/models.h"
 #include "support/ngspice.h"
 
 namespace platograph {
@@ -50,7 +51,7 @@ Result RunCommand(std::vector<std::string> args) {
     return {status, Contents(out), Contents(err)};
 }
 
-std::string Fixture(const char* name) { return std::string(MEASURE_FIXTURES) + "/" + name; }
+using testing::Fixture;
 
 std::string FileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -19,6 +19,7 @@
 #include "model/tubemath.h"
 #include "spice_expression.h"
 #include "spicenames.h"
+#include "support/models.h"
 
 namespace platograph {
 namespace {
@@ -36,38 +37,15 @@ std::vector<double> CutoffNeighbourhood(double eg, const TubeModel& m) {
             edge * (1 - 1e-12), edge + 1e-6, edge + 1e-3};
 }
 
-struct ModelCase {
-    const char* name;
-    TubeModel model;
-};
-
-TubeModel With(double TubeModel::*field, double value) {
-    TubeModel m;
-    m.*field = value;
-    return m;
+// The edge-case models whose currents the export can be compared on.
+std::vector<testing::NamedModel> ComparableModels() {
+    std::vector<testing::NamedModel> models;
+    for (const testing::NamedModel& m : testing::EdgeCaseModels())
+        if (!m.mostlyFaults) models.push_back(m);
+    return models;
 }
 
-const ModelCase kModels[] = {
-    {"default", TubeModel{}},
-    {"zero MuExponent", With(&TubeModel::MuExponent, 0.0)},
-    {"positive-grid limit at +2.68 V", With(&TubeModel::ExponentVolts, 2.0)},
-    {"no amplification beyond 1 V", [] {
-         TubeModel m;
-         m.MuExponent = 0.5;
-         m.MuBase = 1.0;
-         return m;
-     }()},
-    {"digits that need 17 places", [] {
-         TubeModel m;
-         m.CurrentScale = 0.1 + 0.2;  // 0.30000000000000004
-         m.DecadeVolts = 5.84 * (1 + 1e-15);
-         return m;
-     }()},
-};
-
-void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
-
-class ExpressionTest : public ::testing::TestWithParam<std::tuple<ModelCase, SpiceDialect>> {};
+class ExpressionTest : public ::testing::TestWithParam<std::tuple<testing::NamedModel, SpiceDialect>> {};
 
 TEST_P(ExpressionTest, GivesPlateCurrentBitForBit) {
     const auto& [c, dialect] = GetParam();
@@ -101,7 +79,7 @@ TEST_P(ExpressionTest, GivesPlateCurrentBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelsAndDialects, ExpressionTest,
-                         ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kDialects)));
+                         ::testing::Combine(::testing::ValuesIn(ComparableModels()), ::testing::ValuesIn(kDialects)));
 
 class ModelFileTest : public ::testing::TestWithParam<SpiceDialect> {};
 
@@ -125,20 +103,20 @@ TEST_P(ModelFileTest, StatesPinsUnitsLimitsAndWriter) {
 }
 
 TEST_P(ModelFileTest, ParametersCarryTheModelConstantsExactly) {
-    const ModelCase& c = kModels[4];
-    const auto file = ReadSpiceModel(SpiceModelText(WithModel(c.model), GetParam(), "test"));
+    const TubeModel& model = testing::EdgeCaseModel("digits_that_need_17_places");
+    const auto file = ReadSpiceModel(SpiceModelText(WithModel(model), GetParam(), "test"));
     // The reader keeps the names in lower case, as ngspice does.
     std::map<std::string, double> want;
     for (const TubeConstant& constant : kTubeConstants) {
         std::string name = constant.Name;
         for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        want[name] = c.model.*constant.Member;
+        want[name] = model.*constant.Member;
     }
     EXPECT_EQ(file.params, want);
 }
 
 TEST_P(ModelFileTest, NonFiniteConstantIsAnError) {
-    EXPECT_THROW(SpiceModelText(WithModel(With(&TubeModel::MuBase, std::numeric_limits<double>::infinity())), GetParam(), "x"),
+    EXPECT_THROW(SpiceModelText(WithModel(testing::With(&TubeModel::MuBase, std::numeric_limits<double>::infinity())), GetParam(), "x"),
                  ArithmeticError);
 }
 

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "measure/sample.h"
+#include "support/models.h"
 
 namespace platograph {
 namespace {
 
-std::string Fixture(const char* name) { return std::string(MEASURE_FIXTURES) + "/" + name; }
+using testing::Fixture;
 
 std::string TextOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

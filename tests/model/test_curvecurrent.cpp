@@ -12,6 +12,7 @@
 
 #include "model/curvecurrent.h"
 #include "model/tubemath.h"
+#include "support/models.h"
 
 namespace platograph {
 namespace {
@@ -50,30 +51,7 @@ const double kGridVoltages[] = {0.0,    -0.0,   1e-9,   -1e-9,  -2.0,  -8.33481,
                                 -1800.0, -2000.0, 19.16, 19.2,   25.0,  1891.0,   -1e300, 1e300, 5e-324,
                                 kNaN,   kInf,   -kInf};
 
-struct ModelCase {
-    const char* name;
-    TubeModel model;
-};
-
-TubeModel With(double TubeModel::*field, double value) {
-    TubeModel m;
-    m.*field = value;
-    return m;
-}
-
-const ModelCase kModels[] = {
-    {"default", TubeModel{}},
-    {"no_mu_exponent", With(&TubeModel::MuExponent, 0.0)},
-    {"zero_mu_base", With(&TubeModel::MuBase, 0.0)},
-    {"negative_mu_base", With(&TubeModel::MuBase, -13.0)},
-    {"zero_exponent_volts", With(&TubeModel::ExponentVolts, 0.0)},
-    {"tiny_decade", With(&TubeModel::DecadeVolts, 1e-3)},
-    {"zero_decade", With(&TubeModel::DecadeVolts, 0.0)},
-    {"huge_scale", With(&TubeModel::CurrentScale, 1e300)},
-    {"huge_diode", With(&TubeModel::DiodeRatio, 1e308)},
-};
-
-class CurveCurrentMatches : public ::testing::TestWithParam<ModelCase> {};
+class CurveCurrentMatches : public ::testing::TestWithParam<testing::NamedModel> {};
 
 TEST_P(CurveCurrentMatches, PlateCurrentBitForBit) {
     const TubeModel& model = GetParam().model;
@@ -104,7 +82,7 @@ TEST_P(CurveCurrentMatches, RecentCurvesBitForBit) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, CurveCurrentMatches, ::testing::ValuesIn(kModels),
+INSTANTIATE_TEST_SUITE_P(Models, CurveCurrentMatches, ::testing::ValuesIn(testing::EdgeCaseModels()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A copy of the cache starts empty: its evaluators would refer to the model
@@ -113,7 +91,7 @@ TEST(RecentCurves, ACopyStartsEmpty) {
     auto model = std::make_unique<TubeModel>();
     RecentCurves recent;
     const double before = recent.For(-2.0, *model)(150.0);
-    const TubeModel other = With(&TubeModel::MuBase, 20.0);
+    const TubeModel other = testing::With(&TubeModel::MuBase, 20.0);
     RecentCurves copy = recent;
     model.reset();
     EXPECT_EQ(copy.For(-2.0, other)(150.0), PlateCurrent(-2.0, 150.0, other));

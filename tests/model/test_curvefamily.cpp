@@ -13,6 +13,7 @@
 #include "model/curvecurrent.h"
 #include "model/curvefamily.h"
 #include "model/tubemath.h"
+#include "support/models.h"
 #include "support/poolsettings.h"
 
 namespace platograph {
@@ -20,6 +21,7 @@ namespace {
 
 // What a walk hands out, as text: one line per start, point, end or fault.
 using Events = std::vector<std::string>;
+using testing::With;
 
 std::string Bits(double x) { return std::to_string(std::bit_cast<std::uint64_t>(x)); }
 
@@ -81,12 +83,6 @@ struct FamilyCase {
     std::int32_t endV;  // V
     std::int32_t endI;  // mA
 };
-
-TubeModel With(double TubeModel::*field, double value) {
-    TubeModel m;
-    m.*field = value;
-    return m;
-}
 
 const FamilyCase kFamilies[] = {
     {"defaults", {}, 8, 2, 300, 80},

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSvgGenerator>
@@ -30,6 +29,7 @@
 #include "support/recordingcanvas.h"
 #include "support/fakes.h"
 #include "support/guiapp.h"
+#include "support/process.h"
 
 namespace platograph {
 namespace {
@@ -162,12 +162,9 @@ QByteArray RunTool(const QString& program, const QStringList& args) {
         ADD_FAILURE() << program.toStdString() << " is not installed (scripts/deps.sh installs it)";
         return {};
     }
-    QProcess process;
-    process.start(path, args);
-    process.waitForFinished(-1);
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
+    const testing::ProcessResult run = testing::RunProcess(path, args);
+    EXPECT_EQ(run.exitCode, 0) << program.toStdString() << ": " << run.err.toStdString();
+    return run.out;
 }
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {

@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QFile>
@@ -18,6 +17,7 @@
 
 #include "plot/rastercanvas.h"
 #include "renderprogram.h"
+#include "support/process.h"
 #include "support/windowtest.h"
 #include "ui/mainwindow.h"
 
@@ -68,13 +68,12 @@ protected:
         QImage plot;
     };
     Run Command(const char* option, const std::string& text) {
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
         const QStringList args{QString::fromLatin1(option), QString::fromStdString(text), "--imax", "--vmax", "--wp",
                                "--rk-line", "--load-line", "--plot", "plot.png"};
-        process.start(testing::RenderProgram(), args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        Run run{process.exitCode(), QString::fromUtf8(process.readAllStandardError()).trimmed(), {}};
+        const testing::ProcessResult done =
+            testing::RunProcess(testing::RenderProgram(), args, {.workingDirectory = dir.path()});
+        EXPECT_TRUE(done.started);
+        Run run{done.exitCode, done.Err().trimmed(), {}};
         run.plot = QImage(dir.filePath("plot.png")).convertToFormat(QImage::Format_RGB32);
         QFile::remove(dir.filePath("plot.png"));
         return run;

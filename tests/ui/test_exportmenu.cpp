@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QPrinter>
-#include <QProcess>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,20 +27,13 @@
 #include "plot/picture.h"
 #include "ui/exportmenu.h"
 #include "plot/identity.h"
+#include "support/process.h"
 #include "support/windowtest.h"
 #include "ui/mainwindow.h"
 #include "renderprogram.h"
 
 namespace platograph {
 namespace {
-
-QString RunProgram(const QString& program, const QStringList& args, int* exitCode = nullptr) {
-    QProcess process;
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    if (exitCode != nullptr) *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
-}
 
 class ExportMenuTest : public testing::WindowTest {
 protected:
@@ -164,12 +156,11 @@ TEST_F(ExportMenuTest, ExportsOfABoxStillBeingTypedAreRefusedAsTheCommandRefuses
             Action(action)->trigger();
             EXPECT_EQ(errors, QStringList{QString("%1: %2%3").arg(c.caption, c.why, kTyped)}) << c.box << " " << action;
         }
-        QProcess command;
-        command.setWorkingDirectory(dir.path());
-        command.start(testing::RenderProgram(), {c.option, c.text, "--csv", "command.csv"});
-        ASSERT_TRUE(command.waitForFinished(60000));
-        EXPECT_EQ(command.exitCode(), 1);
-        EXPECT_EQ(QString::fromUtf8(command.readAllStandardError()).trimmed(),
+        const testing::ProcessResult command = testing::RunProcess(
+            testing::RenderProgram(), {c.option, c.text, "--csv", "command.csv"}, {.workingDirectory = dir.path()});
+        ASSERT_TRUE(command.started);
+        EXPECT_EQ(command.exitCode, 1);
+        EXPECT_EQ(command.Err().trimmed(),
                   QString("platograph-render: %1: %2%3").arg(c.option, c.why, kTyped));
         box->setEditText(before);
     }
@@ -245,18 +236,18 @@ TEST_P(ExportFileTest, WritesAFileItsReaderAccepts) {
         ASSERT_TRUE(svg.isValid());
         EXPECT_EQ(svg.viewBox(), QRect(QPoint(0, 0), size));
     } else if (type == "pdf") {
-        const QString info = RunProgram("pdfinfo", {file});
+        const QString info = testing::RunProcess("pdfinfo", {file}).Printed();
         EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
     } else if (type == "csv") {
         EXPECT_EQ(bytes.toStdString(), CurveDataCsv(CurveDataSettingsOf(form->State(), form->OverlayStates())));
-        int exitCode = -1;
-        const QString counted = RunProgram("python3", {"-c",
-                                                "import csv, sys, collections\n"
-                                                "rows = list(csv.DictReader(open(sys.argv[1], newline='')))\n"
-                                                "print(sorted(collections.Counter(r['kind'] for r in rows).items()))",
-                                                file},
-                                    &exitCode);
-        EXPECT_EQ(exitCode, 0) << counted.toStdString();
+        const testing::ProcessResult run = testing::RunProcess(
+            "python3", {"-c",
+                        "import csv, sys, collections\n"
+                        "rows = list(csv.DictReader(open(sys.argv[1], newline='')))\n"
+                        "print(sorted(collections.Counter(r['kind'] for r in rows).items()))",
+                        file});
+        const QString counted = run.Printed();
+        EXPECT_EQ(run.exitCode, 0) << counted.toStdString();
         // The window's defaults: End V 300, so 301 bias rows and the two load-line ends.
         EXPECT_TRUE(counted.startsWith("[('bias', 301), ('curve', ")) << counted.toStdString();
         EXPECT_TRUE(counted.trimmed().endsWith("('load', 2)]")) << counted.toStdString();
@@ -273,7 +264,7 @@ TEST_P(ExportFileTest, WritesAFileItsReaderAccepts) {
                           ".control\nset numdgt=15\nop\nprint -i(vp)\n.endc\n.end\n");
             netlist.close();
             // (With a .control block and no .print line, ngspice -b exits 1 after "no simulations run".)
-            const QString out = RunProgram("ngspice", {"-n", "-b", Path("check.net")});
+            const QString out = testing::RunProcess("ngspice", {"-n", "-b", Path("check.net")}).Printed();
             EXPECT_FALSE(out.contains("rror")) << out.toStdString();
             const QRegularExpressionMatch m = QRegularExpression("-i\\(vp\\) = ([-+0-9.e]+)").match(out);
             ASSERT_TRUE(m.hasMatch()) << out.toStdString();
@@ -337,7 +328,7 @@ TEST_F(ExportMenuTest, PrintsOnePageOnAPdfPrinter) {
     };
     Action("ActPrint")->trigger();
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    const QString info = RunProgram("pdfinfo", {Path("printed.pdf")});
+    const QString info = testing::RunProcess("pdfinfo", {Path("printed.pdf")}).Printed();
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
 }
 

@@ -27,12 +27,13 @@
 #include "ui/measurements.h"
 #include "ui/mainwindow.h"
 #include "ui/stagepanel.h"
+#include "support/models.h"
 #include "support/windowtest.h"
 
 namespace platograph {
 namespace {
 
-QString Fixture(const char* name) { return QStringLiteral(MEASURE_FIXTURES "/") + QString::fromLatin1(name); }
+QString Fixture(const char* name) { return QString::fromStdString(testing::Fixture(name)); }
 
 bool SameModel(const TubeModel& a, const TubeModel& b) {
     for (const ModelConstant& c : kModelConstants)

@@ -6,17 +6,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdlib>
 
 #include "renderprogram.h"
+#include "support/process.h"
 
 namespace {
 
 using platograph::testing::RenderProgram;
+using platograph::testing::ProcessResult;
+using platograph::testing::RunProcess;
 
 struct Outcome {
     int exitCode = -1;
@@ -31,21 +33,12 @@ protected:
         ASSERT_TRUE(dir.isValid());
     }
     Outcome Start(const QStringList& args) {
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
         // No display at all: the program must not need one.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");
-        process.setProcessEnvironment(env);
-        process.start(RenderProgram(), args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        Outcome run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        const ProcessResult done = RunProcess(
+            RenderProgram(), args,
+            {.workingDirectory = dir.path(), .unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}});
+        EXPECT_TRUE(done.started);
+        return {done.exitCode, done.Out(), done.Err()};
     }
     QString Path(const QString& name) const { return dir.filePath(name); }
     QStringList Entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden); }
@@ -63,15 +56,10 @@ TEST_F(RenderTest, DefaultsGiveAn8BitPalettePictureOfTheDesignSize) {
 
     const QString identify = QStandardPaths::findExecutable("identify");
     ASSERT_FALSE(identify.isEmpty()) << "ImageMagick's identify is needed";
-    QProcess im;
-    im.start(identify, {"-format", "%m %wx%h %z %r %[colors]", Path("plot.bmp")});
-    ASSERT_TRUE(im.waitForFinished(30000));
-    const QString described = QString::fromUtf8(im.readAllStandardOutput());
+    const QString described =
+        RunProcess(identify, {"-format", "%m %wx%h %z %r %[colors]", Path("plot.bmp")}).Out();
     EXPECT_TRUE(described.startsWith("BMP3 512x254 8 PseudoClass")) << described.toStdString();
-    QProcess plain;
-    plain.start(identify, {Path("plot.bmp")});
-    ASSERT_TRUE(plain.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromUtf8(plain.readAllStandardOutput()).contains(" 8-bit sRGB 256c "));
+    EXPECT_TRUE(RunProcess(identify, {Path("plot.bmp")}).Out().contains(" 8-bit sRGB 256c "));
 }
 
 TEST_F(RenderTest, ReadoutsOfTheWorkedExampleInOrder) {
@@ -320,11 +308,8 @@ namespace {
 
 // Runs a program and returns its exit status and everything it printed.
 std::pair<int, QString> Reader(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(60000)) return {-1, "did not finish"};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+    const ProcessResult done = RunProcess(program, args);
+    return {done.exitCode, done.started ? done.Printed() : "did not start"};
 }
 
 TEST_F(RenderTest, EveryExportIsWrittenAndReadBackByItsReader) {

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <iterator>
 #include <sys/resource.h>
@@ -21,10 +20,13 @@
 #include <vector>
 
 #include "renderprogram.h"
+#include "support/process.h"
 
 namespace {
 
 using platograph::testing::RenderProgram;
+using platograph::testing::ProcessResult;
+using platograph::testing::RunProcess;
 
 struct FaultCase {
     const char* name;
@@ -227,21 +229,17 @@ TEST_P(RenderFaultTest, FailsWithItsMessageAndLeavesEveryFileAsItWas) {
     const FaultCase& c = GetParam();
     const QMap<QString, QByteArray> before = Snapshot();
 
-    QProcess process;
-    process.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    process.setProcessEnvironment(env);
     // SIGXFSZ ignored: a write beyond the size limit fails as on a full disk.
     const QString script = "trap '' XFSZ; " + c.shell + " exec \"$0\" \"$@\" " + c.redirect;
-    process.start("bash", QStringList{"-c", script, RenderProgram()} + c.args);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
-    const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    const ProcessResult process =
+        RunProcess("bash", QStringList{"-c", script, RenderProgram()} + c.args,
+                   {.workingDirectory = dir.path(), .unset = {"DISPLAY", "WAYLAND_DISPLAY"}});
+    ASSERT_TRUE(process.started);
+    ASSERT_NE(process.exitCode, -1) << "killed by a signal";
+    const QString err = process.Err().trimmed();
     const QString expected = QString(c.message).replace("%1", dir.path());
 
-    EXPECT_EQ(process.exitCode(), c.exitCode) << err.toStdString();
+    EXPECT_EQ(process.exitCode, c.exitCode) << err.toStdString();
     if (c.exitCode == 2) {
         EXPECT_EQ(err.section('\n', 0, 0), expected);
         EXPECT_TRUE(err.contains("usage: platograph-render"));
@@ -266,14 +264,10 @@ TEST(RenderEnvironmentTest, PicturesAreTheSameWhateverQtsScaleAndDpiVariablesSay
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto run = [&](const QString& tag, const QStringList& variables) {
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& v : variables) env.insert(v.section('=', 0, 0), v.section('=', 1));
-        process.setProcessEnvironment(env);
-        process.start(RenderProgram(), {"--end-v", "250", "-o", tag + ".bmp", "--plot", tag + ".png"});
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitCode(), 0) << tag.toStdString() << process.readAllStandardError().toStdString();
+        const ProcessResult process =
+            RunProcess(RenderProgram(), {"--end-v", "250", "-o", tag + ".bmp", "--plot", tag + ".png"},
+                       {.workingDirectory = dir.path(), .set = variables});
+        EXPECT_EQ(process.exitCode, 0) << tag.toStdString() << process.err.toStdString();
         QFile bmp(dir.filePath(tag + ".bmp")), png(dir.filePath(tag + ".png"));
         EXPECT_TRUE(bmp.open(QIODevice::ReadOnly) && png.open(QIODevice::ReadOnly));
         return bmp.readAll() + png.readAll();
