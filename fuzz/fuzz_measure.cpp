@@ -1,11 +1,13 @@
 // The measurement readers on arbitrary bytes: each text either reads into
 // points with finite numbers and real line numbers or raises MeasureError
 // naming the file; a sample that reads is then fitted (a few iterations per
-// start), which either reports finite figures or raises FitError. The same
-// bytes as a tube file either give a tube within the bounds that writes and
-// reads back the same, or raise TubeFileError.
+// start), which either reports finite figures and a tube the tube reader
+// takes back, or raises FitError. The same bytes as a tube file either give
+// a tube within the bounds that writes and reads back the same, or raise
+// TubeFileError.
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "fit/constants.h"
@@ -30,6 +32,21 @@ void TubeFileRoundTrip(std::string_view text) {
     const TubeFile back = ReadTubeFile(TubeFileText(tube), "fuzz.json");
     for (const ModelConstant& c : kModelConstants)
         if (back.Model.*c.Member != tube.Model.*c.Member) Fail("a constant changed on the way back", c.Name);
+}
+
+// The fitted tube as --tube-out and "Save fitted tube…" write it: the tube
+// reader takes it back, constant for constant.
+void FittedTubeReadsBack(const FitReport& r, std::string_view text) {
+    const TubeFile fitted{r.TubeName, r.Model, "fuzz.csv", r.Points, r.RmsMa, r.MaxMa};
+    TubeFile back;
+    try {
+        back = ReadTubeFile(TubeFileText(fitted), "fitted.json");
+    } catch (const TubeFileError& e) {
+        const std::string what = std::string("a fitted tube the reader refuses: ") + e.what();
+        Fail(what.c_str(), text);
+    }
+    for (const ModelConstant& c : kModelConstants)
+        if (back.Model.*c.Member != r.Model.*c.Member) Fail("a fitted constant changed on the way back", c.Name);
 }
 
 }  // namespace
@@ -57,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const FitReport r = FitSample(sample, options);
         if (!std::isfinite(r.RmsMa) || !std::isfinite(r.MaxMa) || r.Points < 8) Fail("fit figures out of range", text);
+        FittedTubeReadsBack(r, text);
     } catch (const FitError& e) {
         if (std::string_view(e.what()).empty()) Fail("an empty fit message");
     }

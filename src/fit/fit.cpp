@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "fit/constants.h"
 #include "model/arith.h"
@@ -54,10 +56,14 @@ struct Scaling {
         }
     }
 
+    // exp(log(bound)) may round just outside the bound: clamped, every
+    // constant lies within its bounds exactly, as a tube file must hold it
     TubeModel ModelOf(const gsl_vector* u) const {
         TubeModel m;
-        for (std::size_t i = 0; i < kConstants; ++i)
-            m.*kModelConstants[i].Member = std::exp(Mid[i] + Half[i] * std::tanh(gsl_vector_get(u, i)));
+        for (std::size_t i = 0; i < kConstants; ++i) {
+            const ModelConstant& c = kModelConstants[i];
+            m.*c.Member = std::clamp(std::exp(Mid[i] + Half[i] * std::tanh(gsl_vector_get(u, i))), c.Lower, c.Upper);
+        }
         return m;
     }
 
@@ -169,6 +175,18 @@ std::vector<const MeasuredPoint*> FittablePoints(const Sample& sample) {
     if ((*vMax)->PlateV == (*vMin)->PlateV)
         throw FitError(file + ": the plate voltage never changes (" + VoltsText((*vMin)->PlateV) +
                        "); a fit needs points along the plate voltage");
+    if (std::none_of(points.begin(), points.end(), [](auto p) { return p->PlateMa > 0.0; }))
+        throw FitError(file + ": no point carries a current; a fit needs currents above 0 mA");
+    // as many distinct (grid, plate) voltages as constants at least: fewer
+    // leave some of the constants to be anything
+    std::vector<std::pair<double, double>> voltages;
+    for (const MeasuredPoint* p : points) voltages.emplace_back(p->GridV, p->PlateV);
+    std::sort(voltages.begin(), voltages.end());
+    const auto distinct = std::unique(voltages.begin(), voltages.end()) - voltages.begin();
+    if (distinct < static_cast<std::ptrdiff_t>(kConstants))
+        throw FitError(file + ": " + std::to_string(distinct) +
+                       " distinct points (grid and plate voltage); a fit of the " + std::to_string(kConstants) +
+                       " constants needs at least " + std::to_string(kConstants));
     return points;
 }
 
@@ -211,6 +229,16 @@ StartResult RunStart(const Problem& problem, const TubeModel& start, const FitOp
 }
 
 }  // namespace
+
+std::vector<std::string> ConstantsAtBound(const TubeModel& model) {
+    std::vector<std::string> names;
+    for (const ModelConstant& c : kModelConstants) {
+        const double v = model.*c.Member;
+        if (std::fabs(std::log(v / c.Lower)) <= kAtBoundRelative || std::fabs(std::log(v / c.Upper)) <= kAtBoundRelative)
+            names.emplace_back(c.Name);
+    }
+    return names;
+}
 
 std::string FittedTubeName(const Sample& sample) { return UsableTubeName("6H30 \xC2\xB7 " + sample.Name); }
 
@@ -296,6 +324,7 @@ FitReport FitSample(const Sample& sample, const FitOptions& options, const FitPr
         throw FitError(sample.FileName + ": the fit did not converge from any of " + std::to_string(kStarts.size()) +
                        " starts; the tube is unchanged");
     FitReport report = EvaluateFit(sample, best.Model);
+    report.AtBound = ConstantsAtBound(best.Model);
     report.TubeName = FittedTubeName(sample);
     report.Starts = static_cast<int>(kStarts.size());
     report.Iterations = best.Iterations;

@@ -62,15 +62,25 @@ struct FitReport {
     std::vector<FitResidual> Residuals;   // the points used, in the sample's order
     int Starts = 0;          // starts tried
     int Iterations = 0;      // iterations of the chosen start
+    std::vector<std::string> AtBound;  // the constants the fit left on a bound (ConstantsAtBound), in table order
 };
+
+// A constant within this fraction of a bound lies on it (0.1 %): the fit
+// approaches its bounds only asymptotically.
+inline constexpr double kAtBoundRelative = 1e-3;
+
+// The names of the model's constants on one of their bounds, in the table's
+// order: where a fit leaves a constant, the points did not settle it.
+std::vector<std::string> ConstantsAtBound(const TubeModel& model);
 
 // Points whose grid voltages differ by at most this are one curve (V).
 inline constexpr double kSameGridV = 0.05;
 
 // Fits the model to the sample's trustworthy points. Raises FitError when
 // there are fewer than eight of them, only one grid voltage, a plate voltage
-// that never changes, or when no start converges; FitCancelled when progress
-// returns false.
+// that never changes, no current above 0, fewer distinct (grid, plate)
+// voltages than constants, or when no start converges; FitCancelled when
+// progress returns false. Every fitted constant lies within its bounds.
 FitReport FitSample(const Sample& sample, const FitOptions& options = {}, const FitProgress& progress = {});
 
 // The unweighted figures of a model against the sample's trustworthy points:

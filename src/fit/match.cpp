@@ -32,6 +32,29 @@ std::string PointText(const MatchPoint& at) {
     return text;
 }
 
+std::string RegionText(const MatchRegion& r) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%g V to %g V, %g mA to %g mA", r.PlateV1, r.PlateV2, r.PlateMa1, r.PlateMa2);
+    return text;
+}
+
+// The span of both samples' trustworthy points together: the lowest to the
+// highest plate voltage and current either was measured at.
+MatchRegion MeasuredSpan(const Sample& a, const Sample& b) {
+    MatchRegion r{INFINITY, -INFINITY, INFINITY, -INFINITY};
+    for (const Sample* s : {&a, &b})
+        for (const MeasuredPoint& p : s->Points)
+            if (p.Trusted) {
+                r.PlateV1 = std::min(r.PlateV1, p.PlateV);
+                r.PlateV2 = std::max(r.PlateV2, p.PlateV);
+                r.PlateMa1 = std::min(r.PlateMa1, p.PlateMa);
+                r.PlateMa2 = std::max(r.PlateMa2, p.PlateMa);
+            }
+    return r;
+}
+
+bool Within(double value, double lo, double hi) { return value >= lo && value <= hi; }
+
 }  // namespace
 
 std::optional<double> GridVoltageAt(const TubeModel& m, double plateV, double plateMa) {
@@ -60,6 +83,8 @@ std::optional<double> GridVoltageAt(const TubeModel& m, double plateV, double pl
 }
 
 OperatingFigures FiguresAt(const TubeModel& m, const MatchPoint& at) {
+    if (!(at.PlateV > 0.0) || !(at.PlateMa >= kLeastResolvedMa))
+        throw FitError(PointText(at) + ": the models resolve gm, mu and rp from 0.01 mA at plate voltages above 0 V only");
     const std::optional<double> grid = GridVoltageAt(m, at.PlateV, at.PlateMa);
     const auto fail = [&] { return FitError("no grid voltage gives " + PointText(at)); };
     if (!grid) throw fail();
@@ -68,8 +93,14 @@ OperatingFigures FiguresAt(const TubeModel& m, const MatchPoint& at) {
         if (!current) throw fail();
         return *current;
     };
-    const double dIdVg = (i(*grid + kStepV, at.PlateV) - i(*grid - kStepV, at.PlateV)) / (2 * kStepV);
-    const double dIdVp = (i(*grid, at.PlateV + kStepV) - i(*grid, at.PlateV - kStepV)) / (2 * kStepV);
+    const double gUp = i(*grid + kStepV, at.PlateV), gDown = i(*grid - kStepV, at.PlateV);
+    const double pUp = i(*grid, at.PlateV + kStepV), pDown = i(*grid, at.PlateV - kStepV);
+    // a difference across cut-off, or a current that does not rise with both
+    // voltages, is no derivative of the conducting tube
+    if (!(gDown > 0.0 && pDown > 0.0 && gUp > gDown && pUp > pDown))
+        throw FitError(PointText(at) + " lies at the model's cut-off, where it resolves no gm, mu or rp");
+    const double dIdVg = (gUp - gDown) / (2 * kStepV);
+    const double dIdVp = (pUp - pDown) / (2 * kStepV);
     if (!(dIdVp > 0.0)) throw fail();
     OperatingFigures f;
     f.GridV = *grid;
@@ -82,6 +113,9 @@ OperatingFigures FiguresAt(const TubeModel& m, const MatchPoint& at) {
 CurveDistance DistanceOver(const TubeModel& a, const TubeModel& b, const MatchRegion& r) {
     if (!(r.PlateV2 > r.PlateV1) || !(r.PlateMa2 > r.PlateMa1))
         throw FitError("the region to compare the curves over is empty");
+    if (r.PlateV1 < 0.0 || r.PlateMa1 < 0.0)
+        throw FitError("the region to compare the curves over (" + RegionText(r) +
+                       ") reaches below 0 V or 0 mA, where the models resolve nothing");
     double sum = 0, squares = 0;
     CurveDistance d;
     for (int i = 0; i <= kRegionSteps; ++i) {
@@ -131,6 +165,17 @@ MatchReport MatchSamples(const Sample& a, const Sample& b, const MatchPoint& at,
         if (!progress) return {};
         return [&progress, start](double fraction) { return progress(start + 0.5 * fraction); };
     };
+    // where neither sample was measured the fits say nothing
+    const MatchRegion span = MeasuredSpan(a, b);
+    if (!Within(at.PlateV, span.PlateV1, span.PlateV2) || !Within(at.PlateMa, span.PlateMa1, span.PlateMa2))
+        throw FitError(PointText(at) + " lies outside where " + a.FileName + " and " + b.FileName + " were measured (" +
+                       RegionText(span) + ")");
+    if (region && !(Within(region->PlateV1, span.PlateV1, span.PlateV2) &&
+                     Within(region->PlateV2, span.PlateV1, span.PlateV2) &&
+                     Within(region->PlateMa1, span.PlateMa1, span.PlateMa2) &&
+                     Within(region->PlateMa2, span.PlateMa1, span.PlateMa2)))
+        throw FitError("the region " + RegionText(*region) + " lies outside where " + a.FileName + " and " +
+                       b.FileName + " were measured (" + RegionText(span) + ")");
     MatchReport m;
     m.FitA = FitSample(a, {}, half(0));
     m.FitB = FitSample(b, {}, half(0.5));

@@ -35,15 +35,22 @@ struct CurveDistance {
     int Points = 0;                 // grid points of the region where both models reach the current
 };
 
+// The least current at which the figures are worked out (mA): below it the
+// differences reach into cut-off or lose their digits.
+inline constexpr double kLeastResolvedMa = 0.01;
+
 // The model's figures at the operating point. Raises FitError when no grid
-// voltage gives that current at that plate voltage.
+// voltage gives that current at that plate voltage, at a plate voltage of 0 V
+// or below, a current below kLeastResolvedMa, and where the differences reach
+// across cut-off.
 OperatingFigures FiguresAt(const TubeModel& model, const MatchPoint& at);
 
 // The grid voltage at which the model draws plateMa at plateV, or none.
 std::optional<double> GridVoltageAt(const TubeModel& model, double plateV, double plateMa);
 
 // The two models compared on a 21 x 21 grid over the region. Raises FitError
-// when the region is empty or neither model reaches any of its points.
+// when the region is empty, reaches below 0 V or 0 mA, or neither model
+// reaches any of its points.
 CurveDistance DistanceOver(const TubeModel& a, const TubeModel& b, const MatchRegion& region);
 
 // Where both samples were measured: the overlap of their trustworthy points'
@@ -59,7 +66,9 @@ struct MatchReport {
 };
 
 // Both samples fitted, then compared at the operating point and over the
-// region (CommonRegion when none is given). progress follows the two fits,
+// region (CommonRegion when none is given). Raises FitError, before fitting,
+// when the point or the given region lies outside the span of plate voltage
+// and current the two samples' trustworthy points cover together. progress follows the two fits,
 // the first to one half, the second from there to 1; when it returns false
 // the match raises FitCancelled.
 MatchReport MatchSamples(const Sample& a, const Sample& b, const MatchPoint& at = {},

@@ -26,6 +26,9 @@ std::string FitReportLines(const FitReport& r) {
     Line(out, "rms", r.RmsMa, "mA");
     Line(out, "max", r.MaxMa, "mA");
     for (const ModelConstant& c : kModelConstants) Line(out, c.Name, r.Model.*c.Member, c.Unit);
+    std::string names;
+    for (const std::string& name : r.AtBound) names += (names.empty() ? "" : ",") + name;
+    out += "at_bound " + (names.empty() ? std::string("none") : names) + " -\n";
     return out;
 }
 

@@ -11,7 +11,8 @@
 namespace platograph {
 
 // points N -, rms X mA, max X mA, then each constant in the table's order
-// with unit "-".
+// with its unit, then at_bound with the constants the fit left on a bound,
+// comma-separated ("at_bound MuExponent,DiodeRatio -"), or "at_bound none -".
 std::string FitReportLines(const FitReport& report);
 
 // vg_a V, vg_b V, gm_a mA/V, gm_b mA/V, mu_a -, mu_b -, rp_a ohm, rp_b ohm,

@@ -21,6 +21,15 @@ struct GridSearch {
     int Evaluations = 0;  // calls of SearchCurrent, the failing one included
 };
 
+// The start of a search lies within this many volts of 0, or the search ends
+// at once, faulted, on the start (V). Below -31 kV the power of ten in the
+// grid factor overflows and above +33 kV it underflows for every tube within
+// its bounds (DecadeVolts at most 100 V), so no such start evaluates (the
+// current is only passed on where the amplification factor is not positive
+// or at an exact cut-off, where a walk would find nothing either); within
+// the limit stage 1 takes at most 4010 steps and each later stage at most 12.
+inline constexpr double kSearchStartLimitV = 4e4;
+
 GridSearch SearchGridVoltage(double Ip, double Ep, double rp, const TubeModel& model);
 
 }  // namespace platograph

@@ -35,6 +35,14 @@ GridSearch SearchGridVoltage(double Ip, double Ep, double rp, const TubeModel& m
         s.Faulted = true;
         return s;
     }
+    if (std::fabs(s.Start) > kSearchStartLimitV) {
+        // beyond the limit no tube within its bounds evaluates (see
+        // kSearchStartLimitV): the search ends on the start without walking
+        // the 10 V steps towards the bound
+        s.Faulted = true;
+        s.Eg = s.Start;
+        return s;
+    }
     double Eg = s.Start;
     double I = 0.0;
     const double diodePower = DiodePower(Ep, m);

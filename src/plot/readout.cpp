@@ -16,7 +16,10 @@ std::string CursorReadout(PlotState& state, std::int32_t x, std::int32_t y, std:
     const double Ep = map.Volts(x);
 
     const TubeModel& model = state.Model;
-    const double Eg = GridVoltage(Ip, Ep, state.CursorRp, model);  // never raises
+    // the kept rp is a finite resistance of 0 and up (see below); any other
+    // value the state was handed starts the search as rp = 0 does
+    const double rp = std::isfinite(state.CursorRp) && state.CursorRp >= 0.0 ? state.CursorRp : 0.0;
+    const double Eg = GridVoltage(Ip, Ep, rp, model);  // never raises
     try {
         // each value is stored as soon as it is known: a later fault keeps the rest
         state.CursorMu =
@@ -25,7 +28,18 @@ std::string CursorReadout(PlotState& state, std::int32_t x, std::int32_t y, std:
         const double diodePower = DiodePower(Ep, model);
         state.CursorGm = CheckFinite(
             (PlateCurrent(Eg + 1, Ep, diodePower, model) - PlateCurrent(Eg - 1, Ep, diodePower, model)) / 2);
-        if (state.CursorGm != 0.0) state.CursorRp = CheckedDivide(state.CursorMu, state.CursorGm);
+        if (state.CursorGm != 0.0) {
+            const double pointRp = CheckedDivide(state.CursorMu, state.CursorGm);
+            if (pointRp >= 0.0) {
+                state.CursorRp = pointRp;
+            } else {
+                // mu and gm of opposite signs: the grid voltage found does not
+                // explain the point (a tube past the range its model resolves);
+                // shown as a point no grid voltage explains, and rp stays
+                state.CursorMu = 0.0;
+                state.CursorGm = 0.0;
+            }
+        }
     } catch (const ArithmeticError&) {
         // an extreme point: the readout shows the values it still has
     }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fit/constants.h"
 #include "ui/measurements.h"
@@ -20,6 +22,13 @@ namespace platograph {
 namespace {
 
 QString Figure(double value, int digits = 3) { return QString::number(value, 'g', digits); }
+
+// "MuExponent, DiodeRatio"
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
 
 }  // namespace
 
@@ -204,7 +213,10 @@ void FitDialog::ShowReport() {
     figures_->setText(QStringLiteral("%1: %2 points used \u00b7 RMS error %3 mA \u00b7 largest %4 mA")
                           .arg(QString::fromStdString(r.TubeName))
                           .arg(r.Points)
-                          .arg(Figure(r.RmsMa), Figure(r.MaxMa)));
+                          .arg(Figure(r.RmsMa), Figure(r.MaxMa)) +
+                      (r.AtBound.empty() ? QString()
+                                         : QStringLiteral(" \u00b7 on a bound: %1")
+                                               .arg(QString::fromStdString(Joined(r.AtBound)))));
     QString table = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\">");
     for (const ModelConstant& c : kModelConstants)
         table += QStringLiteral("<tr><td>%1</td><td align=\"right\">&nbsp;%2</td><td>&nbsp;%3</td></tr>")

@@ -4,6 +4,7 @@
 // back gives the typical tube; samples that cannot be fitted say why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -14,6 +15,7 @@
 #include "fit/constants.h"
 #include "fit/fit.h"
 #include "fit/reportlines.h"
+#include "fit/tubefile.h"
 #include "measure/sample.h"
 #include "model/tubemath.h"
 #include "support/poolsettings.h"
@@ -163,7 +165,7 @@ TEST(FitCurveData, TheExportedCurvesGiveTheTypicalTube) {
     // each constant in its own unit, as the tube's table gives it
     EXPECT_NE(lines.find(" V\nDecadeVolts "), std::string::npos) << lines;
     EXPECT_NE(lines.find(" A/V^n\nLawExponent "), std::string::npos) << lines;
-    EXPECT_EQ(lines.substr(lines.find("LawExponent")), "LawExponent 1.34 -\n");
+    EXPECT_EQ(lines.substr(lines.find("LawExponent")), "LawExponent 1.34 -\nat_bound none -\n");
 }
 
 TEST(FitReportFigures, PerGridVoltageAndCancel) {
@@ -230,6 +232,14 @@ const Unfittable kUnfittable[] = {
      "s.csv: the plate voltage never changes (150 V); a fit needs points along the plate voltage"},
     {"too few trustworthy points", "Vg,Va,Ia\n0,50,10\n-2,60,-3\n-2,80,5\n",
      "s.csv: 2 trustworthy points; a fit needs at least 8"},
+    {"no current anywhere", "Vg,Va,Ia\n0,50,0\n0,100,0\n-2,50,0\n-2,100,0\n-4,50,0\n-4,100,0\n-6,50,0\n-6,100,0\n",
+     "s.csv: no point carries a current; a fit needs currents above 0 mA"},
+    {"nine identical points and one more",
+     "Vg,Va,Ia\n-2,100,20\n-2,100,20\n-2,100,20\n-2,100,20\n-2,100,20\n-2,100,20\n-2,100,20\n-2,100,20\n"
+     "-2,100,20\n-4,150,10\n",
+     "s.csv: 2 distinct points (grid and plate voltage); a fit of the 7 constants needs at least 7"},
+    {"six distinct points", "Vg,Va,Ia\n0,50,10\n0,100,30\n-2,50,5\n-2,100,20\n-4,50,1\n-4,100,10\n-4,100,10.1\n0,50,10.2\n",
+     "s.csv: 6 distinct points (grid and plate voltage); a fit of the 7 constants needs at least 7"},
 };
 
 TEST(FitRefuses, SamplesThatCannotBeFitted) {
@@ -243,6 +253,54 @@ TEST(FitRefuses, SamplesThatCannotBeFitted) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
+}
+
+// A fit walks its constants' logarithms within the bounds; exp(log(bound))
+// may round just outside one (MuExponent 9.999999999999997e-06 against 1e-05).
+// Whatever a fit ends on, each constant lies within its bounds and the tube
+// file of the fit reads back. A point of no current at a grid of -0 V drives
+// the fit of the report to MuExponent's lower bound.
+TEST(FitBounds, TheFittedTubeReadsBack) {
+    // the typical tube every 2 V of grid from 0 to -10 V and every 50 V of
+    // plate from 50 to 400 V, to six digits, and the point of the report
+    std::string text = "Vg,Va,Ia\n";
+    for (int g = 0; g >= -10; g -= 2)
+        for (int v = 50; v <= 400; v += 50) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%d,%d,%.6g\n", g, v, PlateCurrent(g, v, TubeModel{}) * 1000);
+            text += line;
+        }
+    const Sample typical = ReadMeasurements(text, "typical48.csv");
+    const Sample s = ReadMeasurements(text + "-1e-400,100,1e-999\n", "typical49.csv");
+    for (const Sample* sample : {&typical, &s}) {
+        SCOPED_TRACE(sample->FileName);
+        const FitReport r = FitSample(*sample);
+        for (const ModelConstant& c : kModelConstants) {
+            EXPECT_GE(r.Model.*c.Member, c.Lower) << c.Name;
+            EXPECT_LE(r.Model.*c.Member, c.Upper) << c.Name;
+        }
+        const TubeFile file{r.TubeName, r.Model, sample->FileName, r.Points, r.RmsMa, r.MaxMa};
+        EXPECT_NO_THROW(ReadTubeFile(TubeFileText(file), "fitted.json"));
+        EXPECT_EQ(TubeProblem(TubeOf(file)), "");
+    }
+}
+
+// The constants on a bound, by name: every one of a corner tube, none of the
+// typical tube; within 0.1 % of a bound is on it.
+TEST(FitBounds, ConstantsAtBoundAreNamed) {
+    EXPECT_TRUE(ConstantsAtBound(TubeModel{}).empty());
+    const TubeModel corner{1.0, 500.0, 0.5, 1e5, 200.0, 1e-8, 0.5};
+    EXPECT_EQ(ConstantsAtBound(corner).size(), kModelConstants.size());
+    TubeModel m;
+    m.MuExponent = 1e-5 * 1.0009;
+    m.DiodeRatio = 1e5 / 1.0009;
+    m.MuBase = 200 / 1.01;
+    EXPECT_EQ(ConstantsAtBound(m), (std::vector<std::string>{"MuExponent", "DiodeRatio"}));
+
+    FitReport r;
+    r.AtBound = ConstantsAtBound(m);
+    const std::string lines = FitReportLines(r);
+    EXPECT_EQ(lines.substr(lines.find("\nLawExponent ") + 1), "LawExponent 1.34 -\nat_bound MuExponent,DiodeRatio -\n");
 }
 
 }  // namespace

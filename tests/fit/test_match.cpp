@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,47 @@ TEST(Match, ABiasOffsetIsRemoved) {
     EXPECT_NEAR(value, r.A.GridV, 1e-8 * std::fabs(r.A.GridV));
     EXPECT_NE(lines.find("\ndvg_rms_offset_removed "), std::string::npos);
     EXPECT_NE(lines.find(" ohm\nrp_b "), std::string::npos);
+}
+
+std::string FitMessage(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const FitError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+// Points and regions the fitted models cannot resolve, or where neither
+// sample was measured, are refused, before any fit for the latter.
+TEST(Match, UnresolvablePointsAndRegionsAreRefused) {
+    const TubeModel m;
+    // differences across cut-off gave mu 253 and rp 3.6e10 ohm
+    EXPECT_EQ(FitMessage([&] { FiguresAt(m, {150, 1e-300}); }),
+              "150 V, 1e-300 mA: the models resolve gm, mu and rp from 0.01 mA at plate voltages above 0 V only");
+    EXPECT_EQ(FitMessage([&] { FiguresAt(m, {-20, 30}); }),
+              "-20 V, 30 mA: the models resolve gm, mu and rp from 0.01 mA at plate voltages above 0 V only");
+    EXPECT_NO_THROW(FiguresAt(m, {150, 0.01}));
+    EXPECT_EQ(FitMessage([&] { DistanceOver(m, m, {-500, -100, 1, 50}); }),
+              "the region to compare the curves over (-500 V to -100 V, 1 mA to 50 mA) reaches below 0 V or 0 mA, "
+              "where the models resolve nothing");
+
+    const Sample a = Shifted(0, "A"), b = Shifted(0.5, "B");
+    const auto never = [](double) {
+        ADD_FAILURE() << "a fit started";
+        return false;
+    };
+    const std::string at = FitMessage([&] { (void)MatchSamples(a, b, {150, 1e-300}, std::nullopt, never); });
+    EXPECT_EQ(at.rfind("150 V, 1e-300 mA lies outside where A.csv and B.csv were measured (", 0), 0u)
+        << at;
+    const std::string region =
+        FitMessage([&] { (void)MatchSamples(a, b, {}, MatchRegion{-500, -100, 1, 50}, never); });
+    EXPECT_EQ(region.rfind("the region -500 V to -100 V, 1 mA to 50 mA lies outside where A.csv and B.csv were "
+                           "measured (",
+                           0),
+              0u)
+        << region;
+    EXPECT_NE(FitMessage([&] { (void)MatchSamples(a, b, {350, 30}, std::nullopt, never); }), "no error");
 }
 
 }  // namespace

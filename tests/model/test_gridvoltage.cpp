@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "model/gridsearch.h"
 #include "model/tubemath.h"
+#include "support/cornertubes.h"
 
 namespace platograph {
 namespace {
@@ -213,6 +215,52 @@ TEST(GridVoltage, WithinOneHundredthOfTheCrossing) {
             }
     EXPECT_GT(rising, 10);
     EXPECT_GT(falling, 10);
+}
+
+// Every search ends after a bounded number of evaluations, whatever the tube
+// within its bounds and whatever rp the caller hands in: a start beyond the
+// limit ends at once on the start, and from within it the stages walk at most
+// the limit to the bound and back.
+TEST(GridVoltage, EverySearchOfEveryCornerTubeEnds) {
+    struct Search {
+        double Ip, Ep, rp;  // A, V, ohm
+    };
+    const double kStarts[] = {-1e300, -7e16, -4.0001e4, -4e4, -3.3e4, -2000, -150, -1, 0, 1, 150, 2000, 3.3e4, 4e4, 1e300};
+    for (unsigned corner = 0; corner < testing::kCornerTubes; ++corner) {
+        const TubeModel m = testing::CornerTube(corner);
+        std::vector<Search> searches;
+        for (double Ep : {-20.0, 0.0, 150.0, 2000.0})
+            for (double Ip : {-0.01, 0.0, 1e-9, 0.03, 5.0})
+                for (double start : kStarts)  // the rp that gives this start, where Ip is not 0
+                    searches.push_back({Ip, Ep, Ip == 0.0 ? 0.0 : (m.MuBase * start + Ep) / Ip});
+        std::vector<GridSearch> found(searches.size());
+        testing::EachWithinTimeLimit(
+            searches.size(),
+            [&](std::size_t i) { found[i] = SearchGridVoltage(searches[i].Ip, searches[i].Ep, searches[i].rp, m); },
+            [&](std::size_t i) {
+                return testing::CornerText(corner) + ": the search of " + std::to_string(searches[i].Ip) + " A at " +
+                       std::to_string(searches[i].Ep) + " V from rp " + std::to_string(searches[i].rp);
+            });
+        for (const GridSearch& s : found) {
+            EXPECT_LE(s.Evaluations, 4100) << testing::CornerText(corner) << " start " << s.Start;
+            if (std::isfinite(s.Start) && std::fabs(s.Start) > kSearchStartLimitV) {
+                EXPECT_TRUE(s.Faulted);
+                EXPECT_EQ(s.Evaluations, 0);
+                EXPECT_EQ(s.Eg, s.Start);
+            }
+        }
+    }
+}
+
+// The tube of a report with every constant on a bound: a start near -7e16 V
+// (an rp of -4.85e20 ohm) walked up in 10 V steps for ever.
+TEST(GridVoltage, FarStartOfTheBoundsTubeEndsAtOnce) {
+    const TubeModel m{1.0, 500.0, 0.5, 1e5, 200.0, 1e-8, 0.5};
+    const GridSearch s = testing::WithinTimeLimit([&] { return SearchGridVoltage(0.03, 150, -4.85e20, m); },
+                                                  "the search from rp -4.85e20 ohm");
+    EXPECT_LT(s.Start, -7e16);
+    EXPECT_TRUE(s.Faulted);
+    EXPECT_EQ(s.Eg, s.Start);
 }
 
 }  // namespace
