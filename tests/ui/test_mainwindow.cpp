@@ -458,6 +458,23 @@ TEST_F(MainWindowTest, TheAboutButtonOpensTheBoxModallyAndRedrawsAfterwards) {
     EXPECT_EQ(form->State().StepV, 1.5);
 }
 
+// The box the window opens asks the window's URL opener, not the system's.
+TEST_F(MainWindowTest, TheAboutBoxLinkOpensThroughTheWindowsHooks) {
+    QList<QUrl> asked;
+    form->Hooks().urlOpener = [&](const QUrl& url) {
+        asked.push_back(url);
+        return true;
+    };
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<AboutBox*>(QApplication::activeModalWidget())) {
+            box->Link()->Jump();
+            box->close();
+        }
+    });
+    Child<QToolButton>("SpeedButton1")->click();
+    EXPECT_EQ(asked, QList<QUrl>{QUrl(AboutBox::MakerAddress())});
+}
+
 // The keyboard shortcuts, pressed in the active window: Ctrl+C copies the
 // readout under the pointer, or the last one once the pointer left the plot;
 // an entry box's selected text is still the box's to copy away from the plot.
