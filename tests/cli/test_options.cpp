@@ -17,7 +17,13 @@ namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The line of --help that describes row.
+const OptionRow& Row(const std::string& name) {
+    for (const OptionRow& row : RenderOptionTable())
+        if (row.name == name) return row;
+    throw std::invalid_argument("no option " + name);
+}
+
+// The lines of --help that describe row, joined where they were broken.
 std::string HelpEntry(const OptionRow& row) {
     const std::string help = RenderHelp();
     const std::string head = "  " + row.name + (row.argument.empty() ? "" : " " + row.argument);
@@ -26,7 +32,12 @@ std::string HelpEntry(const OptionRow& row) {
     const auto start = at != std::string::npos ? at : wrapped;
     if (start == std::string::npos) return {};
     const auto next = help.find("\n  -", start + 1);
-    return help.substr(start + 1, next - start - 1);
+    std::string entry;
+    for (char c : help.substr(start + 1, next - start - 1)) {
+        if (c == '\n') c = ' ';
+        if (c != ' ' || entry.empty() || entry.back() != ' ') entry += c;
+    }
+    return entry;
 }
 
 TEST(OptionTableTest, HelpListsEveryOptionWithItsUnitDefaultAndRange) {
@@ -60,6 +71,16 @@ TEST(OptionTableTest, HelpListsEveryOptionWithItsUnitDefaultAndRange) {
     EXPECT_TRUE(Contains(help, "whole number, -5000 to 5000"));
     EXPECT_TRUE(Contains(help, "default 462x224"));
     EXPECT_TRUE(Contains(help, "1 to 8192 each"));
+    // It fits 80 columns, and lists the circuits and the dialects.
+    for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
+        end = help.find('\n', at);
+        EXPECT_LT(end - at, 80u) << help.substr(at, end - at);
+    }
+    std::string circuits;
+    for (const Circuit* c : Circuits()) circuits += std::string(circuits.empty() ? "" : ", ") + c->Key;
+    circuits.replace(circuits.rfind(", "), 2, " or ");
+    EXPECT_TRUE(Contains(HelpEntry(Row("--topology")), circuits)) << HelpEntry(Row("--topology"));
+    EXPECT_TRUE(Contains(HelpEntry(Row("--spice-dialect")), "ngspice or ltspice"));
 }
 
 TEST(OptionTableTest, TheCompletionOffersEveryOptionAndTheWordsAfterIt) {
@@ -80,13 +101,7 @@ TEST(OptionTableTest, TheCompletionOffersEveryOptionAndTheWordsAfterIt) {
 
 TEST(OptionTableTest, TheOutputsAreTheRowsThatNameAFile) {
     EXPECT_EQ(OutputOptionNames(),
-              (std::vector<std::string>{"-o", "--plot", "--png", "--svg", "--pdf", "--csv", "--spice"}));
-}
-
-const OptionRow& Row(const std::string& name) {
-    for (const OptionRow& row : RenderOptionTable())
-        if (row.name == name) return row;
-    throw std::invalid_argument("no option " + name);
+              (std::vector<std::string>{"-o", "--plot", "--png", "--svg", "--pdf", "--csv", "--spice", "--tube-out"}));
 }
 
 // The value an option is given in these tests; a switch takes none.
@@ -150,8 +165,8 @@ TEST(OptionTableTest, StandardOutputGoesToOneOutputThatCanTakeIt) {
     } refused[] = {
         {{"--csv", "-", "--spice", "-"}, "--spice: standard output already carries --csv"},
         {{"--svg", "-", "--readout", "1,1"}, "--svg: standard output already carries the --readout lines"},
-        {{"--pdf", "-"}, "--pdf: cannot write to standard output (--csv, --spice and --svg can)"},
-        {{"--plot", "-"}, "--plot: cannot write to standard output (--csv, --spice and --svg can)"},
+        {{"--pdf", "-"}, "--pdf: cannot write to standard output (--svg, --csv, --spice and --tube-out can)"},
+        {{"--plot", "-"}, "--plot: cannot write to standard output (--svg, --csv, --spice and --tube-out can)"},
     };
     for (const auto& c : refused) {
         try {

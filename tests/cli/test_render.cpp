@@ -270,11 +270,18 @@ TEST_F(RenderTest, StageErrorsExit1AndMalformedOptions2) {
     EXPECT_TRUE(Entries().isEmpty());
 }
 
-TEST_F(RenderTest, NoArgumentsPrintTheUsageAndVersionTheNameAndVersion) {
-    const Outcome none = Start({});
-    EXPECT_EQ(none.exitCode, 2);
-    EXPECT_TRUE(none.err.startsWith("usage: platograph-render [--end-i N]")) << none.err.toStdString();
-    EXPECT_TRUE(none.out.isEmpty());
+// A command that asks for nothing says so, with the hint of any usage error.
+TEST_F(RenderTest, NothingAskedForExits2AndVersionPrintsTheNameAndVersion) {
+    const QString nothing =
+        "platograph-render: nothing was asked for (give -o, --plot, --png, --svg, --pdf, --csv, --spice, --readout, "
+        "--stage, --fit or --match)\nTry 'platograph-render --help'.\n";
+    for (const QStringList& args : {QStringList{}, QStringList{"--end-v", "300"}, QStringList{"--imax", "--"},
+                                    QStringList{"--measured", MEASURE_FIXTURES "/B1.utd"}}) {
+        const Outcome none = Start(args);
+        EXPECT_EQ(none.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(none.err, nothing);
+        EXPECT_TRUE(none.out.isEmpty());
+    }
     const Outcome version = Start({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(QRegularExpression("^platograph-render \\d+\\.\\d+\\.\\d+\\.\\d+\n$").match(version.out).hasMatch())
@@ -300,18 +307,29 @@ TEST_F(RenderTest, ADashWritesTheOutputToStandardOutput) {
     EXPECT_TRUE(Entries().isEmpty());
 }
 
-TEST_F(RenderTest, BadOptionsPrintUsageAndExit2) {
+// A usage error is its one line and the hint, not the whole usage.
+TEST_F(RenderTest, BadOptionsPrintTheirLineAndTheHintAndExit2) {
     const QStringList cases[] = {{"--bogus"}, {"--size", "12"}, {"--size", "0x10"}, {"--readout", "1;2"},
                                  {"-o"},      {"--imax=1"},     {"--end-v"},        {"--size", "10x99999"},
                                  {"--scale", "0.5"}, {"--scale", "8.5"}, {"--scale", "2x"}, {"--scale", "nan"},
-                                 {"--size", "4000x100", "--scale", "3"}};
+                                 {"--size", "4000x100", "--scale", "3"}, {"--plot", "x.png", "--", "y.png"},
+                                 {"--", "--help"}};
     for (const QStringList& args : cases) {
         const Outcome run = Start(args);
         EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
-        EXPECT_TRUE(run.err.contains("usage: platograph-render")) << run.err.toStdString();
+        const QStringList lines = run.err.split('\n');
+        ASSERT_EQ(lines.size(), 3) << run.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("platograph-render: ")) << run.err.toStdString();
+        EXPECT_EQ(lines[1], "Try 'platograph-render --help'.");
         EXPECT_TRUE(run.out.isEmpty());
     }
+    EXPECT_EQ(Start({"--plot", "x.png", "--", "y.png"}).err.section('\n', 0, 0),
+              "platograph-render: unexpected argument 'y.png' after -- (the command takes options only)");
     EXPECT_TRUE(Entries().isEmpty());
+    // "--" ends the options: nothing after it, and a command before it runs.
+    const Outcome ended = Start({"--plot", "x.png", "--"});
+    EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
+    EXPECT_EQ(Entries(), QStringList{"x.png"});
 }
 
 }  // namespace
