@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 #include <stdexcept>
 #include <string>
@@ -97,6 +99,50 @@ TEST(OptionTableTest, TheCompletionOffersEveryOptionAndTheWordsAfterIt) {
     }
     EXPECT_TRUE(Contains(script, "'ngspice ltspice'"));
     EXPECT_TRUE(Contains(script, "complete -F _platograph_render platograph-render"));
+}
+
+// The completion as bash runs it: the words typed so far, the last one being
+// completed; returns COMPREPLY, one word a line. Bash splits "--a=b" at "=".
+std::string Complete(const std::vector<std::string>& words, const std::string& folder) {
+    const std::string script = folder + "/completion.bash";
+    {
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        const std::string text = RenderBashCompletion();
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    std::string line = "cd '" + folder + "' && bash -c 'source completion.bash; COMP_WORDS=(platograph-render";
+    for (const std::string& w : words) line += " \"" + w + "\"";
+    line += "); COMP_CWORD=" + std::to_string(words.size()) + "; _platograph_render; printf \"%s\\n\" \"${COMPREPLY[@]}\"'";
+    std::FILE* pipe = ::popen(line.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+TEST(OptionTableTest, TheCompletionCompletesFileNamesAndValuesAsBashAsksForThem) {
+    const std::string folder = ::testing::TempDir() + "platograph-completion";
+    std::filesystem::create_directories(folder);
+    std::FILE* f = std::fopen((folder + "/B1.utd").c_str(), "w");
+    std::fclose(f);
+    for (const char* option : {"--match", "--fit", "--measured", "--tube", "--tube-out", "--csv"}) {
+        SCOPED_TRACE(option);
+        EXPECT_EQ(Complete({option, "B"}, folder), "B1.utd\n");
+    }
+    EXPECT_EQ(Complete({"--match", "B1.utd", "B"}, folder), "B1.utd\n");  // the second file of --match
+    EXPECT_EQ(Complete({"--fit", "=", "B"}, folder), "B1.utd\n");         // --fit=B
+    EXPECT_EQ(Complete({"--match", "B1.utd", "B1.utd", "--ti"}, folder), "\n");
+    std::string circuits;
+    for (const Circuit* c : Circuits()) circuits += std::string(c->Key) + "\n";
+    EXPECT_EQ(Complete({"--topology", "="}, folder), circuits);              // --topology=
+    EXPECT_EQ(Complete({"--topology", "=", "sr"}, folder), "srpp\n");       // --topology=sr
+    EXPECT_EQ(Complete({"--topology", "sr"}, folder), "srpp\n");
+    EXPECT_EQ(Complete({"--spice-dialect", "="}, folder), "ngspice\nltspice\n");
+    EXPECT_EQ(Complete({"--tube-o"}, folder), "--tube-out\n");
+    EXPECT_EQ(Complete({"--end-v", ""}, folder), "\n");  // a number: nothing offered
+    std::filesystem::remove_all(folder);
 }
 
 TEST(OptionTableTest, TheOutputsAreTheRowsThatNameAFile) {

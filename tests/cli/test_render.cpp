@@ -307,6 +307,62 @@ TEST_F(RenderTest, ADashWritesTheOutputToStandardOutput) {
     EXPECT_TRUE(Entries().isEmpty());
 }
 
+// "-" names standard input for --fit, --measured and --tube (read once): the
+// same figures and pictures as the file itself gives.
+TEST_F(RenderTest, ADashReadsStandardInput) {
+    const QString b1 = QStringLiteral(MEASURE_FIXTURES "/B1.utd");
+    const auto piped = [&](const QString& input, const QStringList& args) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.setStandardInputFile(input);
+        process.start(RenderProgram(), args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
+                                                                process.readAllStandardError())};
+    };
+    const Outcome fromFile = Start({"--fit", b1, "--tube-out", "file.json"});
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString();
+    const auto [fitStatus, fitText] = piped(b1, {"--fit", "-", "--tube-out", "stdin.json"});
+    ASSERT_EQ(fitStatus, 0) << fitText.toStdString();
+    EXPECT_EQ(fitText, fromFile.out);
+    QFile file(Path("file.json")), stdinFile(Path("stdin.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly) && stdinFile.open(QIODevice::ReadOnly));
+    // the same tube, but the sample is named for where it came from
+    const QByteArray a = file.readAll(), b = stdinFile.readAll();
+    EXPECT_TRUE(b.contains("\"6H30 \xC2\xB7 standard input\"")) << b.toStdString();
+    EXPECT_EQ(a.mid(a.indexOf("\"constants\""), a.indexOf("\"sample\"") - a.indexOf("\"constants\"")),
+              b.mid(b.indexOf("\"constants\""), b.indexOf("\"sample\"") - b.indexOf("\"constants\"")));
+
+    const Outcome tubeFile = Start({"--tube", "file.json", "--readout", "231,140"});
+    const auto [tubeStatus, tubeText] = piped(Path("file.json"), {"--tube", "-", "--readout", "231,140"});
+    EXPECT_EQ(tubeStatus, 0);
+    EXPECT_EQ(tubeText, tubeFile.out);
+    ASSERT_EQ(Start({"--measured", b1, "--svg", "file.svg"}).exitCode, 0);
+    const auto [measuredStatus, measuredText] = piped(b1, {"--measured", "-", "--svg", "stdin.svg"});
+    EXPECT_EQ(measuredStatus, 0) << measuredText.toStdString();
+    QFile svgFile(Path("file.svg")), svgStdin(Path("stdin.svg"));
+    ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly) && svgStdin.open(QIODevice::ReadOnly));
+    EXPECT_EQ(svgFile.readAll(), svgStdin.readAll());
+}
+
+// Files that are no regular file, or too large, fail at once, with the file,
+// the reason and sizes that differ.
+TEST_F(RenderTest, OversizedInputsNameTheirSizeInBytes) {
+    QFile tube(Path("huge.json")), sample(Path("big.utd"));
+    ASSERT_TRUE(tube.open(QIODevice::WriteOnly) && tube.resize(qint64{2} << 30));
+    ASSERT_TRUE(sample.open(QIODevice::WriteOnly) && sample.resize((qint64{16} << 20) + 80));
+    const Outcome huge = Start({"--tube", "huge.json", "--readout", "1,1"});
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_EQ(huge.err, "platograph-render: huge.json: 2147483648 bytes is more than a tube file holds (at most "
+                        "1048576 bytes)\n");
+    const Outcome big = Start({"--fit", "big.utd"});
+    EXPECT_EQ(big.exitCode, 1);
+    EXPECT_EQ(big.err, "platograph-render: big.utd: 16777296 bytes is more than a measurement file holds (at most "
+                       "16777216 bytes)\n");
+    const Outcome folder = Start({"--tube", ".", "--readout", "1,1"});
+    EXPECT_EQ(folder.err, "platograph-render: .: is a folder, not a file\n");
+}
+
 // A usage error is its one line and the hint, not the whole usage.
 TEST_F(RenderTest, BadOptionsPrintTheirLineAndTheHintAndExit2) {
     const QStringList cases[] = {{"--bogus"}, {"--size", "12"}, {"--size", "0x10"}, {"--readout", "1;2"},
