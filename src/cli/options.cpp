@@ -142,7 +142,7 @@ std::vector<OptionRow> StageRows() {
     topology.needs = {"--stage"};
     for (const Circuit* c : Circuits()) topology.words.push_back(c->Key);
     topology.defaultText = topology.words.front();
-    topology.range = Joined(topology.words, " or ");
+    topology.range = "one of " + Joined(topology.words, " or ");
     topology.handle = [words = topology.words](RenderRequest& request, const std::string& value) {
         if (FindCircuit(value) == nullptr)
             Refuse("--topology", "unknown circuit '" + value + "' (" + Joined(words, ", ") + ")");
@@ -212,13 +212,14 @@ std::vector<OptionRow> OwnTubeRows() {
     };
     file("--measured", "FILE", "draws a measured sample's points on every picture (repeatable)",
          [](RenderRequest& r, const std::string& v) { r.measured.push_back(v); });
-    file("--fit", "FILE", "fits the model to a measured sample and prints the figures and constants",
+    file("--fit", "FILE", "fits the model to a measured sample, prints the figures and constants, and draws and "
+         "exports with the fitted tube",
          [](RenderRequest& r, const std::string& v) { r.fit = v; });
-    OptionRow tubeOut = Output("--tube-out", "writes the fitted tube as JSON (- for standard output, the --fit figures "
-                               "then going to standard error)", OutputKind::Tube, true, group);
+    OptionRow tubeOut = Output("--tube-out", "writes the fitted tube as JSON; - writes it to standard output and the "
+                               "--fit figures to standard error", OutputKind::Tube, true, group);
     tubeOut.needs = {"--fit"};
     rows.push_back(tubeOut);
-    file("--tube", "FILE", "draws and exports with the tube of a JSON tube file",
+    file("--tube", "FILE", "draws and exports with the tube of a JSON tube file (not with --fit)",
          [](RenderRequest& r, const std::string& v) { r.tube = v; });
     OptionRow* match = file("--match", "FILE1 FILE2", "fits two samples and prints how well they match",
                             [](RenderRequest& r, const std::string& v) {

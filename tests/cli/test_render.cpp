@@ -151,7 +151,8 @@ TEST_F(RenderTest, RefusedEntryPrintsTheMessageAndExits1) {
 TEST_F(RenderTest, AFileThatCannotBeCreatedExits1) {
     const Outcome run = Start({"-o", "missing/x.bmp"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err.trimmed(), "platograph-render: Cannot create file " + Path("missing/x.bmp") + ".");
+    EXPECT_EQ(run.err.trimmed(),
+              "platograph-render: Cannot create file " + Path("missing/x.bmp") + ": No such file or directory.");
     EXPECT_TRUE(Entries().isEmpty());
 }
 
