@@ -1,6 +1,7 @@
 // The whole export command: arbitrary argument lists (split at NUL bytes) run
 // through platograph-render's parsing, drawing and writing, inside a scratch
-// folder that holds an old file, a named pipe, a folder and links to them.
+// folder that holds an old file, a named pipe, a folder and links to them
+// (standard input is empty).
 // A crash, a sanitizer report, an exit status other than 0, 1 or 2, a failed
 // run that changed or added anything in the folder, or a successful run that
 // touched anything but the files its output options (the command's own table)
@@ -115,6 +116,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qInstallMessageHandler(Quiet);
     app = new QGuiApplication(appArgc, appArgv);
     sink = std::fopen("/dev/null", "w");
+    // "--fit -", "--measured -" and "--tube -" read standard input: an empty one.
+    if (std::freopen("/dev/null", "r", stdin) == nullptr) Fail("standard input");
     char folder[] = "/tmp/fuzz_render-XXXXXX";
     if (::mkdtemp(folder) == nullptr || sink == nullptr) Fail("scratch folder");
     scratch = folder;

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "design/circuit.h"
 #include "plot/plotstate.h"
@@ -46,12 +48,13 @@ std::optional<std::pair<int, int>> ParsePair(std::string_view text, char separat
 
 // A file name exactly as the platform's bytes give it; a name that would not
 // come back to the same bytes is refused rather than another file written.
-// "-" is standard output where the option allows it.
-QString FileName(const OptionRow& row, const std::string& bytes) {
+// "-" is standard output where the option allows it (standardOutputs: the
+// options that can, "--svg, --csv, --spice and --tube-out").
+QString FileName(const OptionRow& row, const std::string& bytes, const std::string& standardOutputs) {
     if (bytes.empty()) Refuse(row.name, "needs a file name");
     if (bytes == "-") {
         if (row.standardOutput) return {};
-        Refuse(row.name, "cannot write to standard output (--csv, --spice and --svg can)");
+        Refuse(row.name, "cannot write to standard output (" + standardOutputs + " can)");
     }
     const QString name = QFile::decodeName(QByteArray::fromStdString(bytes));
     if (QFile::encodeName(name).toStdString() != bytes) Refuse(row.name, "the file name is not valid in this locale");
@@ -139,6 +142,7 @@ std::vector<OptionRow> StageRows() {
     topology.needs = {"--stage"};
     for (const Circuit* c : Circuits()) topology.words.push_back(c->Key);
     topology.defaultText = topology.words.front();
+    topology.range = "one of " + Joined(topology.words, " or ");
     topology.handle = [words = topology.words](RenderRequest& request, const std::string& value) {
         if (FindCircuit(value) == nullptr)
             Refuse("--topology", "unknown circuit '" + value + "' (" + Joined(words, ", ") + ")");
@@ -208,14 +212,16 @@ std::vector<OptionRow> OwnTubeRows() {
     };
     file("--measured", "FILE", "draws a measured sample's points on every picture (repeatable)",
          [](RenderRequest& r, const std::string& v) { r.measured.push_back(v); });
-    file("--fit", "FILE", "fits the model to a measured sample and prints the figures and constants",
+    file("--fit", "FILE", "fits the model to a measured sample, prints the figures and constants, and draws and "
+         "exports with the fitted tube",
          [](RenderRequest& r, const std::string& v) { r.fit = v; });
-    file("--tube-out", "FILE", "writes the fitted tube as JSON", [](RenderRequest& r, const std::string& v) {
-        r.tubeOut = v;
-    })->needs = {"--fit"};
-    file("--tube", "FILE", "draws and exports with the tube of a JSON tube file",
+    OptionRow tubeOut = Output("--tube-out", "writes the fitted tube as JSON; - writes it to standard output and the "
+                               "--fit figures to standard error", OutputKind::Tube, true, group);
+    tubeOut.needs = {"--fit"};
+    rows.push_back(tubeOut);
+    file("--tube", "FILE", "draws and exports with the tube of a JSON tube file (not with --fit)",
          [](RenderRequest& r, const std::string& v) { r.tube = v; });
-    OptionRow* match = file("--match", "A B", "fits two samples and prints how well they match",
+    OptionRow* match = file("--match", "FILE1 FILE2", "fits two samples and prints how well they match",
                             [](RenderRequest& r, const std::string& v) {
                                 const std::size_t at = v.find('\n');
                                 if (at == std::string::npos) Refuse("--match", "needs two file names");
@@ -347,6 +353,7 @@ std::vector<OptionRow> DataRows() {
     dialect.group = data;
     dialect.needs = {"--spice"};
     for (SpiceDialect d : {SpiceDialect::Ngspice, SpiceDialect::LTspice}) dialect.words.push_back(SpiceDialectName(d));
+    dialect.range = Joined(dialect.words, " or ");
     dialect.handle = [](RenderRequest& request, const std::string& value) {
         const auto parsed = ParseSpiceDialect(value);
         if (!parsed) Refuse("--spice-dialect", "unknown dialect '" + value + "' (ngspice or ltspice)");
@@ -396,10 +403,14 @@ std::vector<OptionRow> AboutRows() {
 
 // Every output stores its file the same way; the last of an option counts.
 void StoreOutputsAlike(std::vector<OptionRow>& rows) {
+    std::vector<std::string> standardOutputs;
+    for (const OptionRow& row : rows)
+        if (row.output && row.standardOutput) standardOutputs.push_back(row.name);
     for (OptionRow& row : rows) {
         if (!row.output) continue;
-        row.handle = [option = row](RenderRequest& request, const std::string& value) {
-            const QString file = FileName(option, value);
+        row.handle = [option = row, can = Joined(standardOutputs, " and ")](RenderRequest& request,
+                                                                            const std::string& value) {
+            const QString file = FileName(option, value, can);
             auto& outputs = request.outputs;
             outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
                                          [&](const RequestedOutput& o) { return o.option == option.name; }),
@@ -441,6 +452,52 @@ std::string Joined(const std::vector<std::string>& names, const char* last) {
     return text;
 }
 
+// The files the command reads, with the option that names each; "-" is
+// standard input.
+std::vector<std::pair<std::string, std::string>> InputFiles(const RenderRequest& request) {
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const std::string& file : request.measured) inputs.emplace_back("--measured", file);
+    if (!request.fit.empty()) inputs.emplace_back("--fit", request.fit);
+    if (!request.tube.empty()) inputs.emplace_back("--tube", request.tube);
+    for (const std::string& file : request.match) inputs.emplace_back("--match", file);
+    return inputs;
+}
+
+// Where a file name leads: the file's device and inode where it exists, else
+// its absolute path with "." and ".." worked out.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QString path;
+};
+
+FileIdentity IdentityOf(const QString& name) {
+    FileIdentity identity;
+    identity.path = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+    struct stat info {};
+    if (::stat(QFile::encodeName(name).constData(), &info) == 0) {
+        identity.exists = true;
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+    }
+    return identity;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+    return a.path == b.path;
+}
+
+// What a command that asks for nothing is told to give.
+std::string NothingAsked() {
+    std::vector<std::string> asks;
+    for (const OptionRow& row : RenderOptionTable())
+        if (row.output && row.needs.empty()) asks.push_back(row.name);
+    for (const char* name : {"--readout", "--stage", "--fit", "--match"}) asks.emplace_back(name);
+    return "nothing was asked for (give " + Joined(asks, " or ") + ")";
+}
+
 // Checks that need the whole command line.
 void CheckTogether(const RenderRequest& request, const std::vector<std::string>& given) {
     const std::set<std::string> present(given.begin(), given.end());
@@ -459,9 +516,28 @@ void CheckTogether(const RenderRequest& request, const std::vector<std::string>&
         Refuse("--scale", "the plot size times the scale exceeds " + std::to_string(kLargestPlotSide) + " pixels");
 
     const auto& outputs = request.outputs;
+    if (outputs.empty() && request.readouts.empty() && !request.stage && request.fit.empty() && request.match.empty())
+        throw UsageError{NothingAsked()};
+    // The fitted tube is the command's tube.
+    if (!request.fit.empty() && !request.tube.empty())
+        Refuse("--tube", "cannot be given with --fit (the fitted tube is the command's tube)");
+
+    // Standard input is read once.
+    const auto inputs = InputFiles(request);
+    const std::string* reader = nullptr;
+    for (const auto& [option, file] : inputs) {
+        if (file != "-") continue;
+        if (reader != nullptr) Refuse(option, "standard input is already read by " + *reader);
+        reader = &option;
+    }
+
     std::string standardOutput;
     if (request.stage) standardOutput = "the --stage summary";
-    if (!request.fit.empty()) standardOutput = "the --fit figures";
+    // With --tube-out - the tube file is standard output, the figures go to standard error.
+    const bool tubeToStandardOutput = std::any_of(outputs.begin(), outputs.end(), [](const RequestedOutput& o) {
+        return o.kind == OutputKind::Tube && o.ToStandardOutput();
+    });
+    if (!request.fit.empty() && !tubeToStandardOutput) standardOutput = "the --fit figures";
     if (!request.match.empty()) standardOutput = "the --match figures";
     if (!request.readouts.empty()) standardOutput = "the --readout lines";
     for (const RequestedOutput& output : outputs) {
@@ -469,14 +545,46 @@ void CheckTogether(const RenderRequest& request, const std::vector<std::string>&
         if (!standardOutput.empty()) Refuse(output.option, "standard output already carries " + standardOutput);
         standardOutput = output.option;
     }
-    for (std::size_t a = 0; a < outputs.size(); ++a)
-        for (std::size_t b = a + 1; b < outputs.size(); ++b) {
-            if (outputs[a].ToStandardOutput() || outputs[b].ToStandardOutput()) continue;
-            const QFileInfo first(outputs[a].fileName), second(outputs[b].fileName);
-            if (first.absoluteFilePath() == second.absoluteFilePath() ||
-                (first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath()))
-                Refuse(outputs[b].option, "names the same file as " + outputs[a].option);
+    // No output overwrites an input or another output.
+    std::vector<std::pair<std::string, FileIdentity>> read;
+    for (const auto& [option, file] : inputs)
+        if (file != "-") read.emplace_back(option, IdentityOf(QFile::decodeName(QByteArray::fromStdString(file))));
+    std::vector<std::pair<std::string, FileIdentity>> written;
+    for (const RequestedOutput& output : outputs) {
+        if (output.ToStandardOutput()) continue;
+        const FileIdentity identity = IdentityOf(output.fileName);
+        for (const auto& [option, other] : written)
+            if (SameFile(identity, other)) Refuse(output.option, "names the same file as " + option);
+        for (const auto& [option, other] : read)
+            if (SameFile(identity, other)) Refuse(output.option, "names the same file as " + option);
+        written.emplace_back(output.option, identity);
+    }
+}
+
+// text broken at spaces into lines that end before column kHelpWidth, the
+// lines after the first indented by indent (the first starts there).
+constexpr std::size_t kHelpWidth = 80;
+
+std::string Wrapped(const std::string& text, std::size_t indent) {
+    std::string out;
+    std::size_t column = indent;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (column > indent && column + 1 + word.size() >= kHelpWidth) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (column > indent) {
+            out += ' ';
+            ++column;
         }
+        out += word;
+        column += word.size();
+        at = end + 1;
+    }
+    return out;
 }
 
 // "  --end-v N" and what follows it in --help.
@@ -488,10 +596,11 @@ std::string HelpLine(const OptionRow& row) {
     if (!row.defaultText.empty()) note("default " + row.defaultText);
     if (!row.range.empty()) note(row.range);
     if (!row.needs.empty()) note("with " + Joined(row.needs, " or "));
-    std::string text = row.description + (notes.empty() ? "" : " (" + notes + ")");
+    const std::string text = row.description + (notes.empty() ? "" : " (" + notes + ")");
     constexpr std::size_t kColumn = 22;
-    if (head.size() + 2 > kColumn) return head + "\n" + std::string(kColumn, ' ') + text + "\n";
-    return head + std::string(kColumn - head.size(), ' ') + text + "\n";
+    std::string lines = head.size() + 2 > kColumn ? head + "\n" + std::string(kColumn, ' ')
+                                                  : head + std::string(kColumn - head.size(), ' ');
+    return lines + Wrapped(text, kColumn) + "\n";
 }
 
 }  // namespace
@@ -516,18 +625,24 @@ std::vector<std::string> OutputOptionNames() {
 
 RenderRequest ParseRenderArguments(const std::vector<std::string>& args) {
     RenderRequest request;
-    // Help and version win wherever they stand.
+    // Help and version win wherever they stand among the options.
     for (const std::string& a : args) {
+        if (a == "--") break;
         if (a == "--help" || a == "-h") request.help = true;
         if (a == "--version") request.version = true;
         if (a == "--bash-completion") request.completion = true;
     }
     if (request.help || request.version || request.completion) return request;
-    if (args.empty()) throw UsageError{};  // the usage alone
 
     std::vector<std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
+        // "--" ends the options; the command takes nothing else.
+        if (name == "--") {
+            if (i + 1 < args.size())
+                throw UsageError{"unexpected argument '" + args[i + 1] + "' after -- (the command takes options only)"};
+            break;
+        }
         std::optional<std::string> inlineValue;
         if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
             inlineValue = name.substr(eq + 1);
@@ -576,8 +691,8 @@ std::string RenderUsage() {
 
 std::string RenderHelp() {
     std::string help = std::string("usage: ") + kProgram + " [OPTION]...\n"
-                       "Draws the plate curves of the 6H30 as the window Platograph draws them, without a\n"
-                       "window, and writes only the files it is given.\n";
+                       "Draws the plate curves of the 6H30 as the window Platograph draws them,\n"
+                       "without a window, and writes only the files it is given.\n";
     std::string group;
     for (const OptionRow& row : RenderOptionTable()) {
         if (row.group != group) {
@@ -586,10 +701,18 @@ std::string RenderHelp() {
         }
         help += HelpLine(row);
     }
-    help += std::string("\nExit status: 0 done, 1 a setting refused or a file not written (nothing written),\n"
-                        "2 a malformed command line.\n"
-                        "\nExamples:\n"
-                        "  ") + kProgram + " --end-v 400 --load-line -o curves.bmp --readout 231,140\n"
+    std::vector<std::string> reads, writes;
+    for (const OptionRow& row : RenderOptionTable()) {
+        if (row.output && row.standardOutput) writes.push_back(row.name);
+        if (!row.output && row.argument.rfind("FILE", 0) == 0) reads.push_back(row.name);
+    }
+    help += "\n" + Wrapped("A FILE of - is standard input for " + Joined(reads, " or ") +
+                           " (for one of them), standard output for " + Joined(writes, " or ") + ".", 0) +
+            "\n"
+            "\nExit status: 0 done, 1 a setting refused or a file not written (nothing\n"
+            "written), 2 a malformed command line or one that asks for nothing.\n"
+            "\nExamples:\n"
+            "  " + kProgram + " --end-v 400 --load-line -o curves.bmp --readout 231,140\n"
             "  " + kProgram + " --stage --rl 100k --drive 3 --plot stage.png\n"
             "  " + kProgram + " --rk-line --no-caption --svg - > curves.svg\n";
     return help;
@@ -604,16 +727,25 @@ std::string RenderBashCompletion() {
             std::string list;
             for (const std::string& w : row.words) list += (list.empty() ? "" : " ") + w;
             words += "    " + row.name + ") COMPREPLY=($(compgen -W '" + list + "' -- \"$cur\")); return ;;\n";
-        } else if (row.argument == "FILE") {
+        } else if (row.argument.rfind("FILE", 0) == 0) {  // FILE, FILE1 FILE2
             files += (files.empty() ? "" : "|") + row.name;
         } else {
             values += (values.empty() ? "" : "|") + row.name;
         }
     }
+    // The option whose value is being typed: the word before it, the word
+    // before "=" for --option=value (bash splits at "="), or --match for its
+    // second file.
     return std::string("# bash completion for ") + kProgram + " (made by " + kProgram + " --bash-completion)\n"
            "_platograph_render() {\n"
-           "  local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
-           "  case \"$prev\" in\n" + words +
+           "  local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\" before=\"\"\n"
+           "  [ \"$COMP_CWORD\" -ge 2 ] && before=\"${COMP_WORDS[COMP_CWORD-2]}\"\n"
+           "  local option=\"$prev\"\n"
+           "  if [ \"$cur\" = \"=\" ]; then cur=\"\"\n"
+           "  elif [ \"$prev\" = \"=\" ]; then option=\"$before\"\n"
+           "  elif [ \"$before\" = \"--match\" ] && [[ $prev != -* ]]; then option=\"--match\"\n"
+           "  fi\n"
+           "  case \"$option\" in\n" + words +
            "    " + files + ") compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
            "    " + values + ") COMPREPLY=(); return ;;\n"
            "  esac\n"

@@ -22,7 +22,7 @@
 namespace platograph {
 
 // The files the command can write.
-enum class OutputKind { Bmp, PlotPng, PicturePng, Svg, Pdf, Csv, Spice };
+enum class OutputKind { Bmp, PlotPng, PicturePng, Svg, Pdf, Csv, Spice, Tube };
 
 // One file to write, as asked on the command line.
 struct RequestedOutput {
@@ -50,11 +50,11 @@ struct RenderRequest {
     bool stage = false;
     std::string topology = "common-cathode";          // the stage designer's circuit (design/circuit.h)
     std::map<std::string, std::string> stageInputs;  // the stage designer's inputs as typed, by option ("1" a flag)
-    std::vector<RequestedOutput> outputs;            // the last of each option counts
+    std::vector<RequestedOutput> outputs;            // the last of each option counts (--tube-out among them)
     // Your own tube: measured samples drawn on the pictures, a fit, a tube file, a match.
+    // An input file "-" is standard input (read by one option at most).
     std::vector<std::string> measured;  // --measured files, in order
-    std::string fit;                    // --fit file; empty: none
-    std::string tubeOut;                // --tube-out file; empty: none
+    std::string fit;                    // --fit file; empty: none. Its tube is the command's tube.
     std::string tube;                   // --tube file; empty: the typical 6H30
     std::vector<std::string> match;     // --match A B: two files, or none
     double atPlateV = 150, atPlateMa = 30;  // --at, V and mA
@@ -62,7 +62,7 @@ struct RenderRequest {
 };
 
 // A malformed command line (exit status 2); why is the message, naming the
-// option (empty for no arguments at all).
+// option ("nothing was asked for ..." for a command that asks for no output).
 struct UsageError {
     std::string why;
 };

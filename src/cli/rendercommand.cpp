@@ -90,7 +90,8 @@ bool Writes(const RenderRequest& request, OutputKind kind) {
 
 class Command {
 public:
-    Command(const RenderRequest& request, std::FILE* out) : request_(request), out_(out), boxes_(request.texts) {}
+    Command(const RenderRequest& request, std::FILE* out, std::FILE* err)
+        : request_(request), out_(out), err_(err), boxes_(request.texts) {}
 
     void Run() {
         CheckEntryLengths();
@@ -98,7 +99,6 @@ public:
         for (const RequestedOutput& output : request_.outputs)
             if (!output.ToStandardOutput()) CheckSaveTarget(output.fileName);
 
-        if (!request_.tubeOut.empty()) CheckSaveTarget(QFile::decodeName(QByteArray::fromStdString(request_.tubeOut)));
         UseTube();
         Fit();
         Match();
@@ -123,17 +123,17 @@ private:
     // constants and limits.
     void UseTube() {
         if (request_.tube.empty()) return;
-        std::ifstream in(request_.tube, std::ios::binary);
-        if (!in) throw Refusal(request_.tube + ": cannot be opened");
-        std::string text((std::istreambuf_iterator<char>(in)), {});
         try {
-            SetTube(state_, TubeOf(ReadTubeFile(text, request_.tube)));
+            SetTube(state_, TubeOf(ReadTubeFileAt(request_.tube)));
         } catch (const TubeFileError& e) {
             throw Refusal(e.what());
         }
     }
 
-    // --fit: the figures and constants to out, the tube to --tube-out.
+    // --fit: the fitted tube becomes the command's tube (the plot, the
+    // readout, the stage and every export use it); the figures and constants
+    // go to out (to err when --tube-out is standard output), the tube file is
+    // written with the other outputs.
     void Fit() {
         if (request_.fit.empty()) return;
         const Sample sample = Read(request_.fit);
@@ -143,13 +143,20 @@ private:
         } catch (const FitError& e) {
             throw Refusal(e.what());
         }
-        if (!request_.tubeOut.empty()) {
-            TubeFile tube{report.TubeName, report.Model, sample.FileName, report.Points, report.RmsMa, report.MaxMa};
-            const std::string text = TubeFileText(tube);
-            SaveBytesWhole(QFile::decodeName(QByteArray::fromStdString(request_.tubeOut)),
-                           QByteArray::fromStdString(text));
+        const TubeFile tube{report.TubeName, report.Model, sample.FileName, report.Points, report.RmsMa, report.MaxMa};
+        try {
+            if (Writes(request_, OutputKind::Tube)) tubeFileText_ = TubeFileText(tube);
+        } catch (const TubeFileError& e) {
+            throw Refusal(e.what());
         }
-        WriteOut(out_, FitReportLines(report));
+        SetTube(state_, TubeOf(tube));
+        (WritesToStandardOutput(OutputKind::Tube) ? toErr_ : toOut_) += FitReportLines(report);
+    }
+
+    bool WritesToStandardOutput(OutputKind kind) const {
+        for (const RequestedOutput& output : request_.outputs)
+            if (output.kind == kind && output.ToStandardOutput()) return true;
+        return false;
     }
 
     // --match: both samples fitted and compared, the figures to out.
@@ -161,7 +168,7 @@ private:
             region = MatchRegion{request_.region[0], request_.region[1], request_.region[2], request_.region[3]};
         try {
             const MatchReport report = MatchSamples(a, b, {request_.atPlateV, request_.atPlateMa}, region);
-            WriteOut(out_, MatchReportLines(report));
+            toOut_ += MatchReportLines(report);
         } catch (const FitError& e) {
             throw Refusal(e.what());
         }
@@ -227,7 +234,7 @@ private:
         }
         const double drive = ParseDriveText(driveText);  // checked above
         const StageDesign design = DesignStage(settings, drive, TubeOf(state_));
-        WriteOut(out_, FormatStageSummary(design));
+        toOut_ += FormatStageSummary(design);
         items_.push_back(std::make_shared<const StageItem>(design));
         if (raster_ != nullptr) DrawPlotItems(items_, state_, *raster_);
     }
@@ -236,9 +243,8 @@ private:
         for (const auto& [x, y] : request_.readouts) {
             // Plot points, like the pointer's, become device pixels of the plot image.
             const auto device = [&](int v) { return static_cast<std::int32_t>(std::lround(v * request_.scale)); };
-            WriteOut(out_, CursorReadoutLine(state_, device(x), device(y), canvas_->Height()) + "\n");
+            toOut_ += CursorReadoutLine(state_, device(x), device(y), canvas_->Height()) + "\n";
         }
-        FlushOut(out_);
     }
 
     // The plot at scale 1, as Save BMP pictures it.
@@ -278,12 +284,14 @@ private:
             case OutputKind::Spice:
                 return QByteArray::fromStdString(
                     SpiceModelText(TubeOf(state_), request_.dialect, ProgramVersion().toStdString()));
+            case OutputKind::Tube: return QByteArray::fromStdString(tubeFileText_);
         }
         return {};
     }
 
-    // All files or none: every one made in memory, then written together; an
-    // output to "-" goes to out first.
+    // All files or none: every one made in memory, then written together,
+    // the tube file among them; what goes to out and err (the figures, the
+    // summary, the readout lines, an output to "-") goes first.
     void WriteFiles() {
         std::vector<std::pair<QString, QByteArray>> files;
         QByteArray standardOutput;
@@ -294,15 +302,21 @@ private:
             else
                 files.emplace_back(output.fileName, std::move(bytes));
         }
-        if (!standardOutput.isEmpty()) {
-            WriteOut(out_, standardOutput.constData(), static_cast<std::size_t>(standardOutput.size()));
-            FlushOut(out_);
+        if (!toErr_.empty()) {
+            std::fwrite(toErr_.data(), 1, toErr_.size(), err_);
+            std::fflush(err_);
         }
+        WriteOut(out_, toOut_);
+        WriteOut(out_, standardOutput.constData(), static_cast<std::size_t>(standardOutput.size()));
+        FlushOut(out_);
         if (!files.empty()) SaveFilesWhole(files);
     }
 
     const RenderRequest& request_;
     std::FILE* out_;
+    std::FILE* err_;
+    std::string toOut_, toErr_;  // text for out and err, written with the files
+    std::string tubeFileText_;   // --tube-out's file
     TextEntryBoxes boxes_;
     AxisLabelTexts labels_;
     PlotState state_;
@@ -329,8 +343,10 @@ void PrepareRenderEnvironment() {
 }
 
 bool AnswersWithoutDrawing(const std::vector<std::string>& args) {
-    for (const std::string& a : args)
+    for (const std::string& a : args) {
+        if (a == "--") break;
         if (a == "--help" || a == "-h" || a == "--version" || a == "--bash-completion") return true;
+    }
     return args.empty();
 }
 
@@ -339,8 +355,9 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
     try {
         request = ParseRenderArguments(args);
     } catch (const UsageError& bad) {
-        if (!bad.why.empty()) Say(err, bad.why);
-        std::fprintf(err, "%sTry '%s --help' for more.\n", RenderUsage().c_str(), kProgram);
+        Say(err, bad.why);
+        std::fprintf(err, "Try '%s --help'.\n", kProgram);
+        std::fflush(err);
         return 2;
     }
     std::string answer;
@@ -353,7 +370,7 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
             FlushOut(out);
             return 0;
         }
-        Command(request, out).Run();
+        Command(request, out, err).Run();
         return 0;
     } catch (const Refusal& refusal) {
         Say(err, refusal.what());

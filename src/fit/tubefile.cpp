@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "fit/constants.h"
+#include "measure/boundedfile.h"
 
 namespace platograph {
 
@@ -56,7 +57,7 @@ Tube TubeOf(const TubeFile& file) {
 TubeFile ReadTubeFile(std::string_view text, std::string_view fileName) {
     const std::string file = BaseName(fileName);
     const auto fail = [&](const std::string& what) { return TubeFileError(file + ": " + what); };
-    if (text.size() > kMaxTubeFileBytes) throw fail("larger than a tube file (at most 1 MB)");
+    if (text.size() > kMaxTubeFileBytes) throw fail(TooLargeText(text.size(), kMaxTubeFileBytes, "a tube file"));
     Json j;
     try {
         j = Json::parse(text.begin(), text.end());
@@ -106,6 +107,16 @@ TubeFile ReadTubeFile(std::string_view text, std::string_view fileName) {
         figure("max_ma", tube.MaxMa);
     }
     return tube;
+}
+
+TubeFile ReadTubeFileAt(const std::string& path) {
+    std::string text;
+    try {
+        text = ReadBoundedFile(path, kMaxTubeFileBytes, "a tube file");
+    } catch (const BoundedFileError& e) {
+        throw TubeFileError(FileNameInMessages(path) + ": " + e.what());
+    }
+    return ReadTubeFile(text, FileNameInMessages(path));
 }
 
 }  // namespace platograph

@@ -10,6 +10,7 @@
 //   }
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@
 #include "model/tube.h"
 
 namespace platograph {
+
+// Tube files above this size are refused (bytes).
+inline constexpr std::size_t kMaxTubeFileBytes = 1u << 20;
 
 struct TubeFile {
     std::string Name;        // "6H30 · B1" (a tube name: TubeNameProblem)
@@ -44,10 +48,16 @@ std::string TubeFileText(const TubeFile& tube);
 // ("B1.json: DiodeRatio is missing"). The sample and the figures may be left out.
 TubeFile ReadTubeFile(std::string_view text, std::string_view fileName);
 
+// The one way a tube file is read, by the window and the command alike: the
+// file at path ("-": standard input), read by ReadBoundedFile
+// (measure/boundedfile.h) within kMaxTubeFileBytes, then ReadTubeFile. A
+// folder, a device, a pipe, a file larger than the limit, or one that cannot
+// be opened raises TubeFileError naming the file and the reason before a byte
+// of it is read ("zero: is a device, not a file").
+TubeFile ReadTubeFileAt(const std::string& path);
+
 // The tube the file holds: its name and constants, the typical 6H30's limits.
 Tube TubeOf(const TubeFile& file);
 
-// Tube files above this size are refused (bytes).
-inline constexpr std::size_t kMaxTubeFileBytes = 1u << 20;
 
 }  // namespace platograph

@@ -1,11 +1,8 @@
 #include "measure/sample.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
+#include "measure/boundedfile.h"
 #include "measure/readers.h"
 
 namespace platograph {
@@ -15,13 +12,6 @@ namespace {
 std::string BaseName(std::string_view path) {
     const std::size_t slash = path.find_last_of("/\\");
     return std::string(slash == path.npos ? path : path.substr(slash + 1));
-}
-
-std::string SizeText(std::uintmax_t bytes) {
-    const double mb = static_cast<double>(bytes) / (1u << 20);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", mb);
-    return text;
 }
 
 [[noreturn]] void Raise(const std::string& file, const std::string& what) { throw MeasureError(file + ": " + what); }
@@ -42,8 +32,7 @@ Sample ReadMeasurements(std::string_view text, std::string_view fileName) {
     sample.Name = SampleNameOf(fileName);
     const std::string& file = sample.FileName;
     if (text.size() > kMaxMeasureFileBytes)
-        Raise(file, SizeText(text.size()) + " is more than a measurement file holds (at most " +
-                        SizeText(kMaxMeasureFileBytes) + ")");
+        Raise(file, TooLargeText(text.size(), kMaxMeasureFileBytes, "a measurement file"));
     try {
         const std::vector<TextLine> lines = SplitLines(text);
         if (lines.empty()) Raise(file, "the file is empty");
@@ -72,26 +61,12 @@ Sample ReadMeasurements(std::string_view text, std::string_view fileName) {
 }
 
 Sample ReadMeasurementFile(const std::string& path) {
-    const std::string file = BaseName(path);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) Raise(file, "is a folder, not a file");
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) Raise(file, "cannot be opened (" + ec.message() + ")");
-    if (size > kMaxMeasureFileBytes)
-        Raise(file, SizeText(size) + " is more than a measurement file holds (at most " +
-                        SizeText(kMaxMeasureFileBytes) + ")");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Raise(file, "cannot be opened");
-    std::string text;
-    text.reserve(static_cast<std::size_t>(size));
-    // at most the limit and one byte more, whatever the file grew to meanwhile
-    char buffer[65536];
-    while (in && text.size() <= kMaxMeasureFileBytes) {
-        in.read(buffer, sizeof buffer);
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    try {
+        const std::string text = ReadBoundedFile(path, kMaxMeasureFileBytes, "a measurement file");
+        return ReadMeasurements(text, FileNameInMessages(path));
+    } catch (const BoundedFileError& e) {
+        Raise(FileNameInMessages(path), e.what());
     }
-    if (in.bad()) Raise(file, "cannot be read");
-    return ReadMeasurements(text, path);
 }
 
 }  // namespace platograph

@@ -47,8 +47,10 @@ std::string SampleNameOf(std::string_view fileName);
 // no points at all; never returns part of a file.
 Sample ReadMeasurements(std::string_view text, std::string_view fileName);
 
-// ReadMeasurements on the file at path; a file that cannot be opened or is
-// larger than kMaxMeasureFileBytes raises MeasureError without being read.
+// ReadMeasurements on the file at path ("-": standard input), read by
+// ReadBoundedFile (measure/boundedfile.h): a file that cannot be opened, is
+// no regular file, or is larger than kMaxMeasureFileBytes raises MeasureError
+// without being read.
 Sample ReadMeasurementFile(const std::string& path);
 
 }  // namespace platograph

@@ -66,10 +66,11 @@ Target Inspect(const QString& fileName) {
     target.folder = slash == 0 ? std::string("/") : target.path.substr(0, slash);
     target.base = target.path.substr(slash + 1);
 
+    // A missing folder, or a file where the folder should be, is named as such.
     struct stat folder {};
-    if (::stat(target.folder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
-        ::access(target.folder.c_str(), W_OK | X_OK) != 0)
-        CannotCreate(fileName);
+    if (::stat(target.folder.c_str(), &folder) != 0) CannotCreate(fileName, errno);
+    if (!S_ISDIR(folder.st_mode)) CannotCreate(fileName, ENOTDIR);
+    if (::access(target.folder.c_str(), W_OK | X_OK) != 0) CannotCreate(fileName);
     errno = 0;
     target.nameMax = ::pathconf(target.folder.c_str(), _PC_NAME_MAX);
     if (target.nameMax < 0) target.nameMax = 0;

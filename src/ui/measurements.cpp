@@ -217,15 +217,8 @@ void Measurements::SaveTube(const TubeFile& tube) {
 }
 
 void Measurements::OpenTubeFile(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TubeFileError(name.toStdString() + ": cannot be opened: " + file.errorString().toStdString());
-    if (file.size() > static_cast<qint64>(kMaxTubeFileBytes))
-        throw TubeFileError(name.toStdString() + ": too large for a tube file");
-    const QByteArray bytes = file.readAll();
-    const TubeFile tube = ReadTubeFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                       name.toStdString());
+    // The one reader of tube files: a device, a pipe, a folder or a huge file fails at once.
+    const TubeFile tube = ReadTubeFileAt(QFile::encodeName(path).toStdString());
     SetLastFitted(tube);
     UseTube(tube);
 }

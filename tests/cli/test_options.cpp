@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 #include <stdexcept>
 #include <string>
@@ -17,7 +19,13 @@ namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The line of --help that describes row.
+const OptionRow& Row(const std::string& name) {
+    for (const OptionRow& row : RenderOptionTable())
+        if (row.name == name) return row;
+    throw std::invalid_argument("no option " + name);
+}
+
+// The lines of --help that describe row, joined where they were broken.
 std::string HelpEntry(const OptionRow& row) {
     const std::string help = RenderHelp();
     const std::string head = "  " + row.name + (row.argument.empty() ? "" : " " + row.argument);
@@ -26,7 +34,12 @@ std::string HelpEntry(const OptionRow& row) {
     const auto start = at != std::string::npos ? at : wrapped;
     if (start == std::string::npos) return {};
     const auto next = help.find("\n  -", start + 1);
-    return help.substr(start + 1, next - start - 1);
+    std::string entry;
+    for (char c : help.substr(start + 1, next - start - 1)) {
+        if (c == '\n') c = ' ';
+        if (c != ' ' || entry.empty() || entry.back() != ' ') entry += c;
+    }
+    return entry;
 }
 
 TEST(OptionTableTest, HelpListsEveryOptionWithItsUnitDefaultAndRange) {
@@ -60,6 +73,16 @@ TEST(OptionTableTest, HelpListsEveryOptionWithItsUnitDefaultAndRange) {
     EXPECT_TRUE(Contains(help, "whole number, -5000 to 5000"));
     EXPECT_TRUE(Contains(help, "default 462x224"));
     EXPECT_TRUE(Contains(help, "1 to 8192 each"));
+    // It fits 80 columns, and lists the circuits and the dialects.
+    for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
+        end = help.find('\n', at);
+        EXPECT_LT(end - at, 80u) << help.substr(at, end - at);
+    }
+    std::string circuits;
+    for (const Circuit* c : Circuits()) circuits += std::string(circuits.empty() ? "" : ", ") + c->Key;
+    circuits.replace(circuits.rfind(", "), 2, " or ");
+    EXPECT_TRUE(Contains(HelpEntry(Row("--topology")), circuits)) << HelpEntry(Row("--topology"));
+    EXPECT_TRUE(Contains(HelpEntry(Row("--spice-dialect")), "ngspice or ltspice"));
 }
 
 TEST(OptionTableTest, TheCompletionOffersEveryOptionAndTheWordsAfterIt) {
@@ -78,15 +101,53 @@ TEST(OptionTableTest, TheCompletionOffersEveryOptionAndTheWordsAfterIt) {
     EXPECT_TRUE(Contains(script, "complete -F _platograph_render platograph-render"));
 }
 
-TEST(OptionTableTest, TheOutputsAreTheRowsThatNameAFile) {
-    EXPECT_EQ(OutputOptionNames(),
-              (std::vector<std::string>{"-o", "--plot", "--png", "--svg", "--pdf", "--csv", "--spice"}));
+// The completion as bash runs it: the words typed so far, the last one being
+// completed; returns COMPREPLY, one word a line. Bash splits "--a=b" at "=".
+std::string Complete(const std::vector<std::string>& words, const std::string& folder) {
+    const std::string script = folder + "/completion.bash";
+    {
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        const std::string text = RenderBashCompletion();
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    std::string line = "cd '" + folder + "' && bash -c 'source completion.bash; COMP_WORDS=(platograph-render";
+    for (const std::string& w : words) line += " \"" + w + "\"";
+    line += "); COMP_CWORD=" + std::to_string(words.size()) + "; _platograph_render; printf \"%s\\n\" \"${COMPREPLY[@]}\"'";
+    std::FILE* pipe = ::popen(line.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
 }
 
-const OptionRow& Row(const std::string& name) {
-    for (const OptionRow& row : RenderOptionTable())
-        if (row.name == name) return row;
-    throw std::invalid_argument("no option " + name);
+TEST(OptionTableTest, TheCompletionCompletesFileNamesAndValuesAsBashAsksForThem) {
+    const std::string folder = ::testing::TempDir() + "platograph-completion";
+    std::filesystem::create_directories(folder);
+    std::FILE* f = std::fopen((folder + "/B1.utd").c_str(), "w");
+    std::fclose(f);
+    for (const char* option : {"--match", "--fit", "--measured", "--tube", "--tube-out", "--csv"}) {
+        SCOPED_TRACE(option);
+        EXPECT_EQ(Complete({option, "B"}, folder), "B1.utd\n");
+    }
+    EXPECT_EQ(Complete({"--match", "B1.utd", "B"}, folder), "B1.utd\n");  // the second file of --match
+    EXPECT_EQ(Complete({"--fit", "=", "B"}, folder), "B1.utd\n");         // --fit=B
+    EXPECT_EQ(Complete({"--match", "B1.utd", "B1.utd", "--ti"}, folder), "\n");
+    std::string circuits;
+    for (const Circuit* c : Circuits()) circuits += std::string(c->Key) + "\n";
+    EXPECT_EQ(Complete({"--topology", "="}, folder), circuits);              // --topology=
+    EXPECT_EQ(Complete({"--topology", "=", "sr"}, folder), "srpp\n");       // --topology=sr
+    EXPECT_EQ(Complete({"--topology", "sr"}, folder), "srpp\n");
+    EXPECT_EQ(Complete({"--spice-dialect", "="}, folder), "ngspice\nltspice\n");
+    EXPECT_EQ(Complete({"--tube-o"}, folder), "--tube-out\n");
+    EXPECT_EQ(Complete({"--end-v", ""}, folder), "\n");  // a number: nothing offered
+    std::filesystem::remove_all(folder);
+}
+
+TEST(OptionTableTest, TheOutputsAreTheRowsThatNameAFile) {
+    EXPECT_EQ(OutputOptionNames(),
+              (std::vector<std::string>{"-o", "--plot", "--png", "--svg", "--pdf", "--csv", "--spice", "--tube-out"}));
 }
 
 // The value an option is given in these tests; a switch takes none.
@@ -150,8 +211,8 @@ TEST(OptionTableTest, StandardOutputGoesToOneOutputThatCanTakeIt) {
     } refused[] = {
         {{"--csv", "-", "--spice", "-"}, "--spice: standard output already carries --csv"},
         {{"--svg", "-", "--readout", "1,1"}, "--svg: standard output already carries the --readout lines"},
-        {{"--pdf", "-"}, "--pdf: cannot write to standard output (--csv, --spice and --svg can)"},
-        {{"--plot", "-"}, "--plot: cannot write to standard output (--csv, --spice and --svg can)"},
+        {{"--pdf", "-"}, "--pdf: cannot write to standard output (--svg, --csv, --spice and --tube-out can)"},
+        {{"--plot", "-"}, "--plot: cannot write to standard output (--svg, --csv, --spice and --tube-out can)"},
     };
     for (const auto& c : refused) {
         try {

@@ -131,6 +131,55 @@ TEST(OwnTube, TheFittedTubesSpiceModelGivesItsCurrentsInNgspice) {
     EXPECT_GT(std::fabs(PlateCurrent(-2, 150, fitted.Model) - PlateCurrent(-2, 150, TubeModel{})), 1e-4);
 }
 
+// --fit sets the tube of its own command: the SPICE model, the curve data,
+// the readout and the stage of the same command are the fitted tube's, the
+// same as --tube of the file it wrote gives, and not the typical 6H30's.
+TEST(OwnTube, TheFittedTubeIsTheCommandsTube) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "platograph-cli-fitted";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const auto at = [&](const char* name) { return (dir / name).string(); };
+    const std::vector<std::string> uses = {"--readout", "231,140", "--stage", "--rl", "100k"};
+    std::vector<std::string> fitArgs = {"--fit", Fixture("B1.utd"), "--tube-out", at("b1.json"), "--spice",
+                                        at("fit.cir"), "--csv", at("fit.csv")};
+    fitArgs.insert(fitArgs.end(), uses.begin(), uses.end());
+    const Result fit = RunCommand(fitArgs);
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    std::vector<std::string> tubeArgs = {"--tube", at("b1.json"), "--spice", at("tube.cir"), "--csv", at("tube.csv")};
+    tubeArgs.insert(tubeArgs.end(), uses.begin(), uses.end());
+    const Result tube = RunCommand(tubeArgs);
+    ASSERT_EQ(tube.status, 0) << tube.err;
+    std::vector<std::string> typicalArgs = {"--spice", at("typical.cir"), "--csv", at("typical.csv")};
+    typicalArgs.insert(typicalArgs.end(), uses.begin(), uses.end());
+    const Result typical = RunCommand(typicalArgs);
+    ASSERT_EQ(typical.status, 0) << typical.err;
+
+    EXPECT_NE(FileText(at("fit.cir")).find("\n.subckt 6H30_B1 P G K\n"), std::string::npos) << FileText(at("fit.cir"));
+    EXPECT_EQ(FileText(at("fit.cir")), FileText(at("tube.cir")));
+    EXPECT_EQ(FileText(at("fit.csv")), FileText(at("tube.csv")));
+    EXPECT_NE(FileText(at("fit.csv")), FileText(at("typical.csv")));
+    // the fit's figures, then the readout and the stage of the fitted tube
+    ASSERT_EQ(fit.out.substr(0, fit.out.find("\nrms ")), "points 43 -");
+    EXPECT_EQ(fit.out.substr(fit.out.size() - tube.out.size()), tube.out);
+    EXPECT_NE(tube.out, typical.out);
+    fs::remove_all(dir);
+}
+
+// --tube-out - writes the tube file to standard output; the figures go to
+// standard error then.
+TEST(OwnTube, TubeOutDashIsStandardOutput) {
+    const Result fit = RunCommand({"--fit", Fixture("B1.utd"), "--tube-out", "-"});
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    const TubeFile tube = ReadTubeFile(fit.out, "stdout");
+    EXPECT_EQ(tube.Name, "6H30 \u00B7 B1");
+    EXPECT_EQ(fit.err.substr(0, fit.err.find("\nrms ")), "points 43 -");
+    EXPECT_FALSE(std::filesystem::exists("-"));
+    // and takes standard output from nothing else
+    EXPECT_EQ(RunCommand({"--fit", Fixture("B1.utd"), "--tube-out", "-", "--csv", "-"}).err,
+              "platograph-render: --csv: standard output already carries --tube-out\nTry 'platograph-render --help'.\n");
+}
+
 TEST(OwnTube, BadFilesExitOne) {
     const Result bad = RunCommand({"--fit", Fixture("columns.dat")});
     EXPECT_EQ(bad.status, 1);

@@ -1,9 +1,14 @@
 // The fitted tube's file: written and read back to the same double of every
 // constant; a file with a constant missing, not a number or out of bounds is
-// refused with a message naming it.
+// refused with a message naming it; the one reader of tube files refuses a
+// folder, a device, a pipe and a file above the limit before reading it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fit/constants.h"
 #include "fit/tubefile.h"
@@ -78,6 +83,55 @@ TEST(TubeFile, Refused) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
+}
+
+// The file's type and size are checked before a byte is read: a device that
+// never ends, a pipe without a writer and a sparse file of 2 GB fail at once.
+TEST(TubeFile, OnlyRegularFilesWithinTheLimitAreRead) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("platograph-tubefile-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    const std::string good = R"({"name":"t","constants":{"MuExponent":0.1,"DiodeRatio":4,)" + kConstants + "}}";
+    // exactly at the limit (spaces after the object) it is read; one byte more is refused
+    std::string full = good + std::string(kMaxTubeFileBytes - good.size(), ' ');
+    std::ofstream(dir / "full.json", std::ios::binary) << full;
+    std::ofstream(dir / "over.json", std::ios::binary) << full << ' ';
+    std::ofstream(dir / "huge.json").close();
+    fs::resize_file(dir / "huge.json", std::uintmax_t{2} << 30);
+    EXPECT_EQ(ReadTubeFileAt((dir / "full.json").string()).Model.DiodeRatio, 4);
+
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {(dir / "folder").string(), "folder: is a folder, not a file"},
+        {(dir / "pipe").string(), "pipe: is a pipe, not a file"},
+        {"/dev/zero", "zero: is a device, not a file"},
+        {(dir / "missing.json").string(), "missing.json: cannot be opened (No such file or directory)"},
+        {(dir / "over.json").string(),
+         "over.json: 1048577 bytes is more than a tube file holds (at most 1048576 bytes)"},
+        {(dir / "huge.json").string(),
+         "huge.json: 2147483648 bytes is more than a tube file holds (at most 1048576 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            ReadTubeFileAt(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const TubeFileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // the text of a file above the limit, however it came, is refused the same way
+    try {
+        ReadTubeFile(full + ' ', "t.json");
+        ADD_FAILURE() << "no error";
+    } catch (const TubeFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "t.json: 1048577 bytes is more than a tube file holds (at most 1048576 bytes)");
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -182,7 +182,8 @@ TEST(Readers, LargeFilesAreRefused) {
     const std::string row = "-2,100,20\n";
     std::string text = "Vg,Va,Ia\n";
     while (text.size() < (50u << 20)) text += row;
-    const std::string tooLarge = ": 50.0 MB is more than a measurement file holds (at most 16.0 MB)";
+    const std::string tooLarge = ": " + std::to_string(text.size()) +
+                                 " bytes is more than a measurement file holds (at most 16777216 bytes)";
     EXPECT_EQ(MessageOf([&] { ReadMeasurements(text, "big.csv"); }), "big.csv" + tooLarge);
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "platograph-big-measure.csv";
     std::ofstream(path, std::ios::binary) << text;

@@ -134,7 +134,7 @@ TEST_F(FileSaveTest, SeveralFilesAreAllWrittenOrNone) {
     const std::string message = ErrorOf([&] {
         SaveFilesWhole({{Path("one"), "new one"}, {Path("missing/two"), "new two"}});
     });
-    EXPECT_EQ(message, "Cannot create file " + Path("missing/two").toStdString());
+    EXPECT_EQ(message, "Cannot create file " + Path("missing/two").toStdString() + ": No such file or directory");
     EXPECT_EQ(Read(Path("one")), "old one");
     EXPECT_EQ(Entries(), QStringList{"one"});
 

@@ -335,7 +335,7 @@ TEST_F(ExportMenuTest, PrintsOnePageOnAPdfPrinter) {
 TEST_F(ExportMenuTest, AFailedExportShowsOneErrorAndWritesNothing) {
     Answer(Path("missing/out"), 3);
     Action("ActExportPicture")->trigger();
-    EXPECT_EQ(errors, QStringList{"Cannot create file " + Path("missing/out.svg") + "."});
+    EXPECT_EQ(errors, QStringList{"Cannot create file " + Path("missing/out.svg") + ": No such file or directory."});
     EXPECT_TRUE(Entries().isEmpty());
 }
 

@@ -139,7 +139,8 @@ TEST_F(RenderTest, RefusedEntryPrintsTheMessageAndExits1) {
 TEST_F(RenderTest, AFileThatCannotBeCreatedExits1) {
     const Outcome run = Start({"-o", "missing/x.bmp"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err.trimmed(), "platograph-render: Cannot create file " + Path("missing/x.bmp") + ".");
+    EXPECT_EQ(run.err.trimmed(),
+              "platograph-render: Cannot create file " + Path("missing/x.bmp") + ": No such file or directory.");
     EXPECT_TRUE(Entries().isEmpty());
 }
 
@@ -258,11 +259,18 @@ TEST_F(RenderTest, StageErrorsExit1AndMalformedOptions2) {
     EXPECT_TRUE(Entries().isEmpty());
 }
 
-TEST_F(RenderTest, NoArgumentsPrintTheUsageAndVersionTheNameAndVersion) {
-    const Outcome none = Start({});
-    EXPECT_EQ(none.exitCode, 2);
-    EXPECT_TRUE(none.err.startsWith("usage: platograph-render [--end-i N]")) << none.err.toStdString();
-    EXPECT_TRUE(none.out.isEmpty());
+// A command that asks for nothing says so, with the hint of any usage error.
+TEST_F(RenderTest, NothingAskedForExits2AndVersionPrintsTheNameAndVersion) {
+    const QString nothing =
+        "platograph-render: nothing was asked for (give -o, --plot, --png, --svg, --pdf, --csv, --spice, --readout, "
+        "--stage, --fit or --match)\nTry 'platograph-render --help'.\n";
+    for (const QStringList& args : {QStringList{}, QStringList{"--end-v", "300"}, QStringList{"--imax", "--"},
+                                    QStringList{"--measured", MEASURE_FIXTURES "/B1.utd"}}) {
+        const Outcome none = Start(args);
+        EXPECT_EQ(none.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(none.err, nothing);
+        EXPECT_TRUE(none.out.isEmpty());
+    }
     const Outcome version = Start({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(QRegularExpression("^platograph-render \\d+\\.\\d+\\.\\d+\\.\\d+\n$").match(version.out).hasMatch())
@@ -288,18 +296,85 @@ TEST_F(RenderTest, ADashWritesTheOutputToStandardOutput) {
     EXPECT_TRUE(Entries().isEmpty());
 }
 
-TEST_F(RenderTest, BadOptionsPrintUsageAndExit2) {
+// "-" names standard input for --fit, --measured and --tube (read once): the
+// same figures and pictures as the file itself gives.
+TEST_F(RenderTest, ADashReadsStandardInput) {
+    const QString b1 = QStringLiteral(MEASURE_FIXTURES "/B1.utd");
+    const auto piped = [&](const QString& input, const QStringList& args) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.setStandardInputFile(input);
+        process.start(RenderProgram(), args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
+                                                                process.readAllStandardError())};
+    };
+    const Outcome fromFile = Start({"--fit", b1, "--tube-out", "file.json"});
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString();
+    const auto [fitStatus, fitText] = piped(b1, {"--fit", "-", "--tube-out", "stdin.json"});
+    ASSERT_EQ(fitStatus, 0) << fitText.toStdString();
+    EXPECT_EQ(fitText, fromFile.out);
+    QFile file(Path("file.json")), stdinFile(Path("stdin.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly) && stdinFile.open(QIODevice::ReadOnly));
+    // the same tube, but the sample is named for where it came from
+    const QByteArray a = file.readAll(), b = stdinFile.readAll();
+    EXPECT_TRUE(b.contains("\"6H30 \xC2\xB7 standard input\"")) << b.toStdString();
+    EXPECT_EQ(a.mid(a.indexOf("\"constants\""), a.indexOf("\"sample\"") - a.indexOf("\"constants\"")),
+              b.mid(b.indexOf("\"constants\""), b.indexOf("\"sample\"") - b.indexOf("\"constants\"")));
+
+    const Outcome tubeFile = Start({"--tube", "file.json", "--readout", "231,140"});
+    const auto [tubeStatus, tubeText] = piped(Path("file.json"), {"--tube", "-", "--readout", "231,140"});
+    EXPECT_EQ(tubeStatus, 0);
+    EXPECT_EQ(tubeText, tubeFile.out);
+    ASSERT_EQ(Start({"--measured", b1, "--svg", "file.svg"}).exitCode, 0);
+    const auto [measuredStatus, measuredText] = piped(b1, {"--measured", "-", "--svg", "stdin.svg"});
+    EXPECT_EQ(measuredStatus, 0) << measuredText.toStdString();
+    QFile svgFile(Path("file.svg")), svgStdin(Path("stdin.svg"));
+    ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly) && svgStdin.open(QIODevice::ReadOnly));
+    EXPECT_EQ(svgFile.readAll(), svgStdin.readAll());
+}
+
+// Files that are no regular file, or too large, fail at once, with the file,
+// the reason and sizes that differ.
+TEST_F(RenderTest, OversizedInputsNameTheirSizeInBytes) {
+    QFile tube(Path("huge.json")), sample(Path("big.utd"));
+    ASSERT_TRUE(tube.open(QIODevice::WriteOnly) && tube.resize(qint64{2} << 30));
+    ASSERT_TRUE(sample.open(QIODevice::WriteOnly) && sample.resize((qint64{16} << 20) + 80));
+    const Outcome huge = Start({"--tube", "huge.json", "--readout", "1,1"});
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_EQ(huge.err, "platograph-render: huge.json: 2147483648 bytes is more than a tube file holds (at most "
+                        "1048576 bytes)\n");
+    const Outcome big = Start({"--fit", "big.utd"});
+    EXPECT_EQ(big.exitCode, 1);
+    EXPECT_EQ(big.err, "platograph-render: big.utd: 16777296 bytes is more than a measurement file holds (at most "
+                       "16777216 bytes)\n");
+    const Outcome folder = Start({"--tube", ".", "--readout", "1,1"});
+    EXPECT_EQ(folder.err, "platograph-render: .: is a folder, not a file\n");
+}
+
+// A usage error is its one line and the hint, not the whole usage.
+TEST_F(RenderTest, BadOptionsPrintTheirLineAndTheHintAndExit2) {
     const QStringList cases[] = {{"--bogus"}, {"--size", "12"}, {"--size", "0x10"}, {"--readout", "1;2"},
                                  {"-o"},      {"--imax=1"},     {"--end-v"},        {"--size", "10x99999"},
                                  {"--scale", "0.5"}, {"--scale", "8.5"}, {"--scale", "2x"}, {"--scale", "nan"},
-                                 {"--size", "4000x100", "--scale", "3"}};
+                                 {"--size", "4000x100", "--scale", "3"}, {"--plot", "x.png", "--", "y.png"},
+                                 {"--", "--help"}};
     for (const QStringList& args : cases) {
         const Outcome run = Start(args);
         EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
-        EXPECT_TRUE(run.err.contains("usage: platograph-render")) << run.err.toStdString();
+        const QStringList lines = run.err.split('\n');
+        ASSERT_EQ(lines.size(), 3) << run.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("platograph-render: ")) << run.err.toStdString();
+        EXPECT_EQ(lines[1], "Try 'platograph-render --help'.");
         EXPECT_TRUE(run.out.isEmpty());
     }
+    EXPECT_EQ(Start({"--plot", "x.png", "--", "y.png"}).err.section('\n', 0, 0),
+              "platograph-render: unexpected argument 'y.png' after -- (the command takes options only)");
     EXPECT_TRUE(Entries().isEmpty());
+    // "--" ends the options: nothing after it, and a command before it runs.
+    const Outcome ended = Start({"--plot", "x.png", "--"});
+    EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
+    EXPECT_EQ(Entries(), QStringList{"x.png"});
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ const QString kLongName = QString(300, QLatin1Char('a'));  // longer than a file
 const QString kPipeWithoutReader =
     "p=$(mktemp -u); mkfifo \"$p\"; exec 3<>\"$p\" 4>\"$p\" 3<&-; rm \"$p\";";
 
+const QString kB1 = QStringLiteral(MEASURE_FIXTURES "/B1.utd");
+
 const FaultCase kCases[] = {
     {"fifo", {"-o", "pipe"}, "", "", 1, "platograph-render: Cannot create file %1/pipe."},
     {"link_to_fifo", {"--plot", "to-pipe"}, "", "", 1, "platograph-render: Cannot create file %1/to-pipe."},
@@ -60,7 +62,7 @@ const FaultCase kCases[] = {
     {"same_file", {"-o", "x.bmp", "--plot", "x.bmp"}, "", "", 2, "platograph-render: --plot: names the same file as -o"},
     {"same_file_other_spelling", {"-o", "old.bmp", "--plot", "./folder/../old.bmp"}, "", "", 2,
      "platograph-render: --plot: names the same file as -o"},
-    {"second_target_fails", {"-o", "new.bmp", "--plot", "nodir/x.png"}, "", "", 1, "platograph-render: Cannot create file %1/nodir/x.png."},
+    {"second_target_fails", {"-o", "new.bmp", "--plot", "nodir/x.png"}, "", "", 1, "platograph-render: Cannot create file %1/nodir/x.png: No such file or directory."},
     {"second_target_fifo", {"-o", "old.bmp", "--plot", "pipe"}, "", "", 1, "platograph-render: Cannot create file %1/pipe."},
     {"null_end_v", {"--end-v", "", "-o", "old.bmp"}, "", "", 1,
      "platograph-render: --end-v: '' draws nothing (a box holding 0, -, . or nothing is still being typed)"},
@@ -87,7 +89,7 @@ const FaultCase kCases[] = {
     {"pdf_to_device_link", {"--pdf", "to-device", "--csv", "new.csv"}, "", "", 1, "platograph-render: Cannot create file %1/to-device."},
     {"csv_to_folder", {"--csv", "folder"}, "", "", 1, "platograph-render: Cannot create file %1/folder."},
     {"last_export_fails", {"--png", "new.png", "--svg", "new.svg", "--pdf", "new.pdf", "--csv", "new.csv", "--spice",
-                           "nodir/6H30.cir"}, "", "", 1, "platograph-render: Cannot create file %1/nodir/6H30.cir."},
+                           "nodir/6H30.cir"}, "", "", 1, "platograph-render: Cannot create file %1/nodir/6H30.cir: No such file or directory."},
     {"full_csv", {"--csv", "old.png", "--spice", "new.cir"}, "ulimit -f 16;", "", 1,
      "platograph-render: Stream write error: %1/old.png: File too large."},
     {"full_large_png", {"--size", "1000x800", "--scale", "4", "--png", "old.png", "--svg", "new.svg"},
@@ -131,7 +133,7 @@ const FaultCase kCases[] = {
     {"stdout_output_with_stage", {"--stage", "--csv", "-"}, "", "", 2,
      "platograph-render: --csv: standard output already carries the --stage summary"},
     {"bmp_to_stdout", {"-o", "-"}, "", "", 2,
-     "platograph-render: -o: cannot write to standard output (--csv, --spice and --svg can)"},
+     "platograph-render: -o: cannot write to standard output (--svg, --csv, --spice and --tube-out can)"},
     {"stdout_output_full", {"--svg", "-", "--csv", "new.csv"}, "", ">/dev/full", 1,
      "platograph-render: Stream write error: standard output: No space left on device."},
     {"stdout_output_closed", {"--spice", "-"}, "", ">&-", 1,
@@ -148,6 +150,63 @@ const FaultCase kCases[] = {
      "platograph-render: Cannot create file %1/" + kLongName + ".csv: File name too long."},
     {"name_too_long_after_bmp", {"-o", "old.bmp", "--spice", kLongName + ".cir"}, "", "", 1,
      "platograph-render: Cannot create file %1/" + kLongName + ".cir: File name too long."},
+    // Tube files and measured files: a regular file or standard input, within
+    // the limit, refused at once and with the reason otherwise.
+    {"tube_device", {"--tube", "/dev/zero", "--readout", "1,1"}, "", "", 1,
+     "platograph-render: zero: is a device, not a file"},
+    {"tube_fifo", {"--tube", "pipe", "--svg", "new.svg"}, "", "", 1, "platograph-render: pipe: is a pipe, not a file"},
+    {"tube_link_to_fifo", {"--tube", "to-pipe", "--svg", "new.svg"}, "", "", 1,
+     "platograph-render: to-pipe: is a pipe, not a file"},
+    {"tube_folder", {"--tube", "folder", "--csv", "new.csv"}, "", "", 1,
+     "platograph-render: folder: is a folder, not a file"},
+    {"tube_missing", {"--tube", "nothing.json", "--csv", "new.csv"}, "", "", 1,
+     "platograph-render: nothing.json: cannot be opened (No such file or directory)"},
+    {"tube_not_json", {"--tube", "old.bmp", "--csv", "new.csv"}, "", "", 1,
+     "platograph-render: old.bmp: not a tube file (no JSON at byte 1)"},
+    {"tube_stdin_device", {"--tube", "-", "--csv", "new.csv"}, "", "</dev/zero", 1,
+     "platograph-render: standard input: holds more bytes than a tube file may (at most 1048576 bytes)"},
+    {"fit_fifo", {"--fit", "pipe"}, "", "", 1, "platograph-render: pipe: is a pipe, not a file"},
+    {"measured_device", {"--measured", "/dev/zero", "--plot", "new.png"}, "", "", 1,
+     "platograph-render: zero: is a device, not a file"},
+    {"measured_folder", {"--measured", "folder", "--plot", "new.png"}, "", "", 1,
+     "platograph-render: folder: is a folder, not a file"},
+    {"fit_stdin_empty", {"--fit", "-"}, "", "</dev/null", 1, "platograph-render: standard input: the file is empty"},
+    // Standard input is read once.
+    {"stdin_twice", {"--measured", "-", "--fit", "-"}, "", "", 2,
+     "platograph-render: --fit: standard input is already read by --measured"},
+    {"stdin_twice_match", {"--match", "-", "-"}, "", "", 2,
+     "platograph-render: --match: standard input is already read by --match"},
+    {"tube_with_fit", {"--fit", kB1, "--tube", "in.json"}, "", "", 2,
+     "platograph-render: --tube: cannot be given with --fit (the fitted tube is the command's tube)"},
+    // The tube file is written with the other outputs: all or none.
+    {"tube_out_bad_entry", {"--fit", kB1, "--tube-out", "t.json", "--end-v", "abc"}, "", "", 1,
+     "platograph-render: --end-v: 'abc' is not a valid integer value."},
+    {"tube_out_bad_stage", {"--fit", kB1, "--tube-out", "t.json", "--stage", "--rl", "ten"}, "", "", 1,
+     "platograph-render: --rl: RL must be a resistance in ohms (e.g. 100000 or 100k), or none."},
+    {"tube_out_bad_second_file", {"--fit", kB1, "--tube-out", "t.json", "--plot", "nodir/x.png"}, "", "", 1,
+     "platograph-render: Cannot create file %1/nodir/x.png: No such file or directory."},
+    {"tube_out_bad_measured", {"--fit", kB1, "--tube-out", "t.json", "--measured", "folder"}, "", "", 1,
+     "platograph-render: folder: is a folder, not a file"},
+    {"tube_out_full_disk", {"--fit", kB1, "--tube-out", "t.json", "--plot", "old.png"}, "ulimit -f 4;", "", 1,
+     "platograph-render: Stream write error: %1/old.png: File too large."},
+    {"tube_out_stdout_closed", {"--fit", kB1, "--tube-out", "t.json"}, "", ">&-", 1,
+     "platograph-render: Stream write error: standard output: Bad file descriptor."},
+    {"tube_out_to_fifo", {"--fit", kB1, "--tube-out", "pipe"}, "", "", 1, "platograph-render: Cannot create file %1/pipe."},
+    // No output overwrites an input or another output.
+    {"tube_out_is_fit", {"--fit", "in.utd", "--tube-out", "in.utd"}, "", "", 2,
+     "platograph-render: --tube-out: names the same file as --fit"},
+    {"plot_is_measured", {"--measured", "in.utd", "--plot", "in.utd"}, "", "", 2,
+     "platograph-render: --plot: names the same file as --measured"},
+    {"csv_is_tube_out", {"--fit", "in.utd", "--tube-out", "same.csv", "--csv", "same.csv"}, "", "", 2,
+     "platograph-render: --csv: names the same file as --tube-out"},
+    {"svg_is_measured_other_spelling", {"--measured", "in.utd", "--svg", "folder/../in.utd"}, "", "", 2,
+     "platograph-render: --svg: names the same file as --measured"},
+    {"spice_is_tube_through_link", {"--tube", "in.json", "--spice", "to-in-json"}, "", "", 2,
+     "platograph-render: --spice: names the same file as --tube"},
+    {"pdf_is_second_match", {"--match", "in.utd", "in.json", "--pdf", "./in.json"}, "", "", 2,
+     "platograph-render: --pdf: names the same file as --match"},
+    {"bmp_is_hard_link_of_fit", {"--fit", "in.utd", "-o", "hard-in.utd"}, "", "", 2,
+     "platograph-render: -o: names the same file as --fit"},
     {"read_only_csv", {"--csv", "read-only.csv"}, "", "", 1, "platograph-render: Cannot create file %1/read-only.csv."},
     {"read_only_after_bmp", {"-o", "old.bmp", "--svg", "read-only.csv"}, "", "", 1,
      "platograph-render: Cannot create file %1/read-only.csv."},
@@ -194,6 +253,13 @@ protected:
             ASSERT_TRUE(QFile::link("/dev/null", Path("device")));
         ASSERT_TRUE(QFile::link(Path("device"), Path("to-device")));
         Write("read-only.csv", "read only");
+        // Inputs: a measured sample, a tube file, a link to one and a hard link to the other.
+        QFile sample(kB1);
+        ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+        Write("in.utd", sample.readAll());
+        Write("in.json", "{}");
+        ASSERT_TRUE(QFile::link(Path("in.json"), Path("to-in-json")));
+        ASSERT_EQ(::link(QFile::encodeName(Path("in.utd")).constData(), QFile::encodeName(Path("hard-in.utd")).constData()), 0);
         ASSERT_TRUE(QFile::setPermissions(Path("read-only.csv"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     }
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -241,8 +307,7 @@ TEST_P(RenderFaultTest, FailsWithItsMessageAndLeavesEveryFileAsItWas) {
 
     EXPECT_EQ(process.exitCode, c.exitCode) << err.toStdString();
     if (c.exitCode == 2) {
-        EXPECT_EQ(err.section('\n', 0, 0), expected);
-        EXPECT_TRUE(err.contains("usage: platograph-render"));
+        EXPECT_EQ(err, expected + "\nTry 'platograph-render --help'.");
     } else {
         EXPECT_EQ(err, expected);
     }
