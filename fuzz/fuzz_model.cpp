@@ -1,11 +1,15 @@
-// The tube model on arbitrary doubles. An ArithmeticError is an allowed
-// answer; a value that is not finite, another exception, a sanitizer report or
-// a search that does not end are failures.
+// The tube model on arbitrary doubles, for the typical tube and for the
+// corner tubes (each constant on one of its bounds). An ArithmeticError is an
+// allowed answer; a value that is not finite, another exception, a sanitizer
+// report or a search that does not end within its bound of evaluations are
+// failures.
 #include <cmath>
 #include <cstdint>
 #include <exception>
 
 #include "fuzz_common.h"
+#include "model/gridsearch.h"
+#include "model/tube.h"
 #include "model/tubemath.h"
 
 using namespace platograph;
@@ -42,10 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double ip = TakeValue(in, flags & 4, 0.00001);
     const double rp = TakeValue(in, flags & 8, 1.0);
     const double previous = TakeValue(in, flags & 16, 0.00001);
-    const TubeModel model;
+    // flag 32: a corner tube, bit k of the next byte putting constant k on its upper bound
+    const bool corner = (flags & 32) != 0;
+    TubeModel model;
+    if (corner) {
+        const auto bits = in.Take<std::uint8_t>();
+        for (std::size_t k = 0; k < kTubeConstants.size(); ++k)
+            model.*kTubeConstants[k].Member = (bits >> k) & 1 ? kTubeConstants[k].Upper : kTubeConstants[k].Lower;
+    }
 
-    // For plate voltages 0..2000 V and any finite grid voltage the model has no fault.
-    const bool inRange = std::isfinite(eg) && ep >= 0 && ep <= 2000;
+    // For plate voltages 0..2000 V and any finite grid voltage the typical
+    // model has no fault.
+    const bool inRange = !corner && std::isfinite(eg) && ep >= 0 && ep <= 2000;
     Guarded([&] { return PlateCurrent(eg, ep, model); }, "PlateCurrent", !inRange);
     Guarded([&] { return PlateVoltage(eg, ip, model); }, "PlateVoltage", true);
     // SearchCurrent hands back the previous current unchanged where it skips.
@@ -54,9 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Guarded([&] { return SignedPower(eg, ep); }, "SignedPower", true);
     Guarded([&] { return Parallel(eg, ep); }, "Parallel", true);
 
-    // The search never raises; from a finite start it returns a finite grid voltage.
+    // The search never raises; from a finite start it returns a finite grid
+    // voltage, after about 4050 evaluations at most (kSearchStartLimitV).
     try {
-        const double result = GridVoltage(ip, ep, rp, model);
+        const GridSearch search = SearchGridVoltage(ip, ep, rp, model);
+        const double result = search.Eg;
+        if (result != GridVoltage(ip, ep, rp, model)) Fail("GridVoltage differs from its search");
+        if (search.Evaluations > 4100) Fail("a search beyond its bound of evaluations");
         const double start = -(ep - rp * ip) / model.MuBase;
         if (std::isfinite(start) && !std::isfinite(result)) Fail("GridVoltage not finite");
     } catch (const std::exception& e) {
