@@ -127,7 +127,7 @@ private:
         if (!in) throw Refusal(request_.tube + ": cannot be opened");
         std::string text((std::istreambuf_iterator<char>(in)), {});
         try {
-            SetTube(state_, TubeOf(ReadTubeFile(text, request_.tube)));
+            state_.Tube = TubeOf(ReadTubeFile(text, request_.tube));
         } catch (const TubeFileError& e) {
             throw Refusal(e.what());
         }
@@ -204,7 +204,7 @@ private:
         }
         std::optional<Entry> typed;
         try {
-            if (!DrawGridLines(state_, boxes_, labels_, *canvas_, request_.overlays)) typed = BoxStillBeingTyped(boxes_);
+            if (!platograph::Redraw(state_, boxes_, labels_, *canvas_, request_.overlays)) typed = BoxStillBeingTyped(boxes_);
         } catch (const EntryConvertError& error) {
             throw Refusal(EntryOptionName(error.Box()) + ": " + Sentence(error.what()));
         }
@@ -226,7 +226,7 @@ private:
             if (option == "--drive") driveText = text;
         }
         const double drive = ParseDriveText(driveText);  // checked above
-        const StageDesign design = DesignStage(settings, drive, TubeOf(state_));
+        const StageDesign design = DesignStage(settings, drive, state_.Tube);
         WriteOut(out_, FormatStageSummary(design));
         items_.push_back(std::make_shared<const StageItem>(design));
         if (raster_ != nullptr) DrawPlotItems(items_, state_, *raster_);
@@ -248,7 +248,7 @@ private:
         PlotState state = state_;
         TextEntryBoxes boxes = boxes_;
         DiscardingLabels labels;
-        if (DrawGridLines(state, boxes, labels, canvas, request_.overlays)) DrawPlotItems(items_, state, canvas);
+        if (platograph::Redraw(state, boxes, labels, canvas, request_.overlays)) DrawPlotItems(items_, state, canvas);
         return canvas.Image();
     }
 
@@ -256,7 +256,7 @@ private:
         PictureSettings picture;
         picture.texts = boxes_.Texts();
         picture.overlays = request_.overlays;
-        picture.tube = TubeOf(state_);
+        picture.tube = state_.Tube;
         picture.plotWidth = request_.width;
         picture.plotHeight = request_.height;
         picture.caption = request_.caption;
@@ -277,7 +277,7 @@ private:
                 return QByteArray::fromStdString(CurveDataCsv(CurveDataSettingsOf(state_, request_.overlays)));
             case OutputKind::Spice:
                 return QByteArray::fromStdString(
-                    SpiceModelText(TubeOf(state_), request_.dialect, ProgramVersion().toStdString()));
+                    SpiceModelText(state_.Tube, request_.dialect, ProgramVersion().toStdString()));
         }
         return {};
     }

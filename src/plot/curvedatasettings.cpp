@@ -4,7 +4,7 @@ namespace platograph {
 
 CurveDataSettings CurveDataSettingsOf(const PlotState& state, const Overlays& overlays) {
     CurveDataSettings settings;
-    settings.Model = state.Model;
+    settings.Model = state.Tube.Model;
     settings.GridLineCount = state.GridLineCount;
     settings.StepV = state.StepV;
     settings.EndV = state.EndV;

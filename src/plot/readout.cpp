@@ -15,7 +15,7 @@ std::string CursorReadout(PlotState& state, std::int32_t x, std::int32_t y, std:
     const double Ip = map.Amperes(y);
     const double Ep = map.Volts(x);
 
-    const TubeModel& model = state.Model;
+    const TubeModel& model = state.Tube.Model;
     const double Eg = GridVoltage(Ip, Ep, state.CursorRp, model);  // never raises
     try {
         // each value is stored as soon as it is known: a later fault keeps the rest

@@ -140,7 +140,7 @@ PictureSettings WindowPictureSettings(const TSchematicForm& form) {
     PictureSettings settings;
     settings.texts = form.EntryTexts();
     settings.overlays = form.OverlayStates();
-    settings.tube = TubeOf(form.State());
+    settings.tube = form.State().Tube;
     settings.plotWidth = form.LogicalPlotSize().width();
     settings.plotHeight = form.LogicalPlotSize().height();
     settings.caption = true;
@@ -157,7 +157,7 @@ void ExportPicture(TSchematicForm& form) {
                                        QStringLiteral("PNG picture, twice the pixels (*.png)"),
                                        QStringLiteral("PNG picture, four times the pixels (*.png)"),
                                        QStringLiteral("SVG picture (*.svg)"), QStringLiteral("PDF document (*.pdf)")},
-                                      PlotFileName(TubeOf(form.State()))};
+                                      PlotFileName(form.State().Tube)};
     const auto chosen = AskFileName(form, dialog);
     if (!chosen) return;
     const PictureSettings picture = WindowPictureSettings(form);
@@ -187,7 +187,7 @@ void ExportCurveData(TSchematicForm& form) {
     RedrawForExport(form);
     const ExportDialogSettings dialog{QStringLiteral("Export curves as CSV"),
                                       {QStringLiteral("CSV curve data (*.csv)")},
-                                      PlotFileName(TubeOf(form.State()))};
+                                      PlotFileName(form.State().Tube)};
     const auto chosen = AskFileName(form, dialog);
     if (!chosen) return;
     SaveBytesWhole(chosen->first, ToBytes(CurveDataCsv(CurveDataSettingsOf(form.State(), form.OverlayStates()))));
@@ -197,12 +197,12 @@ void ExportSpiceModel(TSchematicForm& form) {
     const ExportDialogSettings dialog{QStringLiteral("Export SPICE model"),
                                       {QStringLiteral("ngspice model (*.cir *.lib)"),
                                        QStringLiteral("LTspice model (*.lib)")},
-                                      QString::fromStdString(SpiceSubcircuitName(form.State().TubeName))};
+                                      QString::fromStdString(SpiceSubcircuitName(form.State().Tube.Name))};
     const auto chosen = AskFileName(form, dialog);
     if (!chosen) return;
     const SpiceDialect dialect = chosen->second == 1 ? SpiceDialect::LTspice : SpiceDialect::Ngspice;
     SaveBytesWhole(chosen->first,
-                   ToBytes(SpiceModelText(TubeOf(form.State()), dialect, ProgramVersion().toStdString())));
+                   ToBytes(SpiceModelText(form.State().Tube, dialect, ProgramVersion().toStdString())));
 }
 
 std::optional<std::pair<QString, int>> AskExportFileName(TSchematicForm& form, const ExportDialogSettings& settings) {

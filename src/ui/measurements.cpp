@@ -44,7 +44,7 @@ QString Number(double value, int digits = 4) { return QString::number(value, 'g'
 // The tube (its name, model and limits) in the plot's state; the stage
 // designer, the readout, the captions and the exports take it from there.
 void ApplyTube(PlotState& state, const std::optional<TubeFile>& tube) {
-    SetTube(state, tube ? TubeOf(*tube) : Typical6H30());
+    state.Tube = tube ? TubeOf(*tube) : Typical6H30();
 }
 
 // A dialog opened for the first time goes where it leaves the plot in sight:

@@ -277,7 +277,7 @@ TEST_P(PainterAgainstRaster, SameCallsDrawTheSamePlot) {
         boxes.Set(Entry::EndV, c.endV).Set(Entry::EndI, c.endI);
         testing::FakeAxisLabels labels;
         PlotState state;
-        DrawGridLines(state, boxes, labels, tee, c.overlays);
+        platograph::Redraw(state, boxes, labels, tee, c.overlays);
     }
     ASSERT_FALSE(recording.segments.empty());
 

@@ -263,7 +263,7 @@ TEST_P(ExportFileTest, WritesAFileItsReaderAccepts) {
     } else {
         const SpiceDialect dialect = c.filter == 1 ? SpiceDialect::LTspice : SpiceDialect::Ngspice;
         EXPECT_EQ(bytes.toStdString(),
-                  SpiceModelText(TubeOf(form->State()), dialect, ProgramVersion().toStdString()));
+                  SpiceModelText(form->State().Tube, dialect, ProgramVersion().toStdString()));
         if (dialect == SpiceDialect::Ngspice) {
             // ngspice reads it: the plate current at Eg = -4 V, Ep = 150 V.
             QFile netlist(Path("check.net"));
@@ -277,7 +277,7 @@ TEST_P(ExportFileTest, WritesAFileItsReaderAccepts) {
             EXPECT_FALSE(out.contains("rror")) << out.toStdString();
             const QRegularExpressionMatch m = QRegularExpression("-i\\(vp\\) = ([-+0-9.e]+)").match(out);
             ASSERT_TRUE(m.hasMatch()) << out.toStdString();
-            const double expected = PlateCurrent(-4, 150, form->State().Model);
+            const double expected = PlateCurrent(-4, 150, form->State().Tube.Model);
             EXPECT_NEAR(m.captured(1).toDouble(), expected, 1e-12 * expected);
         }
     }
@@ -302,7 +302,7 @@ TEST_F(ExportMenuTest, TheWindowsTubeGoesWithEveryExport) {
     sample.Name = "6H30 \u00B7 B1";
     sample.Model.DiodeRatio = 3.2;
     sample.Limits.Vmax = 200;
-    SetTube(form->State(), sample);
+    form->State().Tube = sample;
     form->DrawGridLines();
 
     const Tube carried = WindowPictureSettings(*form).tube;
