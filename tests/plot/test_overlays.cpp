@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "plot/overlays.h"
 #include "plot/rastercanvas.h"
@@ -17,10 +19,11 @@ namespace platograph {
 namespace {
 
 TEST(OverlayTable, EveryRowIsItsOwnOverlay) {
-    std::set<bool Overlays::*> switches;
+    std::vector<bool Overlays::*> switches;
     std::set<std::string> options, names;
     for (const OverlayRow& row : OverlayRows()) {
-        EXPECT_TRUE(switches.insert(row.on).second) << row.option;
+        EXPECT_EQ(std::find(switches.begin(), switches.end(), row.on), switches.end()) << row.option;
+        switches.push_back(row.on);
         EXPECT_TRUE(options.insert(row.option).second) << row.option;
         EXPECT_TRUE(names.insert(row.toggle.objectName).second) << row.option;
         EXPECT_NE(row.make, nullptr) << row.option;
