@@ -21,11 +21,11 @@
 #include "design/summary.h"
 #include "export/curvedata.h"
 #include "export/spicemodel.h"
-#include "plot/bitmapexport.h"
-#include "plot/curvedatasettings.h"
-#include "plot/filesave.h"
-#include "plot/identity.h"
-#include "plot/picture.h"
+#include "output/bitmapexport.h"
+#include "output/curvedatasettings.h"
+#include "output/filesave.h"
+#include "output/identity.h"
+#include "output/picture.h"
 #include "plot/rastercanvas.h"
 #include "plot/readout.h"
 #include "plot/plotitem.h"
@@ -36,7 +36,7 @@
 #include "fit/reportlines.h"
 #include "fit/tubefile.h"
 #include "plot/textentries.h"
-#include "plot/usermessage.h"
+#include "output/usermessage.h"
 
 namespace platograph {
 

@@ -14,9 +14,9 @@
 
 #include "export/curvedata.h"
 #include "export/spicemodel.h"
-#include "plot/curvedatasettings.h"
-#include "plot/filesave.h"
-#include "plot/identity.h"
+#include "output/curvedatasettings.h"
+#include "output/filesave.h"
+#include "output/identity.h"
 #include "ui/schematicform.h"
 
 namespace platograph {

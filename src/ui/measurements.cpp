@@ -13,7 +13,7 @@
 #include <cmath>
 #include <limits>
 
-#include "plot/filesave.h"
+#include "output/filesave.h"
 #include "plot/measureditem.h"
 #include "plot/pixelmap.h"
 #include "ui/exportmenu.h"

@@ -31,7 +31,7 @@
 #include "plot/readout.h"
 #include "plot/redraw.h"
 #include "plot/textcell.h"
-#include "plot/usermessage.h"
+#include "output/usermessage.h"
 #include "ui/aboutbox.h"
 #include "ui/anchors.h"
 #include "ui/controls.h"

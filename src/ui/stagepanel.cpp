@@ -23,7 +23,7 @@
 
 #include "design/inputs.h"
 #include "design/summary.h"
-#include "plot/usermessage.h"
+#include "output/usermessage.h"
 #include "ui/distortionplot.h"
 #include "ui/schematicview.h"
 #include "ui/stagepanelfigures.h"

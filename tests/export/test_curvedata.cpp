@@ -20,7 +20,7 @@
 #include "model/arith.h"
 #include "model/tubemath.h"
 #include "support/recordingcanvas.h"
-#include "plot/curvedatasettings.h"
+#include "output/curvedatasettings.h"
 #include "plot/redraw.h"
 
 namespace platograph {

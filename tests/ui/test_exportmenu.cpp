@@ -24,10 +24,10 @@
 
 #include "export/curvedata.h"
 #include "export/spicemodel.h"
-#include "plot/curvedatasettings.h"
-#include "plot/picture.h"
+#include "output/curvedatasettings.h"
+#include "output/picture.h"
 #include "ui/exportmenu.h"
-#include "plot/identity.h"
+#include "output/identity.h"
 #include "support/windowtest.h"
 #include "ui/schematicform.h"
 #include "renderprogram.h"

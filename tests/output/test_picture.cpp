@@ -24,7 +24,7 @@
 
 #include "plot/paintercanvas.h"
 #include "design/stage.h"
-#include "plot/picture.h"
+#include "output/picture.h"
 #include "plot/rastercanvas.h"
 #include "plot/stageitem.h"
 #include "support/recordingcanvas.h"

@@ -1,4 +1,4 @@
-#include "plot/curvedatasettings.h"
+#include "output/curvedatasettings.h"
 
 namespace platograph {
 

@@ -1,4 +1,4 @@
-#include "plot/picture.h"
+#include "output/picture.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
