@@ -34,9 +34,9 @@ void RunRedraw(benchmark::State& bench, testing::FakeEntryBoxes boxes, const Ove
     DiscardingLabels labels;
     RasterCanvas canvas(width, height);
     // Once before timing: the first redraw of the program loads the fonts.
-    DrawGridLines(state, boxes, labels, canvas, overlays);
+    platograph::Redraw(state, boxes, labels, canvas, overlays);
     for (auto _ : bench) {
-        DrawGridLines(state, boxes, labels, canvas, overlays);
+        platograph::Redraw(state, boxes, labels, canvas, overlays);
         benchmark::DoNotOptimize(canvas.Image().constBits());
     }
 }

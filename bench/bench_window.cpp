@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "plot/bitmapexport.h"
+#include "output/bitmapexport.h"
 #include "ui/mainwindow.h"
 
 namespace platograph {

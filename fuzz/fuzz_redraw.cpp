@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PlotState state;
     DiscardingLabels labels;
-    Timed([&] { DrawGridLines(state, boxes, labels, canvas, overlays); }, "redraw too slow", texts);
+    Timed([&] { platograph::Redraw(state, boxes, labels, canvas, overlays); }, "redraw too slow", texts);
 
     // Readouts on whatever scale the redraw left, inside and just outside the plot.
     const std::array<std::array<std::int32_t, 2>, 4> points = {

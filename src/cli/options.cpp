@@ -13,7 +13,8 @@
 #include <sys/stat.h>
 
 #include "design/circuit.h"
-#include "plot/plotstate.h"
+#include "model/tube.h"
+#include "plot/overlays.h"
 
 namespace platograph {
 
@@ -98,12 +99,15 @@ OptionRow BoxRow(const BoxOption& box) {
     return row;
 }
 
-OptionRow Toggle(const char* name, const std::string& description, bool Overlays::*overlay) {
+// An overlay's switch, from its row of the overlay table; its description
+// gives the typical tube's limit.
+OptionRow Toggle(const OverlayRow& overlay) {
+    const TubeLimits& limits = Typical6H30().Limits;
     OptionRow row;
-    row.name = name;
-    row.description = description;
+    row.name = overlay.option;
+    row.description = overlay.limit ? WithValue(overlay.description, Number(overlay.limit(limits))) : overlay.description;
     row.group = "Overlays, as the window's toolbar toggles";
-    row.handle = [overlay](RenderRequest& request, const std::string&) { request.overlays.*overlay = true; };
+    row.handle = [on = overlay.on](RenderRequest& request, const std::string&) { request.overlays.*on = true; };
     return row;
 }
 
@@ -269,12 +273,7 @@ std::vector<OptionRow> SettingRows() {
     std::vector<OptionRow> rows;
     for (const BoxOption& box : kBoxOptions) rows.push_back(BoxRow(box));
 
-    const PlotState limits;  // the tube's limits
-    rows.push_back(Toggle("--imax", "shows the plate-current limit Imax, " + Number(limits.Imax) + " mA", &Overlays::Imax));
-    rows.push_back(Toggle("--vmax", "shows the plate-voltage limit Vmax, " + Number(limits.Vmax) + " V", &Overlays::Vmax));
-    rows.push_back(Toggle("--wp", "shows the dissipation limit Wp, the " + Number(limits.Wp) + " W hyperbola", &Overlays::Wp));
-    rows.push_back(Toggle("--rk-line", "shows the bias line of Rk", &Overlays::RkLine));
-    rows.push_back(Toggle("--load-line", "shows the load line of Ra from B+", &Overlays::LoadLine));
+    for (const OverlayRow& overlay : OverlayRows()) rows.push_back(Toggle(overlay));
     return rows;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/rendercommand.h"
-#include "plot/identity.h"
+#include "output/identity.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "design/summary.h"
 #include "export/curvedata.h"
 #include "export/spicemodel.h"
-#include "plot/bitmapexport.h"
-#include "plot/curvedatasettings.h"
-#include "plot/filesave.h"
-#include "plot/identity.h"
-#include "plot/picture.h"
+#include "output/bitmapexport.h"
+#include "output/curvedatasettings.h"
+#include "output/filesave.h"
+#include "output/identity.h"
+#include "output/picture.h"
 #include "plot/rastercanvas.h"
 #include "plot/readout.h"
 #include "plot/plotitem.h"
@@ -36,7 +36,7 @@
 #include "fit/reportlines.h"
 #include "fit/tubefile.h"
 #include "plot/textentries.h"
-#include "plot/usermessage.h"
+#include "output/usermessage.h"
 
 namespace platograph {
 
@@ -124,7 +124,7 @@ private:
     void UseTube() {
         if (request_.tube.empty()) return;
         try {
-            SetTube(state_, TubeOf(ReadTubeFileAt(request_.tube)));
+            state_.Tube = TubeOf(ReadTubeFileAt(request_.tube));
         } catch (const TubeFileError& e) {
             throw Refusal(e.what());
         }
@@ -149,7 +149,7 @@ private:
         } catch (const TubeFileError& e) {
             throw Refusal(e.what());
         }
-        SetTube(state_, TubeOf(tube));
+        state_.Tube = TubeOf(tube);
         (WritesToStandardOutput(OutputKind::Tube) ? toErr_ : toOut_) += FitReportLines(report);
     }
 
@@ -211,7 +211,7 @@ private:
         }
         std::optional<Entry> typed;
         try {
-            if (!DrawGridLines(state_, boxes_, labels_, *canvas_, request_.overlays)) typed = BoxStillBeingTyped(boxes_);
+            if (!platograph::Redraw(state_, boxes_, labels_, *canvas_, request_.overlays)) typed = BoxStillBeingTyped(boxes_);
         } catch (const EntryConvertError& error) {
             throw Refusal(EntryOptionName(error.Box()) + ": " + Sentence(error.what()));
         }
@@ -233,7 +233,7 @@ private:
             if (option == "--drive") driveText = text;
         }
         const double drive = ParseDriveText(driveText);  // checked above
-        const StageDesign design = DesignStage(settings, drive, TubeOf(state_));
+        const StageDesign design = DesignStage(settings, drive, state_.Tube);
         toOut_ += FormatStageSummary(design);
         items_.push_back(std::make_shared<const StageItem>(design));
         if (raster_ != nullptr) DrawPlotItems(items_, state_, *raster_);
@@ -254,7 +254,7 @@ private:
         PlotState state = state_;
         TextEntryBoxes boxes = boxes_;
         DiscardingLabels labels;
-        if (DrawGridLines(state, boxes, labels, canvas, request_.overlays)) DrawPlotItems(items_, state, canvas);
+        if (platograph::Redraw(state, boxes, labels, canvas, request_.overlays)) DrawPlotItems(items_, state, canvas);
         return canvas.Image();
     }
 
@@ -262,7 +262,7 @@ private:
         PictureSettings picture;
         picture.texts = boxes_.Texts();
         picture.overlays = request_.overlays;
-        picture.tube = TubeOf(state_);
+        picture.tube = state_.Tube;
         picture.plotWidth = request_.width;
         picture.plotHeight = request_.height;
         picture.caption = request_.caption;
@@ -283,7 +283,7 @@ private:
                 return QByteArray::fromStdString(CurveDataCsv(CurveDataSettingsOf(state_, request_.overlays)));
             case OutputKind::Spice:
                 return QByteArray::fromStdString(
-                    SpiceModelText(TubeOf(state_), request_.dialect, ProgramVersion().toStdString()));
+                    SpiceModelText(state_.Tube, request_.dialect, ProgramVersion().toStdString()));
             case OutputKind::Tube: return QByteArray::fromStdString(tubeFileText_);
         }
         return {};

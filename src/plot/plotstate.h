@@ -1,17 +1,14 @@
-// The main window's plot settings, scale factors, tube limits and cursor values.
+// The main window's plot settings, scale factors, the tube drawn and cursor values.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "model/tube.h"
-#include "model/tubemath.h"
 
 namespace platograph {
 
-// The tube the plot is drawn for is carried by Model, Imax, Vmax, Wp and
-// TubeName; TubeOf and SetTube convert to and from the one Tube value (whose
-// limits are in amperes). By default, the typical 6H30.
+// The settings the last redraw converted, its scale factors, the tube the plot
+// is drawn for and the values of the cursor readout.
 struct PlotState {
     std::int32_t EndI = 0;           // mA
     std::int32_t EndV = 0;           // V
@@ -22,28 +19,12 @@ struct PlotState {
     double Bplus = 0;                // V
     double VoltsPerPixel = 0;
     double PixelsPerMilliamp = 0;
-    double Imax = TubeLimits{}.Imax * 1000;  // mA
-    double Vmax = TubeLimits{}.Vmax;         // V
-    double Wp = TubeLimits{}.Wp;             // W
     double CursorMu = 0;
     double CursorGm = 0;  // A/V
     double CursorRp = 0;  // ohm
-    TubeModel Model;
-    std::string TubeName = Typical6H30().Name;
+    // Its name, model and limits (V, A, W), drawn from the next redraw on; by
+    // default the typical 6H30.
+    platograph::Tube Tube;
 };
-
-// The tube of the state: its name, model and limits.
-inline Tube TubeOf(const PlotState& state) {
-    return Tube{state.TubeName, state.Model, TubeLimits{state.Vmax, state.Imax / 1000, state.Wp}};
-}
-
-// Draws the plot for another tube from the next redraw on.
-inline void SetTube(PlotState& state, const Tube& tube) {
-    state.TubeName = tube.Name;
-    state.Model = tube.Model;
-    state.Imax = tube.Limits.Imax * 1000;
-    state.Vmax = tube.Limits.Vmax;
-    state.Wp = tube.Limits.Wp;
-}
 
 }  // namespace platograph

@@ -15,7 +15,7 @@ std::string CursorReadout(PlotState& state, std::int32_t x, std::int32_t y, std:
     const double Ip = map.Amperes(y);
     const double Ep = map.Volts(x);
 
-    const TubeModel& model = state.Model;
+    const TubeModel& model = state.Tube.Model;
     // the kept rp is a finite resistance of 0 and up (see below); any other
     // value the state was handed starts the search as rp = 0 does
     const double rp = std::isfinite(state.CursorRp) && state.CursorRp >= 0.0 ? state.CursorRp : 0.0;

@@ -1,5 +1,6 @@
 // The full redraw of the plot: entry texts to settings, axis labels, scale
-// factors, then grid, overlays, curve family with labels and load line.
+// factors, then the grid and the curve family with their labels, each overlay
+// that is on in its layer (plot/overlays.h).
 #pragma once
 
 #include <cstdint>
@@ -9,18 +10,10 @@
 #include "model/plotwalks.h"  // BiasLineSearch
 #include "plot/canvas.h"
 #include "plot/entries.h"
+#include "plot/overlays.h"
 #include "plot/plotstate.h"
 
 namespace platograph {
-
-// The five overlay toggles (true while the button is down).
-struct Overlays {
-    bool Imax = false;
-    bool Vmax = false;
-    bool Wp = false;
-    bool RkLine = false;
-    bool LoadLine = false;
-};
 
 // The sixteen axis labels around the plot, as the redraw sees them.
 class AxisLabelSink {
@@ -45,8 +38,7 @@ std::optional<Entry> BoxStillBeingTyped(const EntryBoxes& boxes);
 // before stays. Returns true when the redraw got through to the end, false
 // when it ended quietly on a box still being typed (BoxStillBeingTyped says
 // which). The plot's items (plot/plotitem.h) go over it after.
-bool DrawGridLines(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, Canvas& canvas,
-                   const Overlays& overlays);
+bool Redraw(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, Canvas& canvas, const Overlays& overlays);
 
 void EndVpChange(EntryBoxes& boxes, AxisLabelSink& labels);
 void EndIChange(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels);

@@ -9,7 +9,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-#include "plot/identity.h"
+#include "output/identity.h"
 #include "ui/look.h"
 
 namespace platograph {

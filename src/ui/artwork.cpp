@@ -44,7 +44,7 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-QPixmap ToolbarGlyph(Glyph glyph) {
+QPixmap ToolbarGlyph(std::span<const GlyphPoint> stroke) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -59,25 +59,12 @@ QPixmap ToolbarGlyph(Glyph glyph) {
     }
 
     p.setPen(QPen(Qt::red, 1));
-    switch (glyph) {
-        case Glyph::Imax:
-            p.drawLine(0, 4, 15, 4);
-            break;
-        case Glyph::Vmax:
-            p.drawLine(11, 0, 11, 15);
-            break;
-        case Glyph::Wp: {
-            QPolygon curve;
-            for (int x = 3; x <= 15; ++x) curve << QPoint(x, 15 - 36 / x);
-            p.drawPolyline(curve);
-            break;
-        }
-        case Glyph::LoadLine:
-            p.drawLine(0, 1, 14, 15);
-            break;
-        case Glyph::RkLine:
-            p.drawLine(0, 15, 15, 6);
-            break;
+    if (stroke.size() == 2) {
+        p.drawLine(stroke[0].x, stroke[0].y, stroke[1].x, stroke[1].y);
+    } else {
+        QPolygon line;
+        for (const GlyphPoint& point : stroke) line << QPoint(point.x, point.y);
+        p.drawPolyline(line);
     }
     return pixmap;
 }

@@ -3,6 +3,9 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <span>
+
+#include "plot/overlays.h"
 
 namespace platograph {
 
@@ -10,9 +13,8 @@ namespace platograph {
 // grid, cathode with its heater below.
 QIcon ProgramIcon();
 
-// The overlay toggles' 16 x 16 glyphs: a black family of plate curves with one
-// red line over it.
-enum class Glyph { Imax, Vmax, Wp, LoadLine, RkLine };
-QPixmap ToolbarGlyph(Glyph glyph);
+// An overlay toggle's 16 x 16 glyph: a black family of plate curves with one
+// red line over it through the points of `stroke` (the overlay's row gives them).
+QPixmap ToolbarGlyph(std::span<const GlyphPoint> stroke);
 
 }  // namespace platograph

@@ -230,7 +230,7 @@ QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
         case ControlKind::Toggle: {
             QToolButton* button = MakeToolButton(row, parent);
             button->setCheckable(true);
-            button->setIcon(QIcon(ToolbarGlyph(std::get<Glyph>(row.role))));
+            button->setIcon(QIcon(ToolbarGlyph(std::get<const OverlayRow*>(row.role)->glyph)));
             button->setIconSize(QSize(16, 16));
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             return button;

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "plot/entries.h"
+#include "plot/overlays.h"
 #include "plot/rastercanvas.h"
 #include "plot/redraw.h"
 #include "ui/artwork.h"
@@ -51,7 +52,8 @@ struct ZeroLabel {};
 enum class Press { Redraw, About, SaveBmp };
 // A row's part in the window: an axis label, a toggle's overlay, an entry box
 // (or the box a caption names), a button's action.
-using ControlRole = std::variant<std::monostate, VoltageLabel, CurrentLabel, ZeroLabel, Glyph, Entry, Press>;
+using ControlRole =
+    std::variant<std::monostate, VoltageLabel, CurrentLabel, ZeroLabel, const OverlayRow*, Entry, Press>;
 
 // Labels that take the width of their text keep one edge where it is.
 enum class Fit { None, KeepLeft, KeepRight };

@@ -14,9 +14,9 @@
 
 #include "export/curvedata.h"
 #include "export/spicemodel.h"
-#include "plot/curvedatasettings.h"
-#include "plot/filesave.h"
-#include "plot/identity.h"
+#include "output/curvedatasettings.h"
+#include "output/filesave.h"
+#include "output/identity.h"
 
 namespace platograph {
 
@@ -126,7 +126,7 @@ PictureSettings WindowPictureSettings(const OpenDesign& design) {
     PictureSettings settings;
     settings.texts = design.EntryTexts();
     settings.overlays = design.OverlayStates();
-    settings.tube = TubeOf(design.State());
+    settings.tube = design.State().Tube;
     settings.plotWidth = design.LogicalPlotSize().width();
     settings.plotHeight = design.LogicalPlotSize().height();
     settings.caption = true;
@@ -143,7 +143,7 @@ void ExportPicture(OpenDesign& design) {
                                        QStringLiteral("PNG picture, twice the pixels (*.png)"),
                                        QStringLiteral("PNG picture, four times the pixels (*.png)"),
                                        QStringLiteral("SVG picture (*.svg)"), QStringLiteral("PDF document (*.pdf)")},
-                                      PlotFileName(TubeOf(design.State()))};
+                                      PlotFileName(design.State().Tube)};
     const auto chosen = AskFileName(design, dialog);
     if (!chosen) return;
     const PictureSettings picture = WindowPictureSettings(design);
@@ -175,7 +175,7 @@ void ExportCurveData(OpenDesign& design) {
     RedrawForExport(design);
     const ExportDialogSettings dialog{QStringLiteral("Export curves as CSV"),
                                       {QStringLiteral("CSV curve data (*.csv)")},
-                                      PlotFileName(TubeOf(design.State()))};
+                                      PlotFileName(design.State().Tube)};
     const auto chosen = AskFileName(design, dialog);
     if (!chosen) return;
     SaveBytesWhole(chosen->first, ToBytes(CurveDataCsv(CurveDataSettingsOf(design.State(), design.OverlayStates()))));
@@ -185,12 +185,12 @@ void ExportSpiceModel(OpenDesign& design) {
     const ExportDialogSettings dialog{QStringLiteral("Export SPICE model"),
                                       {QStringLiteral("ngspice model (*.cir *.lib)"),
                                        QStringLiteral("LTspice model (*.lib)")},
-                                      QString::fromStdString(SpiceSubcircuitName(design.State().TubeName))};
+                                      QString::fromStdString(SpiceSubcircuitName(design.State().Tube.Name))};
     const auto chosen = AskFileName(design, dialog);
     if (!chosen) return;
     const SpiceDialect dialect = chosen->second == 1 ? SpiceDialect::LTspice : SpiceDialect::Ngspice;
     SaveBytesWhole(chosen->first,
-                   ToBytes(SpiceModelText(TubeOf(design.State()), dialect, ProgramVersion().toStdString())));
+                   ToBytes(SpiceModelText(design.State().Tube, dialect, ProgramVersion().toStdString())));
 }
 
 std::optional<std::pair<QString, int>> AskExportFileName(OpenDesign& design, const ExportDialogSettings& settings) {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "plot/picture.h"
+#include "output/picture.h"
 #include "ui/opendesign.h"
 #include "ui/windowhooks.h"
 

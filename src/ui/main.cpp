@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "ui/artwork.h"
-#include "plot/identity.h"
+#include "output/identity.h"
 #include "ui/look.h"
 #include "ui/environment.h"
 #include "ui/mainwindow.h"

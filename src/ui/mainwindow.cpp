@@ -23,13 +23,15 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "plot/axisplacement.h"
+#include "plot/overlays.h"
 #include "plot/plotsize.h"
 #include "plot/readout.h"
 #include "plot/redraw.h"
 #include "plot/textcell.h"
-#include "plot/usermessage.h"
+#include "output/usermessage.h"
 #include "ui/aboutbox.h"
 #include "ui/anchors.h"
 #include "ui/controls.h"
@@ -54,6 +56,7 @@ constexpr int kDesignWidth = 510;
 constexpr int kDesignHeight = 367;
 constexpr int kPlotWidth = kDesignPlotWidth;  // PaintBox1 at the design size
 constexpr int kPlotHeight = kDesignPlotHeight;
+constexpr int kToolButtonHeight = 23;  // the toolbar's buttons, pixels
 
 using K = ControlKind;
 constexpr Qt::Alignment kCentred = Qt::AlignHCenter | Qt::AlignTop;
@@ -86,18 +89,8 @@ const ControlRow kControls[] = {
     {"ShapeI", K::HintArea, {7, 27, 31, 232}, kLeft | kTop | kBottom, nullptr, kNone, Fit::None, kPlain, "|Plate Current", true},
     {"ShapeV", K::HintArea, {32, 256, 468, 17}, kLeft | kRight | kBottom, nullptr, kNone, Fit::None, kPlain, "|Plate Voltage", true},
     {"Lbl10V", K::AxisLabel, {486, 259, 21, 12}, kRight | kBottom, "500v", kCentred, Fit::KeepLeft, VoltageLabel{10}, nullptr, false},
-    {"SpdBtnImax", K::Toggle, {93, 0, 52, 23}, kLeft | kTop, "Imax", kNone, Fit::None, Glyph::Imax,
-     "|Press to see the maximuim current specified for this tube.", true},
-    {"SpdBtnVmax", K::Toggle, {195, 0, 55, 23}, kLeft | kTop, "Vmax", kNone, Fit::None, Glyph::Vmax,
-     "|Press to see the maximuim voltage specified for this tube.", true},
-    {"SpdBtnWp", K::Toggle, {146, 0, 48, 23}, kLeft | kTop, " Wp ", kNone, Fit::None, Glyph::Wp,
-     "|Press to see the maximuim wattage dissipation specified for this tube.", true},
-    {"SpdBtnLoadLine", K::Toggle, {347, 0, 98, 23}, kLeft | kTop, "Ra Load Line", kNone, Fit::None, Glyph::LoadLine,
-     "|Press to see the load line imposed by the plate load resistor.", true},
     {"SpdBtnRedraw", K::ToolButton, {1, 0, 91, 23}, kLeft | kTop, "Draw Curves", kNone, Fit::None, Press::Redraw,
      "|Press to redraw the plate curves.", true},
-    {"SpdBtnRk", K::Toggle, {251, 0, 95, 23}, kLeft | kTop, "Rk Bias Line", kNone, Fit::None, Glyph::RkLine,
-     "|Press to see the bias line imposed by the cathode resistor.", false},
     {"SpeedButton1", K::AboutButton, {432, 312, 64, 22}, kLeft | kBottom, "About", kNone, Fit::None, Press::About,
      "About Platograph| Press to see information about this program.", true},
     {"Label1", K::Caption, {20, 316, 13, 14}, kLeft | kBottom, "&Ra", kRightTop, Fit::KeepRight, Entry::Ra, nullptr, false},
@@ -144,9 +137,9 @@ struct MainWindow::Impl {
     }
 
     Overlays OverlayStates() const {
-        const auto down = [this](Glyph g) { return toggles[static_cast<std::size_t>(g)]->isChecked(); };
-        return Overlays{down(Glyph::Imax), down(Glyph::Vmax), down(Glyph::Wp), down(Glyph::RkLine),
-                        down(Glyph::LoadLine)};
+        Overlays on;
+        for (std::size_t i = 0; i < toggles.size(); ++i) on.*OverlayRows()[i].on = toggles[i]->isChecked();
+        return on;
     }
 
     PlotState state;
@@ -157,7 +150,7 @@ struct MainWindow::Impl {
     std::array<QLabel*, 10> lblV{};          // index k-1: Lbl{k}V
     std::array<QLabel*, 5> lblI{};           // index k-1: Lbl{k}I
     QLabel* lblZero = nullptr;
-    std::array<QToolButton*, 5> toggles{};   // indexed by Glyph
+    std::vector<QToolButton*> toggles;       // indexed as OverlayRows()
     std::array<QToolButton*, 3> presses{};   // indexed by Press
     std::array<QComboBox*, 7> boxes{};       // indexed by Entry
     std::array<QLabel*, 7> captions{};       // indexed by the Entry they name
@@ -209,7 +202,15 @@ MainWindow::~MainWindow() {
 
 void MainWindow::BuildControls() {
     Impl& d = *impl_;
-    for (const ControlRow& row : kControls) {
+    // The controls of the table, then a toggle on the toolbar for each overlay.
+    std::vector<ControlRow> rows(std::begin(kControls), std::end(kControls));
+    for (const OverlayRow& overlay : OverlayRows()) {
+        const OverlayToggle& t = overlay.toggle;
+        rows.push_back({t.objectName, K::Toggle, {t.left, 0, t.width, kToolButtonHeight}, kLeft | kTop, t.text, kNone, Fit::None,
+                        &overlay, t.hint, t.tips});
+    }
+    d.toggles.resize(OverlayRows().size());
+    for (const ControlRow& row : rows) {
         QWidget* control = MakeControl(row, this);
         control->setObjectName(QString::fromLatin1(row.name));
         control->setGeometry(row.place);
@@ -224,7 +225,9 @@ void MainWindow::BuildControls() {
                        [&](VoltageLabel v) { d.lblV[index(v.k - 1)] = static_cast<QLabel*>(control); },
                        [&](CurrentLabel c) { d.lblI[index(c.k - 1)] = static_cast<QLabel*>(control); },
                        [&](ZeroLabel) { d.lblZero = static_cast<QLabel*>(control); },
-                       [&](Glyph g) { d.toggles[index(g)] = static_cast<QToolButton*>(control); },
+                       [&](const OverlayRow* overlay) {
+                           d.toggles[index(overlay - OverlayRows().data())] = static_cast<QToolButton*>(control);
+                       },
                        [&](Press p) { d.presses[index(p)] = static_cast<QToolButton*>(control); },
                        [&](Entry e) {
                            if (row.kind == ControlKind::EntryBox) d.boxes[index(e)] = static_cast<QComboBox*>(control);
@@ -327,7 +330,7 @@ void MainWindow::Redraw() {
     d.plotBox->FitCanvas();
     RasterCanvas& canvas = d.plotBox->Canvas();
     if (!d.follower) {
-        if (platograph::DrawGridLines(d.state, d.entries, d.labels, canvas, d.OverlayStates()))
+        if (platograph::Redraw(d.state, d.entries, d.labels, canvas, d.OverlayStates()))
             DrawPlotItems(Items(), d.state, canvas);
         return;
     }
@@ -336,7 +339,7 @@ void MainWindow::Redraw() {
     const RedrawFollower follower = d.follower;
     RedrawOutcome outcome;
     try {
-        if (platograph::DrawGridLines(d.state, d.entries, d.labels, canvas, d.OverlayStates()))
+        if (platograph::Redraw(d.state, d.entries, d.labels, canvas, d.OverlayStates()))
             outcome.state = &d.state;
         else if (const auto typed = BoxStillBeingTyped(d.entries))
             outcome.problem = std::string(EntryCaption(*typed)) + " is still being typed";
@@ -362,7 +365,7 @@ QImage MainWindow::LogicalPlotImage() {
     // the window's scale factors stay those of its own plot.
     RasterCanvas canvas(d.plotBox->width(), d.plotBox->height());
     PlotState state = d.state;
-    if (platograph::DrawGridLines(state, d.entries, d.labels, canvas, d.OverlayStates()))
+    if (platograph::Redraw(state, d.entries, d.labels, canvas, d.OverlayStates()))
         DrawPlotItems(Items(), state, canvas);
     return canvas.Image();
 }
@@ -445,7 +448,7 @@ void MainWindow::ShowAbout() {
 void MainWindow::SaveBmp() {
     Redraw();
     SaveBmpPicture(this, impl_->hooks.saveBmpFileName, LogicalPlotImage(), LabelCaptions(),
-                   PlotFileName(TubeOf(impl_->state)));
+                   PlotFileName(impl_->state.Tube));
     Redraw();
 }
 

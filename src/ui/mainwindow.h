@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "plot/bitmapexport.h"
+#include "output/bitmapexport.h"
 #include "plot/plotstate.h"
 #include "plot/plotitem.h"
 #include "plot/redraw.h"

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <limits>
 
-#include "plot/filesave.h"
+#include "output/filesave.h"
 #include "plot/measureditem.h"
 #include "plot/pixelmap.h"
 #include "ui/exportmenu.h"
@@ -39,7 +39,7 @@ QString Number(double value, int digits = 4) { return QString::number(value, 'g'
 // The tube (its name, model and limits) in the plot's state; the stage
 // designer, the readout, the captions and the exports take it from there.
 void ApplyTube(PlotState& state, const std::optional<TubeFile>& tube) {
-    SetTube(state, tube ? TubeOf(*tube) : Typical6H30());
+    state.Tube = tube ? TubeOf(*tube) : Typical6H30();
 }
 
 // A dialog opened for the first time goes where it leaves the plot in sight:

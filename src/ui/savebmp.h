@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "plot/bitmapexport.h"
+#include "output/bitmapexport.h"
 #include "ui/windowhooks.h"
 
 class QLabel;

@@ -23,7 +23,7 @@
 
 #include "design/inputs.h"
 #include "design/summary.h"
-#include "plot/usermessage.h"
+#include "output/usermessage.h"
 #include "ui/distortionplot.h"
 #include "ui/schematicview.h"
 #include "ui/stagepanelfigures.h"
@@ -333,7 +333,7 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
         const PlotState& state = *outcome.state;
         double drive = 0;
         const StageSettings settings = Settings(state, drive);
-        StageDesign design = DesignStage(settings, drive, TubeOf(state));
+        StageDesign design = DesignStage(settings, drive, state.Tube);
         const QString summary = FromUtf8(FormatStageSummary(design));
         item_ = std::make_shared<const StageItem>(design);
         design_ = std::move(design);

@@ -20,7 +20,7 @@
 #include "model/arith.h"
 #include "model/tubemath.h"
 #include "support/recordingcanvas.h"
-#include "plot/curvedatasettings.h"
+#include "output/curvedatasettings.h"
 #include "plot/redraw.h"
 
 namespace platograph {
@@ -63,7 +63,7 @@ protected:
         const auto& c = GetParam();
         boxes.Set(Entry::GridLines, c.gridLines).Set(Entry::StepV, c.gridV).Set(Entry::EndV, c.endV);
         boxes.Set(Entry::EndI, c.endI).Set(Entry::Ra, c.ra).Set(Entry::Bplus, c.bplus).Set(Entry::Rk, c.rk);
-        DrawGridLines(state, boxes, labels, canvas, overlays);
+        platograph::Redraw(state, boxes, labels, canvas, overlays);
     }
     Point Map(double volts, double milliamps) const {
         return {RoundPixel(CheckedDivide(volts, state.VoltsPerPixel)),
@@ -131,7 +131,7 @@ TEST_P(CurveDataTest, PointsLandWhereTheRedrawDrewThem) {
     // plot holds the line at End I along the top edge, none).
     const auto maroon = SegmentsOf(kMaroon, 2);
     ASSERT_EQ(maroon.size(), static_cast<std::size_t>(state.EndV) + 1);
-    BiasLineSearch search(state.Model, state.Rk, state.EndI);
+    BiasLineSearch search(state.Tube.Model, state.Rk, state.EndI);
     std::size_t row = 0;
     for (std::int32_t v = 0; v <= state.EndV; ++v) {
         const double ip = search.CurrentAt(v);

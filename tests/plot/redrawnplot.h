@@ -29,7 +29,7 @@ struct RedrawnPlot {
         testing::EnsureGuiApplication();
         testing::FakeEntryBoxes entries = boxes;
         testing::FakeAxisLabels labels;
-        DrawGridLines(state, entries, labels, canvas, overlays);
+        platograph::Redraw(state, entries, labels, canvas, overlays);
         plain = canvas.Image().copy();
     }
 

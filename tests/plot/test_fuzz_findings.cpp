@@ -57,7 +57,7 @@ TEST_P(FuzzFinding, EndsAsBefore) {
     PlotState state;
     std::string error;
     try {
-        DrawGridLines(state, boxes, labels, canvas, f.overlays);
+        platograph::Redraw(state, boxes, labels, canvas, f.overlays);
     } catch (const std::exception& e) {
         error = e.what();
     }

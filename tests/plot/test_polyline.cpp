@@ -234,7 +234,7 @@ Redrawn Redraw(const RedrawCase& c, double scale, bool batch) {
     PlotState state;
     Redrawn r;
     try {
-        DrawGridLines(state, boxes, labels, batch ? static_cast<Canvas&>(raster) : lineByLine,
+        platograph::Redraw(state, boxes, labels, batch ? static_cast<Canvas&>(raster) : lineByLine,
                       Overlays{c.overlays, c.overlays, c.overlays, c.overlays, c.overlays});
     } catch (const std::exception& e) {
         r.error = e.what();

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(ReadoutTest, WorkedSequenceOfThreeReadouts) {
     // first readout after start: the search starts from rp = 0
-    EXPECT_EQ(Sig(GridVoltage(0.03, 150, 0, state.Model), 6), Sig(-7.09846, 6));
+    EXPECT_EQ(Sig(GridVoltage(0.03, 150, 0, state.Tube.Model), 6), Sig(-7.09846, 6));
     EXPECT_EQ(At(231, 140),
               "| Vp=  150. v    Vg= -7.10 v    Ip= 30.0 ma    P= 4.50 w    mu=  15.6    "
               "gm= 13.3 ma/v    rp= 1.18 k");
@@ -54,7 +54,7 @@ TEST_F(ReadoutTest, WorkedSequenceOfThreeReadouts) {
     // the left edge at the bottom row: no current at 0 V, the search climbs past
     // +100 V, both derivatives vanish and rp stays
     const double ipBottom = (1.0 / 2.8) / 1000;
-    const GridSearch s = SearchGridVoltage(ipBottom, 0, state.CursorRp, state.Model);
+    const GridSearch s = SearchGridVoltage(ipBottom, 0, state.CursorRp, state.Tube.Model);
     EXPECT_NEAR(s.Start, 0.032344, 2e-6);
     EXPECT_EQ(Sig(s.Eg, 6), Sig(101.132, 6));
     EXPECT_EQ(At(0, 223),
@@ -65,7 +65,7 @@ TEST_F(ReadoutTest, WorkedSequenceOfThreeReadouts) {
     EXPECT_EQ(Sig(state.CursorRp, 6), Sig(1177.37, 6));
 
     // the search now starts from the kept rp
-    EXPECT_EQ(Sig(GridVoltage(0.05, 200, state.CursorRp, state.Model), 6), Sig(-8.95625, 6));
+    EXPECT_EQ(Sig(GridVoltage(0.05, 200, state.CursorRp, state.Tube.Model), 6), Sig(-8.95625, 6));
     EXPECT_EQ(At(308, 84),
               "| Vp=  200. v    Vg= -8.96 v    Ip= 50.0 ma    P= 10.0 w    mu=  15.7    "
               "gm= 16.6 ma/v    rp= 944. ohm");
@@ -73,7 +73,7 @@ TEST_F(ReadoutTest, WorkedSequenceOfThreeReadouts) {
 }
 
 TEST_F(ReadoutTest, SamePointRightAfterStartEndsOnTheOtherSide) {
-    EXPECT_EQ(Sig(GridVoltage(0.05, 200, 0, state.Model), 6), Sig(-8.95462, 6));
+    EXPECT_EQ(Sig(GridVoltage(0.05, 200, 0, state.Tube.Model), 6), Sig(-8.95462, 6));
     const std::string text = At(308, 84);
     EXPECT_NE(text.find("    Vg= -8.95 v    "), std::string::npos) << text;
 }
@@ -132,12 +132,12 @@ TEST_F(ReadoutFaultTest, FailingPlateCurrentKeepsGmAndRp) {
     // the power law of PlateCurrent at 24.1 kV overflows
     state.VoltsPerPixel = 100;
     const double Ip = 0.05, Ep = 24100;
-    state.CursorRp = (Ep - 1500 * state.Model.MuBase) / Ip;
+    state.CursorRp = (Ep - 1500 * state.Tube.Model.MuBase) / Ip;
     const std::string text = At(241, 84);
     EXPECT_NE(state.CursorMu, 11.0);
     EXPECT_GT(state.CursorMu, 0.0);
     EXPECT_EQ(state.CursorGm, 0.002);
-    EXPECT_EQ(state.CursorRp, (Ep - 1500 * state.Model.MuBase) / Ip);
+    EXPECT_EQ(state.CursorRp, (Ep - 1500 * state.Tube.Model.MuBase) / Ip);
     EXPECT_EQ(text.rfind("| Vp=  24.1 kv    Vg= -1.5 kv    Ip= 50.0 ma    ", 0), 0u) << text;
     EXPECT_NE(text.find("    gm= 2.00 ma/v    rp= 92.0 k"), std::string::npos) << text;
 }

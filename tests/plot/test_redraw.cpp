@@ -25,7 +25,7 @@ constexpr Overlays kAllOverlays{true, true, true, true, true};
 
 class RedrawTest : public ::testing::Test {
 protected:
-    void Redraw() { DrawGridLines(state, boxes, labels, canvas, overlays); }
+    void Redraw() { platograph::Redraw(state, boxes, labels, canvas, overlays); }
 
     // The message of the error the redraw ends with, or "" when it completes.
     std::string RedrawError() {
@@ -50,7 +50,7 @@ protected:
         FakeEntryBoxes b;
         FakeAxisLabels l;
         RecordingCanvas c(462, 224);
-        DrawGridLines(s, b, l, c, Overlays{});
+        platograph::Redraw(s, b, l, c, Overlays{});
         return s;
     }
 
@@ -320,7 +320,7 @@ TEST(RedrawPixels, GridAndFrame) {
     boxes.Set(Entry::GridLines, "-1");
     FakeAxisLabels labels;
     RasterCanvas canvas(462, 224);
-    DrawGridLines(state, boxes, labels, canvas, Overlays{});
+    platograph::Redraw(state, boxes, labels, canvas, Overlays{});
     const QImage& image = canvas.Image();
     const QRgb black = qRgb(0, 0, 0), blue = qRgb(0, 0, 255), silver = qRgb(192, 192, 192);
     for (int x = 0; x < 462; ++x) EXPECT_EQ(image.pixel(x, 0), black) << x;
@@ -352,7 +352,7 @@ TEST(RedrawPixels, WideLinesHaveNoHoles) {
         boxes.Set(Entry::GridLines, "-1");
         FakeAxisLabels labels;
         RasterCanvas canvas(462, 224);
-        DrawGridLines(state, boxes, labels, canvas, on);
+        platograph::Redraw(state, boxes, labels, canvas, on);
         return canvas.Image().copy();
     };
     const QImage plain = draw(Overlays{});
@@ -459,7 +459,7 @@ TEST_F(RedrawTest, NegativeEndIFailsWhereTheHyperbolaPassesZeroVolts) {
 
 TEST_F(RedrawTest, BiasLineCurrents) {
     const PlotState s = DefaultState();
-    BiasLineSearch search(s.Model, s.Rk, s.EndI);
+    BiasLineSearch search(s.Tube.Model, s.Rk, s.EndI);
     std::vector<double> ip(301);
     for (int v = 0; v <= 300; ++v) ip[static_cast<std::size_t>(v)] = search.CurrentAt(v);
     EXPECT_EQ(ip[0], 0.0);
@@ -484,7 +484,7 @@ TEST_F(RedrawTest, BiasLineStopsAtTheTopOfTheCurrentAxis) {
     PlotState s = DefaultState();
     s.EndI = 5;
     s.Rk = -100;  // the tested sum then stays below the volt
-    BiasLineSearch search(s.Model, s.Rk, s.EndI);
+    BiasLineSearch search(s.Tube.Model, s.Rk, s.EndI);
     double ip = 0;
     for (int v = 0; v <= 300; ++v) ip = search.CurrentAt(v);
     EXPECT_NEAR(ip, 5e-3, 1e-5);
@@ -564,10 +564,10 @@ TEST_F(RedrawTest, NextRedrawStartsAfresh) {
     FakeAxisLabels freshLabels;
     overlays = kAllOverlays;
     boxes.Set(Entry::Ra, "00");
-    EXPECT_THROW(DrawGridLines(state, boxes, labels, raster, overlays), ArithmeticError);
+    EXPECT_THROW(platograph::Redraw(state, boxes, labels, raster, overlays), ArithmeticError);
     boxes.Set(Entry::Ra, "10000");
-    DrawGridLines(state, boxes, labels, raster, overlays);
-    DrawGridLines(freshState, freshBoxes, freshLabels, fresh, overlays);
+    platograph::Redraw(state, boxes, labels, raster, overlays);
+    platograph::Redraw(freshState, freshBoxes, freshLabels, fresh, overlays);
     EXPECT_EQ(raster.Image(), fresh.Image());
 }
 
@@ -650,7 +650,7 @@ TEST(BoundedWork, SlowestAcceptedRedrawsEndNormallyOrWithAnArithmeticFault) {
         FakeAxisLabels labels;
         RasterCanvas canvas(462, 224);
         try {
-            DrawGridLines(state, boxes, labels, canvas, kAllOverlays);
+            platograph::Redraw(state, boxes, labels, canvas, kAllOverlays);
         } catch (const ArithmeticError&) {
         }
     }

@@ -86,7 +86,7 @@ Drawn Draw(const GoldenCase& c, PlotState& state) {
     const Overlays overlays{c.overlays, c.overlays, c.overlays, c.overlays, c.overlays};
     Drawn drawn;
     try {
-        DrawGridLines(state, boxes, labels, canvas, overlays);
+        platograph::Redraw(state, boxes, labels, canvas, overlays);
     } catch (const std::exception& e) {
         drawn.error = e.what();
     }

@@ -58,7 +58,7 @@ Picture Draw(const PoolCase& c, bool overlaysOn) {
     const Overlays overlays{overlaysOn, overlaysOn, overlaysOn, overlaysOn, overlaysOn};
     Picture p;
     try {
-        DrawGridLines(state, boxes, labels, canvas, overlays);
+        platograph::Redraw(state, boxes, labels, canvas, overlays);
     } catch (const std::exception& e) {
         p.error = e.what();
     }

@@ -36,7 +36,7 @@ void Draw(Drawn& d, const char* endV, const StageCircuit& circuit, double drive)
     solved.Ra = state.Ra;
     solved.Bplus = state.Bplus;
     solved.Rk = state.Rk;
-    d.design = DesignStage(solved, drive, TubeOf(state));
+    d.design = DesignStage(solved, drive, state.Tube);
     d.plot->Draw({std::make_shared<const StageItem>(d.design)});
 }
 

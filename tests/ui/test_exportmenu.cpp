@@ -23,10 +23,10 @@
 
 #include "export/curvedata.h"
 #include "export/spicemodel.h"
-#include "plot/curvedatasettings.h"
-#include "plot/picture.h"
+#include "output/curvedatasettings.h"
+#include "output/picture.h"
 #include "ui/exportmenu.h"
-#include "plot/identity.h"
+#include "output/identity.h"
 #include "support/process.h"
 #include "support/windowtest.h"
 #include "ui/mainwindow.h"
@@ -254,7 +254,7 @@ TEST_P(ExportFileTest, WritesAFileItsReaderAccepts) {
     } else {
         const SpiceDialect dialect = c.filter == 1 ? SpiceDialect::LTspice : SpiceDialect::Ngspice;
         EXPECT_EQ(bytes.toStdString(),
-                  SpiceModelText(TubeOf(form->State()), dialect, ProgramVersion().toStdString()));
+                  SpiceModelText(form->State().Tube, dialect, ProgramVersion().toStdString()));
         if (dialect == SpiceDialect::Ngspice) {
             // ngspice reads it: the plate current at Eg = -4 V, Ep = 150 V.
             QFile netlist(Path("check.net"));
@@ -268,7 +268,7 @@ TEST_P(ExportFileTest, WritesAFileItsReaderAccepts) {
             EXPECT_FALSE(out.contains("rror")) << out.toStdString();
             const QRegularExpressionMatch m = QRegularExpression("-i\\(vp\\) = ([-+0-9.e]+)").match(out);
             ASSERT_TRUE(m.hasMatch()) << out.toStdString();
-            const double expected = PlateCurrent(-4, 150, form->State().Model);
+            const double expected = PlateCurrent(-4, 150, form->State().Tube.Model);
             EXPECT_NEAR(m.captured(1).toDouble(), expected, 1e-12 * expected);
         }
     }
@@ -293,7 +293,7 @@ TEST_F(ExportMenuTest, TheWindowsTubeGoesWithEveryExport) {
     sample.Name = "6H30 \u00B7 B1";
     sample.Model.DiodeRatio = 3.2;
     sample.Limits.Vmax = 200;
-    SetTube(form->State(), sample);
+    form->State().Tube = sample;
     form->Redraw();
 
     const Tube carried = WindowPictureSettings(*form).tube;

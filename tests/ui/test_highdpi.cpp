@@ -47,7 +47,7 @@ protected:
         const std::map<std::string, Entry> entries{{"CmbBxEndI", Entry::EndI}, {"CmbBxEndV", Entry::EndV}};
         for (const auto& [name, text] : texts) boxes.Set(entries.at(name), text);
         DiscardingLabels labels;
-        DrawGridLines(reference, boxes, labels, referenceCanvas, Overlays{});
+        platograph::Redraw(reference, boxes, labels, referenceCanvas, Overlays{});
     }
     const QImage& Plot() const { return form->PlotImage(); }
 

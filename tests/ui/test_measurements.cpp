@@ -162,11 +162,11 @@ TEST_F(MeasurementsTest, AFitUsedDrawsThePlotAndStageForTheFittedTube) {
     EXPECT_LT(report.RmsMa, 2.0);
     EXPECT_EQ(dialog->StatusText(), QStringLiteral("The fit converged."));
     // Fitting alone changes nothing.
-    EXPECT_TRUE(SameModel(form->State().Model, TubeModel{}));
+    EXPECT_TRUE(SameModel(form->State().Tube.Model, TubeModel{}));
     EXPECT_EQ(form->PlotImage(), withPoints);
 
     dialog->findChild<QAbstractButton*>(QStringLiteral("FitUse"))->click();
-    EXPECT_TRUE(SameModel(form->State().Model, report.Model));
+    EXPECT_TRUE(SameModel(form->State().Tube.Model, report.Model));
     ASSERT_TRUE(M().TubeInUse().has_value());
     EXPECT_EQ(M().TubeInUse()->Name, "6H30 \u00b7 B1");
     EXPECT_NE(form->PlotImage(), withPoints);
@@ -174,13 +174,13 @@ TEST_F(MeasurementsTest, AFitUsedDrawsThePlotAndStageForTheFittedTube) {
     EXPECT_NE(form->StagePanelWindow()->Design()->Q.Iq, typicalQ);
     EXPECT_TRUE(Action("ActUseFittedTube")->isChecked());
     // its name goes with the plot: captions, titles, the SPICE model
-    EXPECT_EQ(form->State().TubeName, "6H30 \u00b7 B1");
+    EXPECT_EQ(form->State().Tube.Name, "6H30 \u00b7 B1");
     const QString caption = Picture(WindowPictureSettings(*form)).Caption();
     EXPECT_TRUE(caption.startsWith(QStringLiteral("6H30 \u00b7 B1 \u00b7 End V"))) << caption.toStdString();
 
     Action("ActUseTypicalTube")->trigger();
-    EXPECT_TRUE(SameModel(form->State().Model, TubeModel{}));
-    EXPECT_EQ(form->State().TubeName, "6H30");
+    EXPECT_TRUE(SameModel(form->State().Tube.Model, TubeModel{}));
+    EXPECT_EQ(form->State().Tube.Name, "6H30");
     EXPECT_FALSE(M().TubeInUse().has_value());
     EXPECT_EQ(form->PlotImage(), withPoints);
     EXPECT_EQ(form->StagePanelWindow()->Design()->Q.Iq, typicalQ);
@@ -216,7 +216,7 @@ TEST_F(MeasurementsTest, ACancelledFitChangesNothing) {
     StartAndCancel(*M().ShowFitDialog(), &FitDialog::StartFit, &FitDialog::FitFinished, QStringLiteral("Fit"));
     EXPECT_FALSE(M().LastFitted().has_value());
     EXPECT_FALSE(Action("ActUseFittedTube")->isEnabled());
-    EXPECT_TRUE(SameModel(form->State().Model, TubeModel{}));
+    EXPECT_TRUE(SameModel(form->State().Tube.Model, TubeModel{}));
 }
 
 TEST_F(MeasurementsTest, AMatchIsCancelledWhileItRuns) {
@@ -243,7 +243,7 @@ TEST_F(MeasurementsTest, AFittedTubeSavedAndOpenedAgainIsUsed) {
     Action("ActOpenTube")->trigger();
     ASSERT_TRUE(M().TubeInUse().has_value());
     EXPECT_EQ(M().TubeInUse()->SampleFile, "B1.utd");
-    EXPECT_TRUE(SameModel(form->State().Model, report.Model));
+    EXPECT_TRUE(SameModel(form->State().Tube.Model, report.Model));
 
     // A tube file with a constant missing is refused and the tube stays.
     QFile bad(dir.filePath(QStringLiteral("bad.json")));
@@ -256,7 +256,7 @@ TEST_F(MeasurementsTest, AFittedTubeSavedAndOpenedAgainIsUsed) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].contains(QLatin1String("bad.json"))) << errors[0].toStdString();
     EXPECT_FALSE(M().TubeInUse().has_value());
-    EXPECT_TRUE(SameModel(form->State().Model, TubeModel{}));
+    EXPECT_TRUE(SameModel(form->State().Tube.Model, TubeModel{}));
 }
 
 TEST_F(MeasurementsTest, TwoSamplesMatched) {

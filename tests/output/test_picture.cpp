@@ -23,7 +23,7 @@
 
 #include "plot/paintercanvas.h"
 #include "design/stage.h"
-#include "plot/picture.h"
+#include "output/picture.h"
 #include "plot/rastercanvas.h"
 #include "plot/stageitem.h"
 #include "support/recordingcanvas.h"
@@ -274,7 +274,7 @@ TEST_P(PainterAgainstRaster, SameCallsDrawTheSamePlot) {
         boxes.Set(Entry::EndV, c.endV).Set(Entry::EndI, c.endI);
         testing::FakeAxisLabels labels;
         PlotState state;
-        DrawGridLines(state, boxes, labels, tee, c.overlays);
+        platograph::Redraw(state, boxes, labels, tee, c.overlays);
     }
     ASSERT_FALSE(recording.segments.empty());
 

@@ -17,7 +17,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "plot/filesave.h"
+#include "output/filesave.h"
 #include "plot/rastercanvas.h"
 
 namespace platograph {

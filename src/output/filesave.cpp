@@ -1,4 +1,4 @@
-#include "plot/filesave.h"
+#include "output/filesave.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "plot/bitmapexport.h"
+#include "output/bitmapexport.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -13,7 +13,7 @@
 
 #include "model/arith.h"
 #include "plot/textcell.h"
-#include "plot/filesave.h"
+#include "output/filesave.h"
 
 namespace platograph {
 

@@ -1,4 +1,4 @@
-#include "plot/picture.h"
+#include "output/picture.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "model/arith.h"
+#include "plot/overlays.h"
 #include "plot/paintercanvas.h"
 #include "plot/plotstate.h"
 #include "plot/textentries.h"
@@ -137,11 +138,11 @@ QString PictureCaption(const std::array<std::string, 7>& texts, const Overlays& 
     QStringList on;
     // Six significant digits: a fitted tube's 35 mA is not 35.00000000000001.
     const auto value = [](double v) { return QString::number(v, 'g', 6); };
-    if (overlays.Imax) on << QStringLiteral("Imax %1 mA").arg(value(limits.Imax * 1000));
-    if (overlays.Vmax) on << QStringLiteral("Vmax %1 V").arg(value(limits.Vmax));
-    if (overlays.Wp) on << QStringLiteral("Wp %1 W").arg(value(limits.Wp));
-    if (overlays.RkLine) on << QStringLiteral("Rk bias line");
-    if (overlays.LoadLine) on << QStringLiteral("Ra load line");
+    for (const OverlayRow& row : OverlayRows()) {
+        if (!(overlays.*row.on)) continue;
+        const QString words = QString::fromUtf8(row.caption);
+        on << (row.limit ? QString(words).replace(QStringLiteral("{}"), value(row.limit(limits))) : words);
+    }
     if (!on.isEmpty()) parts << on.join(QStringLiteral(", "));
     return parts.join(QStringLiteral(" \u00B7 "));
 }
@@ -152,11 +153,11 @@ Picture::Picture(const PictureSettings& settings) : settings_(settings) {
     const std::int32_t h = settings_.plotHeight;
 
     PlotState state;
-    SetTube(state, settings_.tube);
+    state.Tube = settings_.tube;
     TextEntryBoxes boxes(settings_.texts);
     AxisLabelTexts texts;
     NullCanvas canvas(w, h);
-    DrawGridLines(state, boxes, texts, canvas, settings_.overlays);
+    Redraw(state, boxes, texts, canvas, settings_.overlays);
     // The texts as the redraw left them (decimal commas made points).
     settings_.texts = boxes.Texts();
 
@@ -213,11 +214,11 @@ void Picture::Paint(QPainter& painter) const {
     painter.translate(plotOrigin_);
     {
         PlotState state;
-        SetTube(state, settings_.tube);
+        state.Tube = settings_.tube;
         TextEntryBoxes boxes(settings_.texts);
         DiscardingLabels labels;
         PainterCanvas canvas(painter, w, h);
-        if (DrawGridLines(state, boxes, labels, canvas, settings_.overlays))
+        if (Redraw(state, boxes, labels, canvas, settings_.overlays))
             DrawPlotItems(settings_.items, state, canvas);
         canvas.Finish();
     }

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "plot/bitmapexport.h"  // SaveError
+#include "output/bitmapexport.h"  // SaveError
 
 namespace platograph {
 

@@ -1,4 +1,4 @@
-#include "plot/usermessage.h"
+#include "output/usermessage.h"
 
 #include <new>
 

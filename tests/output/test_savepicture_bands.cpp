@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <random>
 
-#include "plot/bitmapexport.h"
+#include "output/bitmapexport.h"
 
 namespace platograph {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "export/curvedata.h"
 #include "plot/plotstate.h"
-#include "plot/redraw.h"
+#include "plot/overlays.h"
 
 namespace platograph {
 

@@ -1,10 +1,10 @@
-#include "plot/curvedatasettings.h"
+#include "output/curvedatasettings.h"
 
 namespace platograph {
 
 CurveDataSettings CurveDataSettingsOf(const PlotState& state, const Overlays& overlays) {
     CurveDataSettings settings;
-    settings.Model = state.Model;
+    settings.Model = state.Tube.Model;
     settings.GridLineCount = state.GridLineCount;
     settings.StepV = state.StepV;
     settings.EndV = state.EndV;

@@ -1,4 +1,4 @@
-#include "plot/identity.h"
+#include "output/identity.h"
 
 #include <QCoreApplication>
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <sys/resource.h>
 
-#include "plot/bitmapexport.h"
+#include "output/bitmapexport.h"
 #include "support/guiapp.h"
 
 namespace platograph {
