@@ -47,7 +47,7 @@ TEST(ReadoutCorners, EveryCallEndsWithFiniteFigures) {
     for (const Plot plot : {Plot{300, 80}, Plot{2000, 500}}) {
         for (unsigned corner = 0; corner < kCornerTubes; ++corner) {
             PlotState state;
-            state.Model = CornerTube(corner);
+            state.Tube.Model = CornerTube(corner);
             state.EndV = plot.EndV;
             state.EndI = plot.EndI;
             state.VoltsPerPixel = static_cast<double>(plot.EndV) / kWidth;
@@ -92,7 +92,7 @@ TEST(ReadoutCorners, EveryCallEndsWithFiniteFigures) {
 // started its search from the first one's rp of about -4.9e20 ohm.
 TEST(ReadoutCorners, SecondReadoutOfTheBoundsTubeEnds) {
     PlotState state;
-    state.Model = TubeModel{1.0, 500.0, 0.5, 1e5, 200.0, 1e-8, 0.5};
+    state.Tube.Model = TubeModel{1.0, 500.0, 0.5, 1e5, 200.0, 1e-8, 0.5};
     state.EndV = 300;
     state.EndI = 80;
     state.VoltsPerPixel = 300.0 / kWidth;

@@ -1,13 +1,14 @@
-// Measured points over a real redraw: a filled marker centred on each
-// trustworthy point in the grid voltage's colour, a hollow one for a point that
-// is not, nothing for points off the plot; the second sample's diamonds.
+// Measured points over a real redraw and in the exported pictures: a filled
+// marker centred on each trustworthy point in the grid voltage's colour, a
+// hollow one for a point that is not, nothing for points off the plot; the
+// second sample's diamonds; repeats on one pixel drawn once.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "plot/measureditem.h"
-#include "plot/picture.h"
-#include "redrawnplot.h"
+#include "output/picture.h"
+#include "plot/redrawnplot.h"
 #include "support/recordingcanvas.h"
 
 namespace platograph {
