@@ -189,8 +189,8 @@ const NumberInput kNumberInputs[] = {
 };
 
 // The input the model's fault comes from: the first (in the panel's order)
-// whose default, the others kept, lets the stage be worked out without a
-// fault of the model, as "RL 1e+308 ohm"; empty when no single one does.
+// whose default, the others kept, lets the stage be worked out, as
+// "RL 1e+308 ohm"; empty when no single one does.
 // Only a failing design asks, so the designs tried cost nothing otherwise.
 std::string FaultingInput(const StageSettings& settings, double drive, const Tube& tube) {
     const Circuit& circuit = CircuitOf(settings);
@@ -208,7 +208,7 @@ std::string FaultingInput(const StageSettings& settings, double drive, const Tub
         } catch (const ArithmeticError&) {
             continue;
         } catch (const StageError&) {
-            // Another refusal: the model no longer faults.
+            continue;  // another refusal: this input's default does not make the stage
         }
         return BiasText(input.Name, *value, input.Unit);
     }

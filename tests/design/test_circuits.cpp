@@ -375,6 +375,45 @@ TEST(Circuits, ExtremeStagesStayFinite) {
     }
 }
 
+// A fault of the model names the input whose default would clear it, as the
+// panel's field and the command's option call it; with two such inputs at
+// once no single one clears it, and the message names none.
+TEST(Circuits, ModelFaultNamesTheInput) {
+    const auto with = [](StageSettings s, double bplus, double rl) {
+        s.Bplus = bplus;
+        s.RL = rl;
+        return s;
+    };
+    StageSettings follower = Make("cathode-follower");
+    follower.Vg = 100;
+    follower.Rk = 10000;
+    const struct {
+        StageSettings Stage;
+        const char* Message;
+    } cases[] = {
+        {with(Make("common-cathode"), 200, 1e308), "at RL 1e+308 ohm"},
+        {with(Make("common-cathode", 2), 200, 1e308), "at RL 1e+308 ohm"},
+        {with(Choke(100, kNoLoad), 200, 1e308), "at RL 1e+308 ohm"},
+        {with(follower, 200, 1e308), "at RL 1e+308 ohm"},
+        {with(Make("common-cathode"), 1e300, kNoLoad), "at B+ 1e+300 V"},
+        {with(follower, 1e300, kNoLoad), "at B+ 1e+300 V"},
+        {with(Make("srpp"), 1e300, kNoLoad), "at B+ 1e+300 V"},
+        {with(Make("mu-follower"), 1e300, kNoLoad), "at B+ 1e+300 V"},
+        {with(Make("common-cathode"), 1e300, 1e308), ""},
+    };
+    for (const auto& c : cases) {
+        std::string message = "no error";
+        try {
+            DesignStage(c.Stage, 1.0);
+        } catch (const StageError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, std::string("The tube model fails on this stage") + (*c.Message ? " " : "") + c.Message +
+                               ": Floating point overflow")
+            << Name(c.Stage);
+    }
+}
+
 // ------------------------------------------------- where the model resolves
 
 // The tube whose every constant sits on one of its bounds, low or high by
