@@ -114,6 +114,14 @@ OperatingPoint CircuitSolution::Point(double iq, double vp, double vk, double vg
     return q;
 }
 
+namespace {
+
+// The smallest current per section the designer gives figures for, in units
+// of the tube's Imax (50 nA for the 6H30's 50 mA).
+constexpr double kResolvableCurrent = 1e-6;
+
+}  // namespace
+
 bool CircuitSolution::CutOff(const OperatingPoint& q) const {
     return PlateCurrent(q.Vgk, q.Vpk, model_) <= kCutOffCurrent * limits_.Imax;
 }
@@ -129,6 +137,22 @@ CircuitSolution::Slopes CircuitSolution::SlopesAt(const OperatingPoint& q, const
     if (!(slopes.Ga > 0))
         throw StageError("No gain: the plate current does not follow the plate voltage at this operating point");
     if (slopes.Gm == 0) throw StageError("No gain: the plate current does not follow the grid at this operating point");
+    // Where the model stops resolving a stage: a current far below any the
+    // tube is used at (a tube whose constants sit on their bounds can carry
+    // a few nanoamperes at B+ with its grid at 0 V), or a current that falls
+    // as the grid rises. Its figures there would be the formula's, not a
+    // triode's (once mu -441 and THD 457 %): none are given.
+    const bool upper = Points.size() > 1 && &q == &Points[1];
+    const double perSection = q.Iq / settings_.Sections;  // A
+    const double resolvable = kResolvableCurrent * limits_.Imax;
+    if (perSection < resolvable)
+        throw StageError("The tube's model does not resolve this stage: Iq " + FormatSignificant(perSection * 1000.0) +
+                         " mA" + (settings_.Sections > 1 ? " per section" : "") + " is below " +
+                         FormatSignificant(resolvable * 1000.0) + " mA, a millionth of Imax");
+    if (slopes.Gm < 0)
+        throw StageError(std::string("The tube's model does not resolve this stage: its current falls as the ") +
+                         (upper ? "upper section's " : "") + "grid rises (mu " +
+                         FormatSignificant(slopes.Gm / slopes.Ga) + ")");
     return {settings_.Sections * slopes.Gm, settings_.Sections * slopes.Ga};
 }
 

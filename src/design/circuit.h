@@ -54,9 +54,6 @@ struct StageSettings {
 // the tests start before they put in the circuit's own inputs.
 StageSettings StageSettingsOf(std::string_view topology, double bplus, double ra, double rk);
 
-// The old name of the settings, for the common-cathode stage's callers.
-using StageCircuit = StageSettings;
-
 // How an input is given.
 enum class InputKind {
     Number,  // a text field / an option with a value, read by Apply

@@ -154,6 +154,9 @@ double SolveIncreasing(R&& r, double guess, double width, double lo, double hi, 
             fb = r(b);
         }
     }
+    // A bracket that reached an infinite end (a residual that keeps its sign
+    // out to the end of the doubles) holds no root Brent's method can find.
+    if (!std::isfinite(a) || !std::isfinite(b)) fail();
     return BrentRoot(r, a, b, fa, fb, absTol).Root;
 }
 

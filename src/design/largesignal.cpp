@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -66,7 +67,8 @@ std::vector<double> Outputs(const std::vector<SampleState>& period) {
     return out;
 }
 
-double Noise(const CircuitSolution& s) { return kRoundingUlps * kEps * s.OutputScale; }
+// The output's rounding, V (kRoundingUlps eps of its DC terms).
+double OutputRounding(const CircuitSolution& s) { return kRoundingUlps * kEps * s.OutputScale; }
 
 }  // namespace
 
@@ -184,17 +186,29 @@ std::array<double, 6> HarmonicAmplitudes(const std::vector<double>& x) {
 
 namespace {
 
-Harmonics FromAmplitudes(const std::array<double, 6>& a, double drive) {
+// Harmonics' fractions of the fundamental given as such (by harmonic, 2..5)
+// where their amplitudes would leave the doubles (see Ladder::Apply).
+using Fractions = std::array<std::optional<double>, 6>;
+
+Harmonics FromAmplitudes(const std::array<double, 6>& a, double drive, const Fractions& fractions = {}) {
     if (!(a[1] > 0)) throw StageError("No signal reaches the output at this drive");
     Harmonics out;
     out.Drive = drive;
     out.OutputPeak = a[1];
-    double sum = 0;
+    double sum = 0, largest = 0;
     for (int h = 2; h <= 5; ++h) {
-        out.Hd[h - 2] = a[h] / a[1];
+        out.Hd[h - 2] = fractions[h] ? *fractions[h] : a[h] / a[1];
         sum += out.Hd[h - 2] * out.Hd[h - 2];
+        largest = std::max(largest, out.Hd[h - 2]);
     }
     out.Thd = std::sqrt(sum);
+    // Fractions so small that their squares leave the doubles (a drive of
+    // 1e-200 V): the sum scaled by the largest.
+    if (sum < std::numeric_limits<double>::min() && largest > 0) {
+        double scaled = 0;
+        for (double hd : out.Hd) scaled += (hd / largest) * (hd / largest);
+        out.Thd = largest * std::sqrt(scaled);
+    }
     return out;
 }
 
@@ -204,7 +218,7 @@ double RungDrive(double cap, int k) { return cap * std::pow(10.0, -k); }
 // The rung the ladder's search starts at for a drive, none when the drive
 // takes no figure from the ladder: the smallest rung at least ten times the drive.
 std::optional<int> FirstRungFor(const CircuitSolution& sol, double cap, double drive) {
-    const double floor = kResolved * Noise(sol);
+    const double floor = kResolved * OutputRounding(sol);
     if (!(cap > drive) || !(floor > 0)) return std::nullopt;
     return std::clamp(static_cast<int>(std::floor(std::log10(cap / drive))) - 1, 0, 40);
 }
@@ -237,11 +251,12 @@ public:
     // The harmonics at `drive` from its own amplitudes, each unresolved one
     // (the fundamental too) from the smallest rung above the drive that resolves it.
     Harmonics Apply(std::array<double, 6> a, double drive) {
-        const double floor = kResolved * Noise(sol_);
+        const double floor = kResolved * OutputRounding(sol_);
         const std::optional<int> first = FirstRung(drive);
         if (!first) return FromAmplitudes(a, drive);
         // An unresolved fundamental is the small-signal gain's.
         if (a[1] < floor) a[1] = std::fabs(sol_.Small.Gain) * drive;
+        Fractions fractions;
         for (int h = 2; h <= 5; ++h) {
             if (a[h] >= floor) continue;
             int k = *first;
@@ -250,8 +265,13 @@ public:
             const double ratio = drive / Drive(k);
             // Harmonic h falls as the h-th power of the drive.
             a[h] = r[h] * std::pow(ratio, h);
+            // A drive so small that the amplitude leaves the doubles (HD2 at
+            // 1e-200 V, about 1e-201 V of 1e-199 V): its fraction of the
+            // fundamental from the logarithms, which it is within the doubles.
+            if (a[h] < std::numeric_limits<double>::min() && r[h] > 0)
+                fractions[h] = std::exp(std::log(r[h]) + h * std::log(ratio) - std::log(a[1]));
         }
-        return FromAmplitudes(a, drive);
+        return FromAmplitudes(a, drive, fractions);
     }
 
 private:
@@ -347,13 +367,14 @@ Clipping ClippingAt(const CircuitSolution& sol, double v, const SampleState& s) 
 
 namespace {
 
-struct Hit {
+// A limit reached at a sample: which, and at which position.
+struct LimitHit {
     bool Found = false;
     SwingLimit Limit = SwingLimit::Grid;
     int Position = 0;
 };
 
-Hit LimitAt(const CircuitSolution& sol, double v, const SampleState& s) {
+LimitHit LimitAt(const CircuitSolution& sol, double v, const SampleState& s) {
     PositionState p[2];
     sol.Positions(v, s, p);
     for (int j = 0; j < sol.PositionCount(); ++j) {
@@ -363,27 +384,29 @@ Hit LimitAt(const CircuitSolution& sol, double v, const SampleState& s) {
     return {};
 }
 
-struct Side {
+// Where one swing ends: the input peak at which a limit is reached (infinite:
+// none on this side) and which limit.
+struct SwingEnd {
     double Peak = std::numeric_limits<double>::infinity();
-    Hit At;
+    LimitHit At;
 };
 
 // The smallest |v| on one side (sign) at which a limit is reached, to
 // adjacent doubles: doubling out from 1 V, then bisection, each solve
 // bracketed by the unknowns at the two ends.
-Side SideLimit(const CircuitSolution& solution, int sign) {
+SwingEnd SwingLimitSearch(const CircuitSolution& solution, int sign) {
     const std::unique_ptr<CircuitSolution> own = solution.Fresh();
     const CircuitSolution& sol = *own;
-    Side side;
+    SwingEnd side;
     SampleState lo = sol.Solve(0.0, sol.XAtQ, 16.0 * kEps * std::fabs(sol.XAtQ));
-    if (const Hit h = LimitAt(sol, 0.0, lo); h.Found) {
+    if (const LimitHit h = LimitAt(sol, 0.0, lo); h.Found) {
         side.Peak = 0;
         side.At = h;
         return side;
     }
     double vlo = 0, vhi = 1;
     SampleState hi;
-    Hit hit;
+    LimitHit hit;
     for (;;) {
         try {
             hi = sol.Solve(sign * vhi, lo.X + sol.Slope * sign * (vhi - vlo), std::fabs(sol.Slope * (vhi - vlo)));
@@ -404,7 +427,7 @@ Side SideLimit(const CircuitSolution& solution, int sign) {
         if (mid <= vlo || mid >= vhi) break;
         const double t = (mid - vlo) / (vhi - vlo);
         const SampleState s = sol.Solve(sign * mid, lo.X + t * (hi.X - lo.X), std::fabs(hi.X - lo.X) + 0.0);
-        const Hit h = LimitAt(sol, sign * mid, s);
+        const LimitHit h = LimitAt(sol, sign * mid, s);
         if (h.Found) {
             vhi = mid;
             hi = s;
@@ -421,9 +444,9 @@ Side SideLimit(const CircuitSolution& solution, int sign) {
 
 // The headroom from the limits of the two swings: the nearer one, and the
 // output's swing at it (each end solved on a copy of its own).
-Headroom RoomOf(const CircuitSolution& sol, const Side& positive, const Side& negative) {
+Headroom HeadroomOfSwings(const CircuitSolution& sol, const SwingEnd& positive, const SwingEnd& negative) {
     const bool up = positive.Peak <= negative.Peak;
-    const Side& first = up ? positive : negative;
+    const SwingEnd& first = up ? positive : negative;
     Headroom room;
     if (!std::isfinite(first.Peak)) throw StageError("No headroom: nothing limits this stage's swing");
     room.Peak = first.Peak;
@@ -445,9 +468,9 @@ constexpr double kSidePowers = 50 * kPowersPerSolve;
 }  // namespace
 
 Headroom HeadroomOf(const CircuitSolution& sol) {
-    Side sides[2];
-    WorkPool::Shared().RunSized(2, 2 * kSidePowers, [&](std::size_t i) { sides[i] = SideLimit(sol, i == 0 ? 1 : -1); });
-    return RoomOf(sol, sides[0], sides[1]);
+    SwingEnd sides[2];
+    WorkPool::Shared().RunSized(2, 2 * kSidePowers, [&](std::size_t i) { sides[i] = SwingLimitSearch(sol, i == 0 ? 1 : -1); });
+    return HeadroomOfSwings(sol, sides[0], sides[1]);
 }
 
 namespace {
@@ -459,7 +482,7 @@ namespace {
 // what the figures are.
 bool LadderLikelyNeeded(const CircuitSolution& sol, double drive) {
     const std::array<double, 6> a = HarmonicAmplitudes(Outputs(SinePeriod(sol, drive, 32)));
-    const double floor = kResolved * Noise(sol);
+    const double floor = kResolved * OutputRounding(sol);
     for (int h = 2; h <= 5; ++h)
         if (!(a[h] >= 4 * floor)) return true;
     return false;
@@ -467,132 +490,214 @@ bool LadderLikelyNeeded(const CircuitSolution& sol, double drive) {
 
 }  // namespace
 
+namespace {
+
+// The tasks of SolveDrive's one job, by index. The work pool hands a job's
+// indices out in increasing order (see WorkPool::Run), so a task may wait
+// for a task of lower index, never for one of higher index: the rung's
+// halves wait for the two swing searches, and the falling half for the
+// rising half's decision. The period's halves, the longest tasks, come
+// first, so that the caller takes one of them.
+enum DriveTask : std::size_t {
+    kPeriodRising,   // the period's rising half
+    kPeriodFalling,  // its falling half
+    kSwingUp,        // the headroom's search on the positive swing
+    kSwingDown,      // and on the negative one (the second to end works out the headroom)
+    kHalfDrives,     // the samples at ±half the drive
+    kRungRising,     // the ladder's first rung, rising half (decides whether the rung is wanted)
+    kRungFalling,    // its falling half
+    kDriveTaskCount,
+};
+
+// The rung of the ladder a drive starts its search at, as the headroom's
+// two searches give it.
+struct RungPlan {
+    int K = 0;
+    double Cap = 0;  // V
+};
+
+// SolveDrive's job: each task one member function, each on a copy of the
+// solution of its own; what a task leaves for a later one is handed over
+// through the counters and flags below.
+class DriveJob {
+public:
+    DriveJob(const CircuitSolution& sol, double drive, int samples, const std::vector<double>& sine)
+        : sol_(sol), drive_(drive), samples_(samples), sine_(sine) {}
+
+    void Run(std::size_t task) {
+        switch (task) {
+            case kPeriodRising: PeriodHalf(0); break;
+            case kPeriodFalling: PeriodHalf(1); break;
+            case kSwingUp: SwingSearch(0); break;
+            case kSwingDown: SwingSearch(1); break;
+            case kHalfDrives: HalfDrives(); break;
+            case kRungRising: RungHalf(0); break;
+            case kRungFalling: RungHalf(1); break;
+            default: break;
+        }
+    }
+
+    // The solution once the job has ended, its tasks' faults by index raised
+    // in the order of one thread: the headroom, the period, the harmonics
+    // (the caller's, the rung's among them); the half drives' own fault is
+    // left to DriveSolution::HalfDrives().
+    void TakeResult(const std::vector<std::exception_ptr>& faults, DriveSolution& out) {
+        RaiseIf(faults[kSwingUp]);
+        RaiseIf(faults[kSwingDown]);
+        RaiseIf(roomFault_);
+        out.Room = room_;
+        RaiseIf(faults[kPeriodRising]);
+        RaiseIf(faults[kPeriodFalling]);
+        out.Period = JoinHalves(period_[0], period_[1], samples_);
+        out.FirstRung = std::move(rung_);
+    }
+    const SampleState& HalfHigh() const { return halfHigh_; }
+    const SampleState& HalfLow() const { return halfLow_; }
+
+private:
+    static int Sign(int half) { return half == 0 ? 1 : -1; }
+
+    void PeriodHalf(int half) { period_[half] = HalfPeriod(sol_, drive_, sine_, Sign(half)); }
+
+    // One swing's limit; the second search to end works out the headroom
+    // from the two, so that only the joins are left to the caller.
+    void SwingSearch(int side) {
+        std::exception_ptr fault;
+        try {
+            sides_[side] = SwingLimitSearch(sol_, Sign(side));
+            sideFound_[side] = true;
+        } catch (...) {
+            fault = std::current_exception();
+        }
+        if (sidesDone_.fetch_add(1, std::memory_order_acq_rel) == 1 && sideFound_[0] && sideFound_[1]) {
+            try {
+                room_ = HeadroomOfSwings(sol_, sides_[0], sides_[1]);
+            } catch (...) {
+                roomFault_ = std::current_exception();
+            }
+        }
+        if (fault) std::rethrow_exception(fault);
+    }
+
+    void HalfDrives() {
+        halfHigh_ = sol_.Fresh()->At(0.5 * drive_);
+        halfLow_ = sol_.Fresh()->At(-0.5 * drive_);
+    }
+
+    bool SwingSearchesEnded() const { return sidesDone_.load(std::memory_order_acquire) == 2; }
+
+    // Waits for tasks kSwingUp and kSwingDown, of lower index than the
+    // rung's: taken before the rung's tasks, by threads that do not wait.
+    void WaitForSwingSearches() const {
+        while (!SwingSearchesEnded()) std::this_thread::yield();
+    }
+
+    // The rung the drive's ladder starts at, from the two searches (ended);
+    // none when they failed, found no limit, or the drive takes no figure
+    // from the ladder.
+    std::optional<RungPlan> PlanRung() const {
+        if (!sideFound_[0] || !sideFound_[1]) return std::nullopt;
+        // The headroom's peak as HeadroomOfSwings takes it, and the ladder's cap from it.
+        const SwingEnd& nearer = sides_[0].Peak <= sides_[1].Peak ? sides_[0] : sides_[1];
+        if (!std::isfinite(nearer.Peak)) return std::nullopt;
+        const double cap = SmallDriveCap(nearer.Peak);
+        const std::optional<int> k = FirstRungFor(sol_, cap, drive_);
+        if (!k) return std::nullopt;
+        return RungPlan{*k, cap};
+    }
+
+    bool LikelyNeeded() const {
+        try {
+            return LadderLikelyNeeded(sol_, drive_);
+        } catch (...) {
+            return true;
+        }
+    }
+
+    // Whether the rung is worked out, decided by the rising half (task
+    // kRungRising) and waited for by the falling half: the rung only where
+    // the ladder is likely to need it. The look at a coarse period needs the
+    // drive only: with the searches still running (threads to spare) it is
+    // taken beside them, otherwise after them and only where a rung could be asked.
+    bool RungWanted(int half, const RungPlan& plan, std::optional<bool> lookedAhead) {
+        if (half == 0) {
+            const bool needed = lookedAhead ? *lookedAhead : LikelyNeeded();
+            if (needed) rung_ = LadderRung{plan.K, plan.Cap, {}, nullptr};
+            rungWanted_.store(needed ? 1 : 0, std::memory_order_release);
+            return needed;
+        }
+        // kRungRising has a lower index: it decides without waiting for this task.
+        int wanted;
+        while ((wanted = rungWanted_.load(std::memory_order_acquire)) < 0) std::this_thread::yield();
+        return wanted == 1;
+    }
+
+    // One half of the ladder's first rung; the second half to end works out
+    // the rung's amplitudes.
+    void RungHalf(int half) {
+        std::optional<bool> lookedAhead;
+        if (half == 0 && !SwingSearchesEnded()) lookedAhead = LikelyNeeded();
+        WaitForSwingSearches();
+        const std::optional<RungPlan> plan = PlanRung();
+        if (!plan || !RungWanted(half, *plan, lookedAhead)) return;
+        try {
+            rungPeriod_[half] = HalfPeriod(sol_, RungDrive(plan->Cap, plan->K), sine_, Sign(half));
+        } catch (...) {
+            rungFault_[half] = std::current_exception();
+        }
+        if (rungHalvesDone_.fetch_add(1, std::memory_order_acq_rel) == 1) {
+            // The rung as the ladder would have worked it out: the rising
+            // half's fault first, as SinePeriod raises it.
+            rung_->Fault = rungFault_[0] ? rungFault_[0] : rungFault_[1];
+            if (!rung_->Fault) {
+                try {
+                    rung_->Amplitudes = HarmonicAmplitudes(Outputs(JoinHalves(rungPeriod_[0], rungPeriod_[1], samples_)));
+                } catch (...) {
+                    rung_->Fault = std::current_exception();
+                }
+            }
+        }
+    }
+
+    const CircuitSolution& sol_;
+    const double drive_;
+    const int samples_;
+    const std::vector<double>& sine_;
+
+    std::vector<SampleState> period_[2];  // kPeriodRising, kPeriodFalling
+    SwingEnd sides_[2];                       // kSwingUp, kSwingDown
+    bool sideFound_[2] = {false, false};
+    std::atomic<int> sidesDone_{0};
+    Headroom room_;  // by the second search to end
+    std::exception_ptr roomFault_;
+    SampleState halfHigh_, halfLow_;  // kHalfDrives
+    std::optional<LadderRung> rung_;  // set by kRungRising when the rung is wanted
+    std::atomic<int> rungWanted_{-1};  // -1 until kRungRising decides, then 0 or 1
+    std::vector<SampleState> rungPeriod_[2];
+    std::exception_ptr rungFault_[2];
+    std::atomic<int> rungHalvesDone_{0};
+};
+
+}  // namespace
+
+// One job: the period's two halves, the two swings' limits, the samples at
+// half the drive and the two halves of the ladder's first rung (DriveJob).
 DriveSolution SolveDrive(const CircuitSolution& sol, double drive, int samples) {
     CheckSamples(samples);
     std::vector<double> scratch;
-    const std::vector<double>& sine = Sines(samples, scratch);
-    // One job: the period's two halves (the longest tasks first, so that the
-    // caller takes one of them), the two swings' limits, the samples at half
-    // the drive and the two halves of the ladder's first rung, each task on a
-    // copy of the solution of its own. The rung's drive comes from the
-    // headroom: its tasks wait for the two searches, which lower indices
-    // have taken before them (a thread running the job alone runs them
-    // first). The second search to end works out the headroom from the two,
-    // and the second rung half to end the rung's amplitudes, so that only
-    // the joins are left to the caller.
-    Side sides[2];
-    bool sideFound[2] = {false, false};
-    std::atomic<int> sidesDone{0};
-    Headroom room;
-    std::exception_ptr roomFault;
-    std::vector<SampleState> half[2], rungHalf[2];
-    std::exception_ptr rungFault[2];
-    std::atomic<int> rungHalvesDone{0};
-    std::optional<LadderRung> rung;  // set by the rung's first task when it works the rung out
-    std::atomic<int> rungWanted{-1};  // -1 until decided, then 0 or 1
+    DriveJob job(sol, drive, samples, Sines(samples, scratch));
+    const std::vector<std::exception_ptr> faults = RunKeepingFaults(
+        kDriveTaskCount, 2 * kSidePowers + 2 * PeriodPowers(samples), [&](std::size_t i) { job.Run(i); });
     DriveSolution out;
-    const auto waitForSides = [&] {
-        while (sidesDone.load(std::memory_order_acquire) < 2) std::this_thread::yield();
-    };
-    const std::vector<std::exception_ptr> faults =
-        RunKeepingFaults(7, 2 * kSidePowers + 2 * PeriodPowers(samples), [&](std::size_t i) {
-            switch (i) {
-                case 0:
-                case 1: half[i] = HalfPeriod(sol, drive, sine, i == 0 ? 1 : -1); break;
-                case 2:
-                case 3: {
-                    const std::size_t s = i - 2;
-                    std::exception_ptr fault;
-                    try {
-                        sides[s] = SideLimit(sol, s == 0 ? 1 : -1);
-                        sideFound[s] = true;
-                    } catch (...) {
-                        fault = std::current_exception();
-                    }
-                    if (sidesDone.fetch_add(1, std::memory_order_acq_rel) == 1 && sideFound[0] && sideFound[1]) {
-                        try {
-                            room = RoomOf(sol, sides[0], sides[1]);
-                        } catch (...) {
-                            roomFault = std::current_exception();
-                        }
-                    }
-                    if (fault) std::rethrow_exception(fault);
-                    break;
-                }
-                case 4:
-                    out.halfHigh_ = sol.Fresh()->At(0.5 * drive);
-                    out.halfLow_ = sol.Fresh()->At(-0.5 * drive);
-                    break;
-                default: {
-                    // The rung is worked out only where the ladder is likely to
-                    // need it: the first of these tasks looks at a coarse period
-                    // of the drive, the second waits for its decision. The look
-                    // needs the drive only: with the searches still running
-                    // (threads to spare) it is taken beside them, otherwise
-                    // after them, and only where a rung could be asked.
-                    const std::size_t r = i - 5;
-                    const auto likelyNeeded = [&] {
-                        try {
-                            return LadderLikelyNeeded(sol, drive);
-                        } catch (...) {
-                            return true;
-                        }
-                    };
-                    std::optional<bool> needed;
-                    if (r == 0 && sidesDone.load(std::memory_order_acquire) < 2) needed = likelyNeeded();
-                    waitForSides();
-                    if (!sideFound[0] || !sideFound[1]) return;
-                    // The headroom's peak as RoomOf takes it, and the ladder's cap from it.
-                    const Side& nearer = sides[0].Peak <= sides[1].Peak ? sides[0] : sides[1];
-                    if (!std::isfinite(nearer.Peak)) return;
-                    const double cap = SmallDriveCap(nearer.Peak);
-                    const std::optional<int> k = FirstRungFor(sol, cap, drive);
-                    if (!k) return;
-                    if (r == 0) {
-                        if (!needed) needed = likelyNeeded();
-                        if (*needed) rung = LadderRung{*k, cap, {}, nullptr};
-                        rungWanted.store(*needed ? 1 : 0, std::memory_order_release);
-                    } else {
-                        while (rungWanted.load(std::memory_order_acquire) < 0) std::this_thread::yield();
-                    }
-                    if (rungWanted.load(std::memory_order_acquire) == 0) return;
-                    try {
-                        rungHalf[r] = HalfPeriod(sol, RungDrive(cap, *k), sine, r == 0 ? 1 : -1);
-                    } catch (...) {
-                        rungFault[r] = std::current_exception();
-                    }
-                    if (rungHalvesDone.fetch_add(1, std::memory_order_acq_rel) == 1) {
-                        // The rung as the ladder would have worked it out: the
-                        // rising half's fault first, as SinePeriod raises it.
-                        rung->Fault = rungFault[0] ? rungFault[0] : rungFault[1];
-                        if (!rung->Fault) {
-                            try {
-                                rung->Amplitudes =
-                                    HarmonicAmplitudes(Outputs(JoinHalves(rungHalf[0], rungHalf[1], samples)));
-                            } catch (...) {
-                                rung->Fault = std::current_exception();
-                            }
-                        }
-                    }
-                }
-            }
-        });
-    // Faults in the order of one thread: the headroom, the period, the
-    // harmonics (the caller's, the rung's among them), the half drives.
-    RaiseIf(faults[2]);
-    RaiseIf(faults[3]);
-    RaiseIf(roomFault);
-    out.Room = room;
-    RaiseIf(faults[0]);
-    RaiseIf(faults[1]);
-    out.Period = JoinHalves(half[0], half[1], samples);
-    out.halvesFault_ = faults[4];
-    out.FirstRung = std::move(rung);
+    job.TakeResult(faults, out);
+    out.halfHigh_ = job.HalfHigh();
+    out.halfLow_ = job.HalfLow();
+    out.halfDrivesFault_ = faults[kHalfDrives];
     return out;
 }
 
-std::pair<SampleState, SampleState> DriveSolution::Halves() const {
-    RaiseIf(halvesFault_);
+std::pair<SampleState, SampleState> DriveSolution::HalfDrives() const {
+    RaiseIf(halfDrivesFault_);
     return {halfHigh_, halfLow_};
 }
 

@@ -64,22 +64,23 @@ Headroom HeadroomOf(const CircuitSolution& solution);
 // of the work pool: the headroom, the sine period of `samples` and the
 // samples at ±half the drive, and, when the drive lies below the small-drive
 // cap of that headroom and a coarse period says the ladder will likely be
-// asked, the ladder's first rung for the drive (its halves wait for the
-// headroom's two searches, then run beside the period's).
+// asked, the ladder's first rung for the drive (its halves are tasks of
+// higher index than the headroom's two searches: they wait for them, then
+// run beside the period's halves).
 // Raises the first fault one thread would have met, up to the period;
-// Halves() raises the half drives' own, the harmonics the rung's.
+// HalfDrives() raises the half drives' own, the harmonics the rung's.
 class DriveSolution {
 public:
     Headroom Room;
     std::vector<SampleState> Period;
     std::optional<LadderRung> FirstRung;
     // The samples at +drive/2 and -drive/2.
-    std::pair<SampleState, SampleState> Halves() const;
+    std::pair<SampleState, SampleState> HalfDrives() const;
 
 private:
     friend DriveSolution SolveDrive(const CircuitSolution& solution, double drive, int samples);
     SampleState halfHigh_, halfLow_;
-    std::exception_ptr halvesFault_;
+    std::exception_ptr halfDrivesFault_;
 };
 DriveSolution SolveDrive(const CircuitSolution& solution, double drive, int samples);
 

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "design/largesignal.h"
 #include "design/summary.h"
@@ -73,7 +75,7 @@ void AddNote(StageDesign& d, const TubeLimits& limits) {
         const std::string suffix = j == 0 ? "" : "2";
         if (p.OverVmax) parts.push_back("Vpk" + suffix + " is above Vmax (" + FormatSignificant(limits.Vmax) + " V)");
         if (p.OverImax)
-            parts.push_back("Iq" + std::string(d.Circuit.Sections > 1 ? " per section" : "") + " is above Imax (" +
+            parts.push_back("Iq" + std::string(d.Settings.Sections > 1 ? " per section" : "") + " is above Imax (" +
                             FormatSignificant(limits.Imax * 1000.0) + " mA)");
         if (p.OverWp) parts.push_back("Pa" + suffix + " is above Wp (" + FormatSignificant(limits.Wp) + " W)");
     }
@@ -87,7 +89,7 @@ void AddNote(StageDesign& d, const TubeLimits& limits) {
 }
 
 void AddMarks(StageDesign& d) {
-    const int n = d.Circuit.Sections;
+    const int n = d.Settings.Sections;
     const bool two = d.Sections.size() > 1;
     for (std::size_t j = 0; j < d.Sections.size(); ++j) {
         StageMark m;
@@ -111,55 +113,118 @@ void AddMarks(StageDesign& d) {
     d.Marks.push_back(swing);
 }
 
-}  // namespace
-
-StageDesign DesignStage(const StageSettings& settings, double drive, const Tube& tube) {
+// The design; a fault of the tube's model leaves as ArithmeticError.
+StageDesign Design(const StageSettings& settings, double drive, const Tube& tube) {
     const Circuit& circuit = CircuitOf(settings);
     StageDesign d;
-    d.Circuit = settings;
+    d.Settings = settings;
     d.Drive = drive;
-    std::shared_ptr<const CircuitSolution> sol;
-    try {
-        sol = circuit.Solve(settings, tube);
-    } catch (const ArithmeticError& e) {
-        RaiseModelFault(e);
-    }
+    std::shared_ptr<const CircuitSolution> sol = circuit.Solve(settings, tube);
     d.Sections = sol->Points;
     d.Q = d.Sections.front();
     d.Small = sol->Small;
     d.Nodes = sol->Nodes;
     CheckDrive(drive);
-    try {
-        const int n = settings.Sections;
-        const double slope = sol->AcSlope / n;  // per section
-        d.AcLine.Slope = slope;
-        const double iq = d.Q.Iq / n;
-        d.AcLine.ZeroCurrent = {slope == 0 ? kNoLoad : d.Q.Vpk - iq / slope, 0.0};
-        d.AcLine.ZeroVoltage = {0.0, iq - slope * d.Q.Vpk};
-        const DriveSolution large = SolveDrive(*sol, drive, 1024);
-        d.Room = large.Room;
-        d.BeyondHeadroom = drive > d.Room.Peak;
-        const std::vector<SampleState>& period = large.Period;
-        d.Distortion = HarmonicsAt(*sol, drive, period, SmallDriveCap(d.Room.Peak), large.FirstRung);
-        const SampleState& high = period[256];
-        const SampleState& low = period[768];
-        d.SwingHigh = SectionPoint(*sol, drive, high);
-        d.SwingLow = SectionPoint(*sol, -drive, low);
-        if (d.BeyondHeadroom) {
-            const Clipping up = ClippingAt(*sol, drive, high), down = ClippingAt(*sol, -drive, low);
-            d.ClippedAtGrid = up.Grid || down.Grid;
-            d.ClippedAtCutoff = up.Cutoff || down.Cutoff;
-        }
-        const auto [halfHigh, halfLow] = large.Halves();
-        d.FivePoint = FivePointOf(period[0].Out, halfHigh.Out, halfLow.Out, high.Out, low.Out);
-    } catch (const ArithmeticError& e) {
-        RaiseModelFault(e);
+    const int n = settings.Sections;
+    const double slope = sol->AcSlope / n;  // per section
+    d.AcLine.Slope = slope;
+    const double iq = d.Q.Iq / n;
+    d.AcLine.ZeroCurrent = {slope == 0 ? kNoLoad : d.Q.Vpk - iq / slope, 0.0};
+    d.AcLine.ZeroVoltage = {0.0, iq - slope * d.Q.Vpk};
+    const DriveSolution large = SolveDrive(*sol, drive, 1024);
+    d.Room = large.Room;
+    d.BeyondHeadroom = drive > d.Room.Peak;
+    const std::vector<SampleState>& period = large.Period;
+    d.Distortion = HarmonicsAt(*sol, drive, period, SmallDriveCap(d.Room.Peak), large.FirstRung);
+    const SampleState& high = period[256];
+    const SampleState& low = period[768];
+    d.SwingHigh = SectionPoint(*sol, drive, high);
+    d.SwingLow = SectionPoint(*sol, -drive, low);
+    if (d.BeyondHeadroom) {
+        const Clipping up = ClippingAt(*sol, drive, high), down = ClippingAt(*sol, -drive, low);
+        d.ClippedAtGrid = up.Grid || down.Grid;
+        d.ClippedAtCutoff = up.Cutoff || down.Cutoff;
     }
+    const auto [halfHigh, halfLow] = large.HalfDrives();
+    d.FivePoint = FivePointOf(period[0].Out, halfHigh.Out, halfLow.Out, high.Out, low.Out);
     d.Solution = std::move(sol);
     AddFigures(d);
     AddMarks(d);
     AddNote(d, tube.Limits);
     return d;
+}
+
+// A number the user gives the designer, as its messages name it: the
+// window's B+, Ra and Rk, the circuit's own inputs and the drive.
+struct NumberInput {
+    const char* Name;  // "B+", "RL": the panel's field and (in capitals) the command's option
+    const char* Unit;
+    const char* Key;   // the circuit's input (CircuitUses), "" for the window's boxes and the drive
+    // The value given, none where the input is left at none or empty.
+    std::optional<double> (*Value)(const StageSettings&, double drive);
+    // Sets the input back to its default (the window's B+ 200 V, Ra 10 k, Rk 590 ohm).
+    void (*Reset)(StageSettings&, double& drive);
+};
+
+const NumberInput kNumberInputs[] = {
+    {"B+", "V", "", [](const StageSettings& s, double) { return std::optional(s.Bplus); },
+     [](StageSettings& s, double&) { s.Bplus = StageSettings{}.Bplus; }},
+    {"Ra", "ohm", "", [](const StageSettings& s, double) { return std::optional(s.Ra); },
+     [](StageSettings& s, double&) { s.Ra = StageSettings{}.Ra; }},
+    {"Rk", "ohm", "", [](const StageSettings& s, double) { return std::optional(s.Rk); },
+     [](StageSettings& s, double&) { s.Rk = StageSettings{}.Rk; }},
+    {"Rdc", "ohm", "choke", [](const StageSettings& s, double) { return s.Rdc; },
+     [](StageSettings& s, double&) { s.Rdc.reset(); }},
+    {"Vg", "V", "vg", [](const StageSettings& s, double) { return std::optional(s.Vg); },
+     [](StageSettings& s, double&) { s.Vg = StageSettings{}.Vg; }},
+    {"Rk2", "ohm", "rk2", [](const StageSettings& s, double) { return s.Rk2; },
+     [](StageSettings& s, double&) { s.Rk2.reset(); }},
+    {"Rm", "ohm", "rm", [](const StageSettings& s, double) { return std::optional(s.Rm); },
+     [](StageSettings& s, double&) { s.Rm = StageSettings{}.Rm; }},
+    {"RL", "ohm", "rl",
+     [](const StageSettings& s, double) { return s.RL == kNoLoad ? std::nullopt : std::optional(s.RL); },
+     [](StageSettings& s, double&) { s.RL = kNoLoad; }},
+    {"drive", "V", "", [](const StageSettings&, double drive) { return std::optional(drive); },
+     [](StageSettings&, double& drive) { drive = 1.0; }},
+};
+
+// The input the model's fault comes from: the first (in the panel's order)
+// whose default, the others kept, lets the stage be worked out, as
+// "RL 1e+308 ohm"; empty when no single one does.
+// Only a failing design asks, so the designs tried cost nothing otherwise.
+std::string FaultingInput(const StageSettings& settings, double drive, const Tube& tube) {
+    const Circuit& circuit = CircuitOf(settings);
+    for (const NumberInput& input : kNumberInputs) {
+        if (*input.Key != '\0' && !CircuitUses(circuit, input.Key)) continue;
+        if (std::string_view(input.Name) == "Ra" && !circuit.UsesRa) continue;
+        const std::optional<double> value = input.Value(settings, drive);
+        if (!value) continue;
+        StageSettings tried = settings;
+        double triedDrive = drive;
+        input.Reset(tried, triedDrive);
+        if (input.Value(tried, triedDrive) == value) continue;
+        try {
+            Design(tried, triedDrive, tube);
+        } catch (const ArithmeticError&) {
+            continue;
+        } catch (const StageError&) {
+            continue;  // another refusal: this input's default does not make the stage
+        }
+        return BiasText(input.Name, *value, input.Unit);
+    }
+    return {};
+}
+
+}  // namespace
+
+StageDesign DesignStage(const StageSettings& settings, double drive, const Tube& tube) {
+    try {
+        return Design(settings, drive, tube);
+    } catch (const ArithmeticError& e) {
+        const std::string input = FaultingInput(settings, drive, tube);
+        if (input.empty()) RaiseModelFault(e);
+        throw StageError("The tube model fails on this stage at " + input + ": " + e.what());
+    }
 }
 
 std::vector<Harmonics> DistortionSweep(const StageDesign& d, int points, int samples) {

@@ -125,7 +125,7 @@ struct NodeValue {
 };
 
 struct StageDesign {
-    StageSettings Circuit;
+    StageSettings Settings;  // the circuit's settings it was designed from
     double Drive = 0;  // input peak, V
     OperatingPoint Q;  // the input section's, as Sections[0]
     std::vector<OperatingPoint> Sections;  // every triode position, the input section first

@@ -5,7 +5,7 @@
 
 namespace platograph {
 
-std::vector<SummaryLine> StageSummaryLines(const StageDesign& d) { return d.Figures; }
+std::vector<StageFigure> StageSummaryLines(const StageDesign& d) { return d.Figures; }
 
 std::string FormatSignificant(double v, int digits) {
     if (!std::isfinite(v)) throw StageError("A figure of the stage is not a finite number");
@@ -17,7 +17,7 @@ std::string FormatSignificant(double v, int digits) {
 
 std::string FormatStageSummary(const StageDesign& design) {
     std::string out;
-    for (const SummaryLine& line : StageSummaryLines(design)) {
+    for (const StageFigure& line : StageSummaryLines(design)) {
         out += line.Name;
         out += ' ';
         out += FormatSignificant(line.Value);

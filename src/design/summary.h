@@ -10,12 +10,10 @@
 
 namespace platograph {
 
-using SummaryLine = StageFigure;
-
 // Iq mA, Vp V, Vk V, Vpk V, Vgk V, Pa W, mu -, gm mA/V, rp ohm, gain -,
 // gain_db dB, zout ohm, headroom Vpk, swing Vpk, hd2 % ... hd5 %, thd %;
 // for two positions then Vp2 V, Vk2 V, Vpk2 V, Vgk2 V, Pa2 W. (The design's Figures.)
-std::vector<SummaryLine> StageSummaryLines(const StageDesign& design);
+std::vector<StageFigure> StageSummaryLines(const StageDesign& design);
 
 // v with `digits` significant digits in the shortest of plain and exponent
 // notation (as printf's %g), '.' decimal, -0 written as 0. Raises StageError

@@ -1,9 +1,11 @@
 // The program's pool of worker threads, made at first use and kept until the
 // program ends. Run(count, task) calls task(i) for every i below count, on the
 // pool's workers and on the calling thread, and returns when all have run;
-// what the tasks write is then visible to the caller. A task never draws or
-// decides order: callers compute into slots by index and use the results in
-// their own order afterwards, so a result does not depend on the thread count.
+// what the tasks write is then visible to the caller. The indices are handed
+// out in increasing order (see Run), so a task may wait for a task of lower
+// index of its job. A task never draws; callers compute into slots by index
+// and use the results in their own order afterwards, so a result does not
+// depend on the thread count.
 // Between jobs the workers sleep; while jobs come in a burst (a redraw after
 // a redraw) they wait spinning for a short while instead, since waking a
 // sleeping thread can cost more than a small job. Pure C++ (std::thread): the
@@ -43,11 +45,21 @@ public:
     // (tests and benchmarks compare thread counts with it).
     void SetThreads(int threads);
 
-    // task(i) for i = 0 .. count - 1, in any order and on any of the threads;
-    // returns when every call has returned. A call from inside a task, or while
-    // another thread's job holds the pool, runs on the calling thread in index
-    // order. An exception leaving a task is rethrown here (the lowest index's)
-    // after all calls have ended.
+    // task(i) for i = 0 .. count - 1 on any of the threads; returns when
+    // every call has returned. A call from inside a task, or while another
+    // thread's job holds the pool, runs on the calling thread in index order.
+    // An exception leaving a task is rethrown here (the lowest index's) after
+    // all calls have ended.
+    //
+    // Order (every way of running a job: Run, RunSized, RunSizedAlongside):
+    // the indices are handed out in increasing order, each to a thread that
+    // runs its task to the end before it takes another, and a job run on one
+    // thread runs them in index order. So a task may wait for a task of lower
+    // index of the same job to end: that one has been taken by a thread that
+    // does not wait for the waiting task. Never for one of higher index: it
+    // may wait for a thread to take it, and on one thread it comes later.
+    // Calls of different indices may run at the same time, and a task of
+    // lower index may end after one of higher index (test: TasksMayWaitForLowerIndices).
     template <class Task>
     void Run(std::size_t count, Task&& task) {
         RunErased(count, Call<Task>, Context(task));

@@ -15,6 +15,7 @@
 #include "design/inputs.h"
 #include "design/stage.h"
 #include "design/summary.h"
+#include "model/tube.h"
 #include "settings.h"
 
 namespace platograph {
@@ -222,6 +223,15 @@ TEST_P(CircuitTest, SmallDrivesFollowTheHarmonicsOrders) {
         EXPECT_LT(d.Distortion.Hd[2], d.Distortion.Hd[1]);
         EXPECT_LT(d.Distortion.Hd[3], d.Distortion.Hd[2]);
     }
+    // Drives so small that the harmonics' amplitudes (HD2 at 1e-200 V about
+    // 1e-201 V) or the squares of their fractions leave the doubles: HD2
+    // still falls with the drive, and THD is HD2's.
+    for (double drive : {1e-100, 1e-200, 1e-300}) {
+        const StageDesign d = DesignStage(s, drive);
+        EXPECT_NEAR(d.Distortion.Hd[0] / drive, hd2, 0.01 * hd2) << Name(s) << " at " << drive;
+        EXPECT_NEAR(d.Distortion.Thd / drive, hd2, 0.01 * hd2) << Name(s) << " at " << drive;
+        EXPECT_NEAR(d.Distortion.OutputPeak / drive, gain, 1e-6 * gain) << Name(s) << " at " << drive;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Circuits, CircuitTest, ::testing::ValuesIn(Cases()));
@@ -250,7 +260,7 @@ TEST(Circuits, NoteSaysHowTheOutputClips) {
 
 TEST(Circuits, FiguresInTheSummarysOrder) {
     std::vector<std::string> names;
-    for (const SummaryLine& line : StageSummaryLines(DesignStage(Stack("srpp", 590), 1.0))) names.push_back(line.Name);
+    for (const StageFigure& line : StageSummaryLines(DesignStage(Stack("srpp", 590), 1.0))) names.push_back(line.Name);
     const std::vector<std::string> expected{"Iq",       "Vp",    "Vk",  "Vpk", "Vgk", "Pa",  "mu",   "gm",
                                             "rp",       "gain",  "gain_db", "zout", "headroom", "swing", "hd2",
                                             "hd3",      "hd4",   "hd5", "thd", "Vp2", "Vk2", "Vpk2", "Vgk2", "Pa2"};
@@ -357,10 +367,125 @@ TEST(Circuits, ExtremeStagesStayFinite) {
             } catch (const StageError& e) {
                 continue;
             }
-            for (const SummaryLine& line : StageSummaryLines(d))
+            for (const StageFigure& line : StageSummaryLines(d))
                 EXPECT_TRUE(std::isfinite(line.Value)) << line.Name << " " << Name(s) << " B+ " << s.Bplus;
             EXPECT_LT(d.Distortion.Thd, 1.0) << Name(s) << " B+ " << s.Bplus << " Rk " << s.Rk << " at " << drive;
             for (const Harmonics& h : DistortionSweep(d, 8, 64)) EXPECT_TRUE(std::isfinite(h.Thd)) << h.Drive;
+        }
+    }
+}
+
+// A fault of the model names the input whose default would clear it, as the
+// panel's field and the command's option call it; with two such inputs at
+// once no single one clears it, and the message names none.
+TEST(Circuits, ModelFaultNamesTheInput) {
+    const auto with = [](StageSettings s, double bplus, double rl) {
+        s.Bplus = bplus;
+        s.RL = rl;
+        return s;
+    };
+    StageSettings follower = Make("cathode-follower");
+    follower.Vg = 100;
+    follower.Rk = 10000;
+    const struct {
+        StageSettings Stage;
+        const char* Message;
+    } cases[] = {
+        {with(Make("common-cathode"), 200, 1e308), "at RL 1e+308 ohm"},
+        {with(Make("common-cathode", 2), 200, 1e308), "at RL 1e+308 ohm"},
+        {with(Choke(100, kNoLoad), 200, 1e308), "at RL 1e+308 ohm"},
+        {with(follower, 200, 1e308), "at RL 1e+308 ohm"},
+        {with(Make("common-cathode"), 1e300, kNoLoad), "at B+ 1e+300 V"},
+        {with(follower, 1e300, kNoLoad), "at B+ 1e+300 V"},
+        {with(Make("srpp"), 1e300, kNoLoad), "at B+ 1e+300 V"},
+        {with(Make("mu-follower"), 1e300, kNoLoad), "at B+ 1e+300 V"},
+        {with(Make("common-cathode"), 1e300, 1e308), ""},
+    };
+    for (const auto& c : cases) {
+        std::string message = "no error";
+        try {
+            DesignStage(c.Stage, 1.0);
+        } catch (const StageError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, std::string("The tube model fails on this stage") + (*c.Message ? " " : "") + c.Message +
+                               ": Floating point overflow")
+            << Name(c.Stage);
+    }
+}
+
+// ------------------------------------------------- where the model resolves
+
+// The tube whose every constant sits on one of its bounds, low or high by
+// the bits of `corner` (bit 6 MuExponent ... bit 0 LawExponent, as the
+// constants' table lists them).
+Tube CornerTube(int corner) {
+    TubeModel model;
+    for (std::size_t k = 0; k < kTubeConstants.size(); ++k) {
+        const TubeConstant& c = kTubeConstants[k];
+        model.*c.Member = (corner >> (kTubeConstants.size() - 1 - k)) & 1 ? c.Upper : c.Lower;
+    }
+    return WithModel(model);
+}
+
+std::string DesignMessage(const StageSettings& s, const Tube& tube) {
+    try {
+        DesignStage(s, 1.0, tube);
+    } catch (const StageError& e) {
+        return e.what();
+    }
+    return "figures";
+}
+
+// Where the model carries a few nanoamperes, or a current that falls as the
+// grid rises, the designer says so instead of giving figures (once thd
+// 457 %, mu -441, gain +3.6e-4 at Iq 33 nA).
+TEST(Circuits, SaysWhereTheModelDoesNotResolve) {
+    const struct {
+        StageSettings Stage;
+        Tube Triode;
+        const char* Message;
+    } cases[] = {
+        {Make("common-cathode"), CornerTube(20),
+         "The tube's model does not resolve this stage: Iq 3.26364e-05 mA is below 5e-05 mA, a millionth of Imax"},
+        {Make("common-cathode", 2), CornerTube(20),
+         "The tube's model does not resolve this stage: Iq 3.2637e-05 mA per section is below 5e-05 mA, a "
+         "millionth of Imax"},
+        {Make("common-cathode"), CornerTube(12),
+         "The tube's model does not resolve this stage: its current falls as the grid rises (mu -78.1505)"},
+        {[] {
+             StageSettings s = Settings("common-cathode", 1000, 100, 0, 1e-3);
+             return s;
+         }(),
+         Typical6H30(), "The tube's model does not resolve this stage: its current falls as the grid rises (mu -33.2913)"},
+        {Make("srpp"), CornerTube(20),
+         "The tube's model does not resolve this stage: Iq 2.30772e-05 mA is below 5e-05 mA, a millionth of Imax"},
+        {Make("common-cathode"), CornerTube(108), "figures"},
+        {Make("common-cathode"), Typical6H30(), "figures"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DesignMessage(c.Stage, c.Triode), c.Message) << Name(c.Stage);
+}
+
+// Every corner tube in every circuit either gives figures of a triode (mu
+// above 0, every section carrying at least a millionth of Imax, all finite)
+// or a message.
+TEST(Circuits, CornerTubesGiveATriodesFiguresOrAMessage) {
+    for (int corner = 0; corner < 128; ++corner) {
+        const Tube tube = CornerTube(corner);
+        for (const char* topology : {"common-cathode", "cathode-follower", "srpp", "mu-follower"}) {
+            StageSettings s = Make(topology);
+            if (s.Topology == "cathode-follower") s.Vg = 100;
+            StageDesign d;
+            try {
+                d = DesignStage(s, 1.0, tube);
+            } catch (const StageError&) {
+                continue;
+            }
+            EXPECT_GT(d.Small.Mu, 0) << "corner " << corner << " " << topology;
+            for (const OperatingPoint& q : d.Sections)
+                EXPECT_GE(q.Iq / s.Sections, 1e-6 * tube.Limits.Imax) << "corner " << corner << " " << topology;
+            for (const StageFigure& line : StageSummaryLines(d))
+                EXPECT_TRUE(std::isfinite(line.Value)) << line.Name << " corner " << corner << " " << topology;
         }
     }
 }

@@ -20,12 +20,12 @@ namespace {
 
 const TubeModel kModel{};
 
-StageCircuit Circuit(double bplus, double ra, double rk, double rl = kNoLoad, bool bypassed = true) {
+StageSettings Circuit(double bplus, double ra, double rk, double rl = kNoLoad, bool bypassed = true) {
     return Settings("common-cathode", bplus, ra, rk, rl, bypassed);
 }
 
 // The operating point of a circuit.
-OperatingPoint SolveOperatingPoint(const StageCircuit& c) { return DesignStage(c, 1.0).Q; }
+OperatingPoint SolveOperatingPoint(const StageSettings& c) { return DesignStage(c, 1.0).Q; }
 
 // The output (less its value at Q) and the input position at input v.
 double Out(const StageDesign& d, double v) { return d.Solution->At(v).Out; }
@@ -42,12 +42,12 @@ double Step(double x, int ulps) {
 
 // ------------------------------------------------------------ operating point
 
-class OperatingPointTest : public ::testing::TestWithParam<StageCircuit> {};
+class OperatingPointTest : public ::testing::TestWithParam<StageSettings> {};
 
 // The root lies within four units in the last place: the residual of the
 // equation changes sign across that interval.
 TEST_P(OperatingPointTest, SolvesItsEquationToFullPrecision) {
-    const StageCircuit c = GetParam();
+    const StageSettings c = GetParam();
     const OperatingPoint q = SolveOperatingPoint(c);
     const auto f = [&](double i) { return i - PlateCurrent(-i * c.Rk, c.Bplus - i * (c.Ra + c.Rk), kModel); };
     EXPECT_LT(f(Step(q.Iq, -4)), 0.0) << q.Iq;
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, OperatingPointTest,
                                            Circuit(200, 1, 1000), Circuit(450, 2000, 220)));
 
 struct LimitCase {
-    StageCircuit Circuit;
+    StageSettings Circuit;
     bool Vmax, Imax, Wp;
 };
 
@@ -106,7 +106,7 @@ TEST(Gain, ExpectedFormulaCases) {
     // cathode capacitor and a 100 k load: the figures of the formula by hand.
     for (bool bypassed : {true, false})
         for (double rl : {kNoLoad, 100000.0}) {
-            const StageCircuit c = Circuit(200, 10000, 590, rl, bypassed);
+            const StageSettings c = Circuit(200, 10000, 590, rl, bypassed);
             const SmallSignal s = DesignStage(c, 1.0).Small;
             const double rac = rl == kNoLoad ? 10000.0 : 10000.0 * rl / (10000.0 + rl);
             const double rku = bypassed ? 0.0 : 590.0;
@@ -120,7 +120,7 @@ TEST(Gain, ExpectedFormulaCases) {
 // ------------------------------------------------------------------ headroom
 
 struct HeadroomCase {
-    StageCircuit Circuit;
+    StageSettings Circuit;
     bool GridLimited;
 };
 
@@ -169,7 +169,7 @@ TEST(Headroom, ZeroWithoutCathodeResistor) {
     EXPECT_TRUE(d.BeyondHeadroom);
     EXPECT_TRUE(DistortionSweep(d).empty());
     EXPECT_TRUE(d.ClippedAtGrid);
-    for (const SummaryLine& line : StageSummaryLines(d)) EXPECT_TRUE(std::isfinite(line.Value)) << line.Name;
+    for (const StageFigure& line : StageSummaryLines(d)) EXPECT_TRUE(std::isfinite(line.Value)) << line.Name;
 }
 
 // ---------------------------------------------------------------- distortion
@@ -187,7 +187,7 @@ TEST(Distortion, LinearTubeGivesNone) {
     linear.DiodeRatio = 1e15;
     for (bool bypassed : {true, false})
         for (double rl : {kNoLoad, 100000.0}) {
-            const StageCircuit c = Circuit(200, 10000, 590, rl, bypassed);
+            const StageSettings c = Circuit(200, 10000, 590, rl, bypassed);
             const StageDesign d = DesignStage(c, 2.0, WithModel(linear));
             const double rp = 1 / linear.CurrentScale, rac = d.Small.Rac, rku = bypassed ? 0 : 590;
             EXPECT_NEAR(d.Small.Mu, 12, 1e-9);
@@ -233,7 +233,7 @@ TEST(Distortion, FivePointAgreesWithTransform) {
 // summary, on drives from 10 mV to the headroom evenly spaced on a log axis.
 TEST(Distortion, SweepMatchesSummaryAndSpansTheHeadroom) {
     for (bool bypassed : {true, false}) {
-        const StageCircuit c = Circuit(200, 10000, 590, kNoLoad, bypassed);
+        const StageSettings c = Circuit(200, 10000, 590, kNoLoad, bypassed);
         const StageDesign d = DesignStage(c, 1.0);
         const std::vector<Harmonics> sweep = DistortionSweep(d, 40, 256);
         ASSERT_EQ(sweep.size(), 40u);
@@ -253,7 +253,7 @@ TEST(Distortion, SweepMatchesSummaryAndSpansTheHeadroom) {
 // ----------------------------------------------------------------- bad input
 
 struct BadCase {
-    StageCircuit Circuit;
+    StageSettings Circuit;
     double Drive;
     const char* Message;
 };
@@ -289,26 +289,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{Circuit(200, 10000, 590), -1, "The drive must be a number above 0 V"},
         BadCase{Circuit(200, 10000, 590), kNaN, "The drive must be a number above 0 V"},
         BadCase{Circuit(200, 10000, 590), INFINITY, "The drive must be a number above 0 V"},
-        BadCase{Circuit(1e300, 10000, 590), 1, "The tube model fails on this stage: Floating point overflow"}));
+        BadCase{Circuit(1e300, 10000, 590), 1, "The tube model fails on this stage at B+ 1e+300 V: Floating point overflow"},
+        BadCase{Circuit(200, 10000, 590, 1e308), 1, "The tube model fails on this stage at RL 1e+308 ohm: Floating point overflow"}));
 
 // Valid stages far from the usual ones (a millivolt supply, a plate near
 // 1000 V where the model's gm turns negative, megohm resistors, no cathode
 // resistor): every figure is a finite number. Driven 100 V past the
-// headroom, a stage either still gives finite figures or says why not.
+// headroom, a stage either still gives finite figures or says why not; the
+// plate near 1000 V and the 15 nA of the millivolt supply say that the
+// model does not resolve them.
 TEST(BadInput, ExtremeStagesStayFinite) {
-    const StageCircuit stages[] = {Circuit(0.001, 10000, 590), Circuit(1000, 100, 0, 1e-3),
+    const StageSettings stages[] = {Circuit(0.001, 10000, 590), Circuit(1000, 100, 0, 1e-3),
                                    Circuit(200, 1e9, 1e6, kNoLoad, false), Circuit(200, 10000, 0, kNoLoad, false)};
-    for (const StageCircuit& c : stages)
+    for (const StageSettings& c : stages)
         for (double drive : {1e-6, 1.0, 100.0}) {
             StageDesign d;
             try {
                 d = DesignStage(c, drive);
             } catch (const StageError& e) {
+                if (c.Bplus == 1000) {
+                    EXPECT_STREQ(e.what(), "The tube's model does not resolve this stage: its current falls as the "
+                                           "grid rises (mu -33.2913)");
+                    continue;
+                }
+                if (c.Bplus == 0.001) {
+                    EXPECT_STREQ(e.what(), "The tube's model does not resolve this stage: Iq 1.47617e-05 mA is below "
+                                           "5e-05 mA, a millionth of Imax");
+                    continue;
+                }
                 EXPECT_EQ(drive, 100.0) << e.what();
                 EXPECT_STREQ(e.what(), "No signal reaches the output at this drive");
                 continue;
             }
-            for (const SummaryLine& line : StageSummaryLines(d))
+            for (const StageFigure& line : StageSummaryLines(d))
                 EXPECT_TRUE(std::isfinite(line.Value)) << line.Name << " B+ " << c.Bplus << " drive " << drive;
             for (const Harmonics& h : DistortionSweep(d))
                 EXPECT_TRUE(std::isfinite(h.Thd)) << h.Drive;

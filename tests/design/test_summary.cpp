@@ -58,7 +58,7 @@ const char* const kWorkedExample =
     "thd 0.558711 %\n";
 
 TEST(Summary, WorkedExampleAtTheWindowDefaults) {
-    EXPECT_EQ(FormatStageSummary(DesignStage(StageCircuit{}, 1.0)), kWorkedExample);
+    EXPECT_EQ(FormatStageSummary(DesignStage(StageSettings{}, 1.0)), kWorkedExample);
 }
 
 }  // namespace

@@ -653,7 +653,7 @@ TEST_F(PictureTest, StageMarksOnlyWhenGivenAndOnTheSolvedQ) {
     QImage plain, marked;
     ASSERT_TRUE(plain.loadFromData(PicturePng(settings, 1), "PNG"));
     EXPECT_EQ(fuchsia(plain), 0);
-    const StageDesign stage = DesignStage(StageCircuit{}, 1.0);
+    const StageDesign stage = DesignStage(StageSettings{}, 1.0);
     settings.items = {std::make_shared<const StageItem>(stage)};
     ASSERT_TRUE(marked.loadFromData(PicturePng(settings, 1), "PNG"));
     EXPECT_GT(fuchsia(marked), 10);

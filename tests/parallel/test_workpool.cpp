@@ -1,11 +1,15 @@
 // The work pool runs every index once, on as many threads as it is given,
-// hands back the lowest index's exception, and runs a job started inside a
-// task on that task's thread; jobs in a burst meet spinning workers, and
+// hands back the lowest index's exception, runs a job started inside a task
+// on that task's thread, and hands indices out in increasing order (a task
+// may wait for one of lower index); jobs in a burst meet spinning workers, and
 // the slot a job lives in is handed from job to job safely.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -178,6 +182,147 @@ TEST(WorkPool, OtherWorkBesideAJob) {
     std::string order;
     pool.RunSizedAlongside(3, 0, [&](std::size_t i) { order += std::to_string(i); }, [&] { order += "m"; });
     EXPECT_EQ(order, "012m");
+}
+
+// A chain of tasks, each waiting for the one of the index below it to end,
+// as a task may (WorkPool::Run's order). Were a higher index handed out
+// before a lower one, its thread could wait for a task no thread is free to
+// take: the test's own watchdog then ends the waits once no task of any
+// chain has ended for kStall, and the chain reports that it stalled, so that
+// a broken order fails the test instead of hanging it.
+class Chain {
+public:
+    static constexpr std::chrono::seconds kStall{30};
+
+    // holdFirst: task 0 waits until a task of higher index has begun too (on
+    // a job with threads to spare), so that the chain runs on several threads.
+    explicit Chain(std::size_t length, bool holdFirst = false) : done_(length), holdFirst_(holdFirst) {}
+
+    void Task(std::size_t i) {
+        {
+            std::lock_guard lock(mutex_);
+            taken_[std::this_thread::get_id()].push_back(i);
+        }
+        begun_.fetch_add(1);
+        if (i == 0 && holdFirst_) {
+            while (begun_.load() < 2 && !abandoned.load()) std::this_thread::yield();
+        }
+        if (i > 0) {
+            while (!done_[i - 1].load(std::memory_order_acquire)) {
+                if (abandoned.load()) {
+                    stalled_.store(true);
+                    break;
+                }
+                std::this_thread::yield();
+            }
+        }
+        done_[i].store(true, std::memory_order_release);
+        ended.fetch_add(1);
+    }
+
+    // Every task ran, none stalled, and each thread took its tasks in
+    // increasing index order.
+    void Check(const std::string& what) const {
+        EXPECT_FALSE(stalled_.load()) << what << ": a task waited for one of lower index that no thread took";
+        for (const auto& d : done_) ASSERT_TRUE(d.load()) << what;
+        for (const auto& [thread, indices] : taken_)
+            for (std::size_t k = 1; k < indices.size(); ++k) ASSERT_LT(indices[k - 1], indices[k]) << what;
+    }
+    std::size_t Threads() const { return taken_.size(); }
+
+    static inline std::atomic<long> ended{0};
+    static inline std::atomic<bool> abandoned{false};
+
+private:
+    std::vector<std::atomic<bool>> done_;
+    bool holdFirst_;
+    std::atomic<int> begun_{0};
+    std::atomic<bool> stalled_{false};
+    std::mutex mutex_;
+    std::map<std::thread::id, std::vector<std::size_t>> taken_;
+};
+
+// Sets Chain::abandoned when no chain task ends for Chain::kStall.
+class StallWatch {
+public:
+    StallWatch() {
+        Chain::abandoned.store(false);
+        thread_ = std::thread([this] {
+            long seen = Chain::ended.load();
+            auto last = std::chrono::steady_clock::now();
+            while (!stop_.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const long now = Chain::ended.load();
+                if (now != seen) {
+                    seen = now;
+                    last = std::chrono::steady_clock::now();
+                } else if (std::chrono::steady_clock::now() - last > Chain::kStall) {
+                    Chain::abandoned.store(true);
+                }
+            }
+        });
+    }
+    ~StallWatch() {
+        stop_.store(true);
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The pool hands a job's indices out in increasing order, each to a thread
+// that runs it to its end before it takes another: a task may wait for any
+// task of lower index. Checked with chains on every way a job runs: on the
+// workers, inline as a small job, beside other work, and from inside a task.
+TEST(WorkPool, TasksMayWaitForLowerIndices) {
+    StallWatch watch;
+    for (int threads : {1, 2, 3, 8}) {
+        WorkPool pool(threads);
+        pool.SetMinParallelPowers(0);
+        std::size_t mostThreads = 0;
+        for (int round = 0; round < 100; ++round) {
+            const std::string what = std::to_string(threads) + " threads, round " + std::to_string(round);
+            {
+                Chain chain(3 * static_cast<std::size_t>(threads) + 5, threads > 1);
+                pool.Run(3 * static_cast<std::size_t>(threads) + 5, [&](std::size_t i) { chain.Task(i); });
+                chain.Check("Run, " + what);
+                mostThreads = std::max(mostThreads, chain.Threads());
+            }
+            {
+                Chain chain(16);
+                pool.SetMinParallelPowers(1e300);  // a small job: on the caller
+                pool.RunSized(16, 1, [&](std::size_t i) { chain.Task(i); });
+                pool.SetMinParallelPowers(0);
+                chain.Check("RunSized inline, " + what);
+                EXPECT_EQ(chain.Threads(), 1u);
+            }
+            {
+                Chain chain(24), beside(8);
+                pool.RunSizedAlongside(
+                    24, 1, [&](std::size_t i) { chain.Task(i); },
+                    [&] { pool.Run(8, [&](std::size_t i) { beside.Task(i); }); });
+                chain.Check("RunSizedAlongside, " + what);
+                beside.Check("a job beside a job, " + what);
+            }
+            {
+                std::vector<std::unique_ptr<Chain>> inner(6);
+                for (auto& c : inner) c = std::make_unique<Chain>(5);
+                Chain outer(6);
+                pool.Run(6, [&](std::size_t i) {
+                    pool.Run(5, [&](std::size_t j) { inner[i]->Task(j); });
+                    outer.Task(i);
+                });
+                outer.Check("an outer job, " + what);
+                for (const auto& c : inner) c->Check("a job inside a task, " + what);
+            }
+        }
+        // The chains did run on several threads.
+        if (threads > 1) {
+            EXPECT_GT(mostThreads, 1u) << threads;
+        }
+    }
 }
 
 TEST(WorkPool, ThreadCountFromTheEnvironment) {

@@ -24,7 +24,7 @@ struct Drawn {
     StageDesign design;
 };
 
-void Draw(Drawn& d, const char* endV, const StageCircuit& circuit, double drive) {
+void Draw(Drawn& d, const char* endV, const StageSettings& circuit, double drive) {
     testing::FakeEntryBoxes boxes;
     boxes.Set(Entry::EndV, endV);
     boxes.Set(Entry::Ra, std::to_string(circuit.Ra));
@@ -32,7 +32,7 @@ void Draw(Drawn& d, const char* endV, const StageCircuit& circuit, double drive)
     boxes.Set(Entry::Rk, std::to_string(circuit.Rk));
     d.plot.emplace(boxes, Overlays{true, true, true, true, true});
     const PlotState& state = d.plot->state;
-    StageCircuit solved = circuit;
+    StageSettings solved = circuit;
     solved.Ra = state.Ra;
     solved.Bplus = state.Bplus;
     solved.Rk = state.Rk;
@@ -42,7 +42,7 @@ void Draw(Drawn& d, const char* endV, const StageCircuit& circuit, double drive)
 
 struct OnPlotCase {
     const char* name;
-    StageCircuit circuit;
+    StageSettings circuit;
     double drive;  // V peak
 };
 
@@ -105,7 +105,7 @@ TEST(StageItem, MarksOffThePlotAreClippedQuietly) {
     const struct {
         const char* name;
         const char* endV;
-        StageCircuit circuit;
+        StageSettings circuit;
         bool qShows;
     } cases[] = {
         {"q_right_of_the_plot", "50", {200, 10000, 590, kNoLoad, true}, false},

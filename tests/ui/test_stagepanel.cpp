@@ -103,7 +103,7 @@ TEST_F(StagePanelTest, OpensWithCtrlDAndFromThePlotsMenu) {
 TEST_F(StagePanelTest, WorkedExampleAtTheDefaultsAndQOnThePlot) {
     StagePanel* panel = Open();
     ASSERT_TRUE(panel->Design().has_value());
-    const StageDesign expected = DesignStage(StageCircuit{}, 1.0);
+    const StageDesign expected = DesignStage(StageSettings{}, 1.0);
     EXPECT_EQ(panel->SummaryText().toStdString(), FormatStageSummary(expected));
     EXPECT_EQ(Figure("Iq"), "9.575 mA");
     EXPECT_EQ(Figure("gain"), "-12.44");
@@ -128,7 +128,7 @@ TEST_F(StagePanelTest, FollowsBplusRaAndRkAsTheyAreTyped) {
         const char* box;
         const char* text;
     } steps[] = {{"CmbBxBplus", "250"}, {"CmbBxRa", "4700"}, {"CmbBxRk", "1000"}, {"CmbBxRk", "0"}};
-    StageCircuit circuit;
+    StageSettings circuit;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.box);
         QLineEdit* edit = Box(step.box)->lineEdit();
@@ -182,7 +182,7 @@ TEST_F(StagePanelTest, ItsOwnInputsChangeTheStage) {
     PanelChild<QLineEdit>("Stage_rl")->setText("100k");
     PanelChild<QCheckBox>("Stage_unbypassed")->setChecked(false);
     PanelChild<QLineEdit>("Stage_drive")->setText("3");
-    StageCircuit circuit;
+    StageSettings circuit;
     circuit.RL = 100000;
     circuit.Bypassed = false;
     ASSERT_TRUE(panel->Design().has_value());
@@ -281,7 +281,7 @@ TEST_F(StagePanelTest, ItsAcceleratorsAreItsOwn) {
     // A button's accelerator clicks it with a short animation.
     auto* bypassed = PanelChild<QCheckBox>("Stage_unbypassed");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bypassed->isChecked(); }, 5000));
-    EXPECT_FALSE(panel->Design()->Circuit.Bypassed);
+    EXPECT_FALSE(panel->Design()->Settings.Bypassed);
     // Ctrl+D from the panel closes it, and brings no second one.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_FALSE(panel->isVisible());
@@ -300,7 +300,7 @@ TEST_F(StagePanelTest, CtrlCCopiesTheSummary) {
         auto* widget = PanelChild<QWidget>(focus);
         widget->setFocus();
         QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), FormatStageSummary(DesignStage(StageCircuit{}, 1.0)));
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), FormatStageSummary(DesignStage(StageSettings{}, 1.0)));
     }
     // Text selected in a box: Ctrl+C copies that, as anywhere.
     auto* drive = PanelChild<QLineEdit>("Stage_drive");
@@ -483,11 +483,11 @@ TEST_F(StagePanelTest, TheSelectorShowsTheFieldsTheCircuitReads) {
     EXPECT_TRUE(panel->Field("choke")->isVisibleTo(panel));
     static_cast<QLineEdit*>(panel->Field("choke"))->setText("250");
     ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
-    EXPECT_EQ(panel->Design()->Circuit.Rdc, 250.0);
+    EXPECT_EQ(panel->Design()->Settings.Rdc, 250.0);
     EXPECT_EQ(PanelChild<SchematicView>("StageSchematic")->Values().count("Rdc"), 1);
     EXPECT_EQ(PanelChild<SchematicView>("StageSchematic")->Values().count("Ra"), 0);
     loadType->setCurrentIndex(0);
-    EXPECT_FALSE(panel->Design()->Circuit.Rdc.has_value());
+    EXPECT_FALSE(panel->Design()->Settings.Rdc.has_value());
     EXPECT_TRUE(errors.isEmpty());
 }
 
