@@ -44,7 +44,7 @@ CASES=(
   "--stage --topology srpp --bplus 300 --rl 47k --drive 2"
   "--stage --topology mu-follower --bplus 300 --rm 10000 --rl 100k"
   "--stage --topology mu-follower --sections 2 --rk2 1000 --bplus 300"
-  "--end-v abc"
+  "--end-v abc -o x.bmp"
   "--ra 1e400 -o x.bmp"
   "--stage --drive -1"
   "--measured $fix/B1.utd --measured $fix/B2.dat --plot measured.png --svg measured.svg -o measured.bmp"

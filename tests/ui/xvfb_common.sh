@@ -36,7 +36,10 @@ wait_for_caption() {
 # server of another check having just left it. Drawn from a wide range, the
 # numbers of checks running together stay apart. A number in use makes Xvfb
 # exit at once, and another is drawn. Xvfb writes the number to -displayfd
-# once it accepts connections.
+# once it accepts connections. -noreset keeps the server as it is when its
+# last client leaves: by default it resets then, and a program that connects
+# during the reset (a check's xwininfo having just left) is refused ("could
+# not connect to display", seen again with the random numbers).
 # Usage: on_xvfb WIDTHxHEIGHTxDEPTH command [args...]
 on_xvfb() {
   local screen=$1; shift
@@ -45,7 +48,7 @@ on_xvfb() {
   for attempt in $(seq 20); do
     number=$((1000 + RANDOM))
     : >"$dir/display"
-    Xvfb ":$number" -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$dir/display" 2>"$dir/xvfb.log" &
+    Xvfb ":$number" -displayfd 3 -nolisten tcp -noreset -screen 0 "$screen" 3>"$dir/display" 2>"$dir/xvfb.log" &
     xpid=$!
     for _ in $(seq 600); do
       display=$(grep -xm1 '[0-9][0-9]*' "$dir/display" 2>/dev/null || true)
