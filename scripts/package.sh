@@ -33,8 +33,9 @@ finish() {
   if [ "$failed" -eq 0 ]; then exit 0; else exit 1; fi
 }
 
-# A tree of its own: the programs and their data only, no tests, no
-# benchmarks, and neither GoogleTest nor Google Benchmark looked for.
+# A configured tree is built with its own settings. Otherwise a tree of its
+# own: the programs and their data only, no tests, no benchmarks, and neither
+# GoogleTest nor Google Benchmark looked for.
 if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
   configured=true
   what="build of $BUILD_DIR as configured"

@@ -18,6 +18,7 @@
 namespace {
 
 using platograph::testing::RenderProgram;
+using platograph::testing::ProcessOptions;
 using platograph::testing::ProcessResult;
 using platograph::testing::RunProcess;
 
@@ -37,7 +38,7 @@ protected:
         // No display at all: the program must not need one.
         const ProcessResult done = RunProcess(
             RenderProgram(), args,
-            {.workingDirectory = dir.path(), .unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}});
+            ProcessOptions().In(dir.path()).Unset({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}));
         EXPECT_TRUE(done.started);
         return {done.exitCode, done.Out(), done.Err()};
     }

@@ -25,6 +25,7 @@
 namespace {
 
 using platograph::testing::RenderProgram;
+using platograph::testing::ProcessOptions;
 using platograph::testing::ProcessResult;
 using platograph::testing::RunProcess;
 
@@ -299,7 +300,7 @@ TEST_P(RenderFaultTest, FailsWithItsMessageAndLeavesEveryFileAsItWas) {
     const QString script = "trap '' XFSZ; " + c.shell + " exec \"$0\" \"$@\" " + c.redirect;
     const ProcessResult process =
         RunProcess("bash", QStringList{"-c", script, RenderProgram()} + c.args,
-                   {.workingDirectory = dir.path(), .unset = {"DISPLAY", "WAYLAND_DISPLAY"}});
+                   ProcessOptions().In(dir.path()).Unset({"DISPLAY", "WAYLAND_DISPLAY"}));
     ASSERT_TRUE(process.started);
     ASSERT_NE(process.exitCode, -1) << "killed by a signal";
     const QString err = process.Err().trimmed();
@@ -331,7 +332,7 @@ TEST(RenderEnvironmentTest, PicturesAreTheSameWhateverQtsScaleAndDpiVariablesSay
     auto run = [&](const QString& tag, const QStringList& variables) {
         const ProcessResult process =
             RunProcess(RenderProgram(), {"--end-v", "250", "-o", tag + ".bmp", "--plot", tag + ".png"},
-                       {.workingDirectory = dir.path(), .set = variables});
+                       ProcessOptions().In(dir.path()).Set(variables));
         EXPECT_EQ(process.exitCode, 0) << tag.toStdString() << process.err.toStdString();
         QFile bmp(dir.filePath(tag + ".bmp")), png(dir.filePath(tag + ".png"));
         EXPECT_TRUE(bmp.open(QIODevice::ReadOnly) && png.open(QIODevice::ReadOnly));

@@ -9,10 +9,15 @@
 
 namespace platograph::testing {
 
+// ProcessOptions().In(folder).Unset({"DISPLAY"}).Set({"QT_SCALE_FACTOR=2"})
 struct ProcessOptions {
     QString workingDirectory;  // empty: the test's own
     QStringList unset;         // variables removed from the test's environment
     QStringList set;           // "NAME=value", added or replaced
+
+    ProcessOptions& In(const QString& folder) { workingDirectory = folder; return *this; }
+    ProcessOptions& Unset(const QStringList& names) { unset += names; return *this; }
+    ProcessOptions& Set(const QStringList& variables) { set += variables; return *this; }
 };
 
 struct ProcessResult {

@@ -71,7 +71,7 @@ protected:
         const QStringList args{QString::fromLatin1(option), QString::fromStdString(text), "--imax", "--vmax", "--wp",
                                "--rk-line", "--load-line", "--plot", "plot.png"};
         const testing::ProcessResult done =
-            testing::RunProcess(testing::RenderProgram(), args, {.workingDirectory = dir.path()});
+            testing::RunProcess(testing::RenderProgram(), args, testing::ProcessOptions().In(dir.path()));
         EXPECT_TRUE(done.started);
         Run run{done.exitCode, done.Err().trimmed(), {}};
         run.plot = QImage(dir.filePath("plot.png")).convertToFormat(QImage::Format_RGB32);

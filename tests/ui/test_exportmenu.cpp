@@ -157,7 +157,7 @@ TEST_F(ExportMenuTest, ExportsOfABoxStillBeingTypedAreRefusedAsTheCommandRefuses
             EXPECT_EQ(errors, QStringList{QString("%1: %2%3").arg(c.caption, c.why, kTyped)}) << c.box << " " << action;
         }
         const testing::ProcessResult command = testing::RunProcess(
-            testing::RenderProgram(), {c.option, c.text, "--csv", "command.csv"}, {.workingDirectory = dir.path()});
+            testing::RenderProgram(), {c.option, c.text, "--csv", "command.csv"}, testing::ProcessOptions().In(dir.path()));
         ASSERT_TRUE(command.started);
         EXPECT_EQ(command.exitCode, 1);
         EXPECT_EQ(command.Err().trimmed(),
