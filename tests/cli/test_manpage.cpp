@@ -47,9 +47,10 @@ TEST(ManPage, EveryOptionOnceInTableOrderUnderItsGroup) {
         ASSERT_LT(at, lines.size()) << row.name << " missing or out of order";
         EXPECT_EQ(lines[at - 1], ".TP") << row.name;
         // The notes --help gives in brackets are sentences here.
-        if (!row.defaultText.empty())
+        if (!row.defaultText.empty()) {
             EXPECT_NE(RenderManOptions().find("Default: " + Escaped(row.defaultText) + "."), std::string::npos)
                 << row.name;
+        }
         EXPECT_FALSE(lines[at + 1].empty()) << row.name << ": no description";
     }
     // Each option exactly once.
@@ -73,7 +74,9 @@ TEST(ManPage, TextIsNeverARequestNorABareHyphen) {
         }
         EXPECT_NE(line.front(), '\'') << line;
         for (std::size_t i = 0; i < line.size(); ++i)
-            if (line[i] == '-') EXPECT_TRUE(i > 0 && line[i - 1] == '\\') << line;
+            if (line[i] == '-') {
+                EXPECT_TRUE(i > 0 && line[i - 1] == '\\') << line;
+            }
     }
 }
 
