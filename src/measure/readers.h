@@ -1,11 +1,13 @@
 // The table of measurement readers: each file format is one reader (one
-// source file) that says how sure it is that a text is in its format and
-// reads its points. ReadMeasurements asks every reader and lets the surest
-// one read.
+// source file, reader_<name>.cpp, found by the build) that says how sure it is
+// that a text is in its format and reads its points. ReadMeasurements asks
+// every reader and lets the surest one read; the window's open dialog offers
+// the readers' extensions.
 #pragma once
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,11 @@ enum class Recognition {
 
 struct MeasureReader {
     const char* Name;  // the format as named in messages ("uTracer")
+    int Order;         // its place in the table: lower first (it wins a tie of sureness), then by Name
+    std::vector<const char*> Extensions;  // the file name endings it is written with, no dot ("utd")
+    // What a file of it is, for the message on a file no reader takes ("a
+    // uTracer .utd file"); nullptr leaves the format out of that message.
+    const char* Described;
     Recognition (*Recognise)(std::span<const TextLine> lines);
     // The points of the lines; raises LineError for a malformed line. The
     // lines are the non-empty ones of the file.
@@ -49,13 +56,19 @@ std::vector<MeasuredPoint> ReadBlankSeparatedRows(std::span<const TextLine> rows
     return points;
 }
 
-// Every reader, in the order of preference between equally sure ones.
+// The table of readers in their Order (the order of preference between
+// equally sure ones). It is made of the reader files found in src/measure at
+// build time: a file reader_<name>.cpp (<name> in lower-case letters and
+// digits) defines
+//   const MeasureReader& ReaderFile_<name>();
+// returning its reader, a function-local static, and nothing else has to
+// list it. The table is made at its first use.
 std::span<const MeasureReader> MeasureReaders();
 
-// The readers, each defined in its own file.
-extern const MeasureReader kUtracerReader;    // utracer.cpp
-extern const MeasureReader kPsuTracerReader;  // psutracer.cpp
-extern const MeasureReader kCurveCsvReader;   // curvecsv.cpp
-extern const MeasureReader kPlainCsvReader;   // plaincsv.cpp
+// Every reader's extensions in the table's order, each once ("utd", "dat", ...).
+std::vector<std::string> MeasureFileExtensions();
+
+// The readers' descriptions joined into one phrase: "A, B, or C".
+std::string DescribeMeasureFormats();
 
 }  // namespace platograph::measure

@@ -43,9 +43,7 @@ Sample ReadMeasurements(std::string_view text, std::string_view fileName) {
             if (r > sure) best = &reader, sure = r;
         }
         if (best == nullptr)
-            Raise(file,
-                  "not a measurement file this program reads (a uTracer .utd file, curve-tracer .dat data, "
-                  "or a CSV or TSV table whose header names the grid voltage, plate voltage and plate current)");
+            Raise(file, "not a measurement file this program reads (" + DescribeMeasureFormats() + ")");
         sample.Format = best->Name;
         sample.Points = best->Read(lines);
     } catch (const LineError& e) {

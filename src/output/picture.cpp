@@ -27,10 +27,10 @@ namespace {
 
 const QColor kLabelColour(0, 0, 128);  // the window's axis labels: navy
 
-constexpr int kPad = 8;          // white border around everything, pixels
-constexpr int kLabelGap = 3;     // plot edge to the axis texts, pixels
-constexpr int kCaptionGap = 6;   // voltage texts to the caption, pixels
-constexpr int kLbl10VInset = 13; // Lbl10V starts this far left of the plot's right edge
+constexpr int kPad = 8;                    // white border around everything, pixels
+constexpr int kLabelGap = 3;               // plot edge to the axis texts, pixels
+constexpr int kCaptionGap = 6;             // voltage texts to the caption, pixels
+constexpr int kVoltageEndLabelInset = 13;  // Lbl10V starts this far left of the plot's right edge
 
 QFont WindowFont(int pixels) {
     // The plot's font mapping, in pixels rather than points.
@@ -186,7 +186,7 @@ Picture::Picture(const PictureSettings& settings) : settings_(settings) {
         const std::int32_t line = RoundPixel(k * (w / 10.0));
         add(line - advance(text) / 2, below, text);
     }
-    add(w - kLbl10VInset, below, texts.voltage[9]);
+    add(w - kVoltageEndLabelInset, below, texts.voltage[9]);
 
     QRect bounds(0, 0, w, h);
     for (const Label& l : placed) bounds |= QRect(l.topLeft, QSize(label.horizontalAdvance(l.text), lh));

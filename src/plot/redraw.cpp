@@ -105,14 +105,14 @@ void DrawCurves(const PlotState& state, const PlateCurveFamily& family, const Vo
 
 }  // namespace
 
-void EndVpChange(EntryBoxes& boxes, AxisLabelSink& labels) {
+void LabelVoltageAxis(EntryBoxes& boxes, AxisLabelSink& labels) {
     const std::string text = boxes.Text(Entry::EndV);
     if (IsNullEntry(text)) return;
     const auto texts = VoltageLabelTexts(EntryToFloat(text));
     for (int k = 10; k >= 1; --k) labels.SetVoltageLabel(k, texts[static_cast<std::size_t>(k - 1)]);
 }
 
-void EndIChange(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels) {
+void ApplyEndIAndLabelCurrentAxis(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels) {
     const std::string text = boxes.Text(Entry::EndI);
     if (IsNullEntry(text)) return;
     state.EndI = EntryToInt(text);
@@ -152,8 +152,8 @@ bool Redraw(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, Canvas& 
     state.Bplus = Convert(Entry::Bplus, text(Entry::Bplus), EntryToFloat);
 
     // 7. Axis labels.
-    EndVpChange(boxes, labels);
-    EndIChange(state, boxes, labels);
+    LabelVoltageAxis(boxes, labels);
+    ApplyEndIAndLabelCurrentAxis(state, boxes, labels);
 
     // 8. Scale factors.
     const std::int32_t w = canvas.Width();

@@ -40,7 +40,11 @@ std::optional<Entry> BoxStillBeingTyped(const EntryBoxes& boxes);
 // which). The plot's items (plot/plotitem.h) go over it after.
 bool Redraw(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels, Canvas& canvas, const Overlays& overlays);
 
-void EndVpChange(EntryBoxes& boxes, AxisLabelSink& labels);
-void EndIChange(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels);
+// The ten voltage-axis labels from End V's text (Lbl10V first); a null entry
+// leaves them as they are.
+void LabelVoltageAxis(EntryBoxes& boxes, AxisLabelSink& labels);
+// End I's text into state.EndI (mA) and the five current-axis labels (Lbl5I
+// first); a null entry leaves both as they are.
+void ApplyEndIAndLabelCurrentAxis(PlotState& state, EntryBoxes& boxes, AxisLabelSink& labels);
 
 }  // namespace platograph

@@ -129,7 +129,7 @@ Overloaded(Fs...) -> Overloaded<Fs...>;
 }  // namespace
 
 struct MainWindow::Impl {
-    Impl() : entries(boxes), labels(lblV, lblI, [this](QLabel* label, Fit fit) { FitWidth(label, fit); }) {}
+    Impl() : entries(boxes), labels(voltageLabels, currentLabels, [this](QLabel* label, Fit fit) { FitWidth(label, fit); }) {}
 
     // A label that takes the width of its text moves; its anchors follow.
     void FitWidth(QLabel* label, Fit fit) {
@@ -147,13 +147,13 @@ struct MainWindow::Impl {
     std::unique_ptr<HintTracker> hints;
 
     PlotBox* plotBox = nullptr;
-    std::array<QLabel*, 10> lblV{};          // index k-1: Lbl{k}V
-    std::array<QLabel*, 5> lblI{};           // index k-1: Lbl{k}I
-    QLabel* lblZero = nullptr;
-    std::vector<QToolButton*> toggles;       // indexed as OverlayRows()
-    std::array<QToolButton*, 3> presses{};   // indexed by Press
-    std::array<QComboBox*, 7> boxes{};       // indexed by Entry
-    std::array<QLabel*, 7> captions{};       // indexed by the Entry they name
+    std::array<QLabel*, 10> voltageLabels{};  // index k-1: Lbl{k}V
+    std::array<QLabel*, 5> currentLabels{};   // index k-1: Lbl{k}I
+    QLabel* zeroLabel = nullptr;              // LblZero
+    std::vector<QToolButton*> toggles;        // indexed as OverlayRows()
+    std::array<QToolButton*, 3> presses{};    // indexed by Press
+    std::array<QComboBox*, 7> boxes{};        // indexed by Entry
+    std::array<QLabel*, 7> captions{};        // indexed by the Entry they name
     QStatusBar* statusBar = nullptr;
     QMenu* plotMenu = nullptr;  // the plot's context menu
     QString lastReadout;  // the long part of PaintBox1's latest hint
@@ -222,9 +222,9 @@ void MainWindow::BuildControls() {
                            if (row.kind == ControlKind::PlotArea) d.plotBox = static_cast<PlotBox*>(control);
                            if (row.kind == ControlKind::StatusBar) d.statusBar = static_cast<QStatusBar*>(control);
                        },
-                       [&](VoltageLabel v) { d.lblV[index(v.k - 1)] = static_cast<QLabel*>(control); },
-                       [&](CurrentLabel c) { d.lblI[index(c.k - 1)] = static_cast<QLabel*>(control); },
-                       [&](ZeroLabel) { d.lblZero = static_cast<QLabel*>(control); },
+                       [&](VoltageLabel v) { d.voltageLabels[index(v.k - 1)] = static_cast<QLabel*>(control); },
+                       [&](CurrentLabel c) { d.currentLabels[index(c.k - 1)] = static_cast<QLabel*>(control); },
+                       [&](ZeroLabel) { d.zeroLabel = static_cast<QLabel*>(control); },
                        [&](const OverlayRow* overlay) {
                            d.toggles[index(overlay - OverlayRows().data())] = static_cast<QToolButton*>(control);
                        },
@@ -305,14 +305,14 @@ void MainWindow::LayOutPlot() {
     Impl& d = *impl_;
     const QRect plot = d.plotBox->geometry();
     const AxisLabelPlacement placement =
-        PlaceAxisLabels(plot.x(), plot.y(), plot.width(), plot.height(), d.lblI[3]->height(), d.lblV[0]->width());
+        PlaceAxisLabels(plot.x(), plot.y(), plot.width(), plot.height(), d.currentLabels[3]->height(), d.voltageLabels[0]->width());
     for (std::size_t i = 0; i < placement.currentTops.size(); ++i) {
-        QLabel* label = d.lblI[i];
+        QLabel* label = d.currentLabels[i];
         label->move(label->x(), placement.currentTops[i]);
         d.anchors.Moved(label);
     }
     for (std::size_t i = 0; i < placement.voltageLefts.size(); ++i) {
-        QLabel* label = d.lblV[i];
+        QLabel* label = d.voltageLabels[i];
         label->move(placement.voltageLefts[i], label->y());
         d.anchors.Moved(label);
     }
@@ -456,10 +456,10 @@ AxisLabelCaptions MainWindow::LabelCaptions() const {
     const Impl& d = *impl_;
     std::array<std::string, 5> current;
     std::array<std::string, 10> voltage;
-    for (std::size_t i = 0; i < d.lblI.size(); ++i) current[i] = d.lblI[i]->text().toStdString();
-    for (std::size_t i = 0; i < d.lblV.size(); ++i) voltage[i] = d.lblV[i]->text().toStdString();
+    for (std::size_t i = 0; i < d.currentLabels.size(); ++i) current[i] = d.currentLabels[i]->text().toStdString();
+    for (std::size_t i = 0; i < d.voltageLabels.size(); ++i) voltage[i] = d.voltageLabels[i]->text().toStdString();
     AxisLabelCaptions captions = WindowLabelCaptions(current, voltage);
-    captions.zeroText = d.lblZero->text().toStdString();
+    captions.zeroText = d.zeroLabel->text().toStdString();
     return captions;
 }
 

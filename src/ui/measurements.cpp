@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+#include "measure/readers.h"
 #include "output/filesave.h"
 #include "plot/measureditem.h"
 #include "plot/pixelmap.h"
@@ -24,8 +25,13 @@ namespace platograph {
 
 namespace {
 
-const QString kMeasurementFilter =
-    QStringLiteral("Measurements (*.utd *.dat *.csv *.tsv *.txt);;All files (*)");
+// "Measurements (*.utd *.dat ...);;All files (*)": every reader's extensions.
+QString MeasurementFilter() {
+    QStringList patterns;
+    for (const std::string& extension : measure::MeasureFileExtensions())
+        patterns << QStringLiteral("*.") + QString::fromStdString(extension);
+    return QStringLiteral("Measurements (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(");;All files (*)");
+}
 const QString kTubeFilter = QStringLiteral("Fitted tube (*.json)");
 
 QStringList AskOpenFileNames(OpenDesign& design, const QString& title, const QString& filter) {
@@ -128,7 +134,7 @@ void Measurements::OpenDropped(const QStringList& files) {
 }
 
 void Measurements::AskAndOpen() {
-    Open(AskOpenFileNames(design_, QStringLiteral("Open measurements"), kMeasurementFilter));
+    Open(AskOpenFileNames(design_, QStringLiteral("Open measurements"), MeasurementFilter()));
 }
 
 void Measurements::CloseAll() {

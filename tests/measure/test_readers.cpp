@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "measure/readers.h"
 #include "measure/sample.h"
 #include "support/models.h"
 
@@ -192,6 +193,15 @@ TEST(Readers, LargeFilesAreRefused) {
     // just below the limit it reads every row
     text.resize(kMaxMeasureFileBytes - kMaxMeasureFileBytes % row.size() + 9 - row.size());
     EXPECT_EQ(ReadMeasurements(text, "big.csv").Points.size(), (text.size() - 9) / row.size());
+}
+
+// The table is made of the reader files the build finds: in its Order (the
+// first of equally sure readers wins), its extensions each once in that order.
+TEST(ReaderTable, FoundFilesInTheirOrder) {
+    std::vector<std::string> names;
+    for (const measure::MeasureReader& reader : measure::MeasureReaders()) names.emplace_back(reader.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"uTracer", "curve tracer", "curve data", "CSV"}));
+    EXPECT_EQ(measure::MeasureFileExtensions(), (std::vector<std::string>{"utd", "dat", "csv", "tsv", "txt"}));
 }
 
 }  // namespace

@@ -110,10 +110,10 @@ class Relabel : public RedrawTest, public ::testing::WithParamInterface<RelabelC
 TEST_P(Relabel, LabelTakesItsShareOfTheAxisEnd) {
     boxes.Set(GetParam().box, GetParam().text);
     if (GetParam().box == Entry::EndV) {
-        EndVpChange(boxes, labels);
+        LabelVoltageAxis(boxes, labels);
         EXPECT_EQ(labels.voltage.at(static_cast<std::size_t>(GetParam().k - 1)), GetParam().label);
     } else {
-        EndIChange(state, boxes, labels);
+        ApplyEndIAndLabelCurrentAxis(state, boxes, labels);
         EXPECT_EQ(labels.current.at(static_cast<std::size_t>(GetParam().k - 1)), GetParam().label);
         EXPECT_EQ(state.EndI, EntryToInt(GetParam().text));
     }
@@ -130,8 +130,8 @@ TEST_F(RedrawTest, NullAxisEndsLeaveLabelsAndEndI) {
     state.EndI = 42;
     for (const char* text : {"", "0", "0.0", "-"}) {
         boxes.Set(Entry::EndV, text).Set(Entry::EndI, text);
-        EndVpChange(boxes, labels);
-        EndIChange(state, boxes, labels);
+        LabelVoltageAxis(boxes, labels);
+        ApplyEndIAndLabelCurrentAxis(state, boxes, labels);
     }
     EXPECT_TRUE(labels.order.empty());
     EXPECT_EQ(state.EndI, 42);

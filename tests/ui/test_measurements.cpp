@@ -68,13 +68,17 @@ protected:
 
 TEST_F(MeasurementsTest, CtrlOOpensDropAddsCloseTakesAway) {
     int asked = 0;
-    form->Hooks().openFileNames = [&](QWidget*, const QString&, const QString&) {
+    QString filter;
+    form->Hooks().openFileNames = [&](QWidget*, const QString&, const QString& offered) {
         ++asked;
+        filter = offered;
         return QStringList{Fixture("B1.utd")};
     };
     Box("CmbBxEndI")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(asked, 1);
+    // the readers' extensions, in the readers' order, each once
+    EXPECT_EQ(filter, "Measurements (*.utd *.dat *.csv *.tsv *.txt);;All files (*)");
     ASSERT_EQ(M().Samples().size(), 1u);
     EXPECT_EQ(M().Samples()[0].Name, "B1");
     EXPECT_NE(form->PlotImage(), plain);

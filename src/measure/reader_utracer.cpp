@@ -81,6 +81,16 @@ std::vector<MeasuredPoint> Read(std::span<const TextLine> lines) {
 
 }  // namespace
 
-const MeasureReader kUtracerReader = {"uTracer", Recognise, Read};
+const MeasureReader& ReaderFile_utracer() {
+    static const MeasureReader reader{
+        .Name = "uTracer",
+        .Order = 1,
+        .Extensions = {"utd"},
+        .Described = "a uTracer .utd file",
+        .Recognise = Recognise,
+        .Read = Read,
+    };
+    return reader;
+}
 
 }  // namespace platograph::measure

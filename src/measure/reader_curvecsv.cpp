@@ -27,6 +27,16 @@ std::vector<MeasuredPoint> Read(std::span<const TextLine> lines) {
 
 }  // namespace
 
-const MeasureReader kCurveCsvReader = {"curve data", Recognise, Read};
+const MeasureReader& ReaderFile_curvecsv() {
+    static const MeasureReader reader{
+        .Name = "curve data",
+        .Order = 3,
+        .Extensions = {"csv"},
+        .Described = nullptr,
+        .Recognise = Recognise,
+        .Read = Read,
+    };
+    return reader;
+}
 
 }  // namespace platograph::measure

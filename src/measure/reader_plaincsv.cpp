@@ -25,6 +25,16 @@ std::vector<MeasuredPoint> Read(std::span<const TextLine> lines) {
 
 }  // namespace
 
-const MeasureReader kPlainCsvReader = {"CSV", Recognise, Read};
+const MeasureReader& ReaderFile_plaincsv() {
+    static const MeasureReader reader{
+        .Name = "CSV",
+        .Order = 4,
+        .Extensions = {"csv", "tsv", "txt"},
+        .Described = "a CSV or TSV table whose header names the grid voltage, plate voltage and plate current",
+        .Recognise = Recognise,
+        .Read = Read,
+    };
+    return reader;
+}
 
 }  // namespace platograph::measure

@@ -48,6 +48,16 @@ std::vector<MeasuredPoint> Read(std::span<const TextLine> lines) {
 
 }  // namespace
 
-const MeasureReader kPsuTracerReader = {"curve tracer", Recognise, Read};
+const MeasureReader& ReaderFile_psutracer() {
+    static const MeasureReader reader{
+        .Name = "curve tracer",
+        .Order = 2,
+        .Extensions = {"dat"},
+        .Described = "curve-tracer .dat data",
+        .Recognise = Recognise,
+        .Read = Read,
+    };
+    return reader;
+}
 
 }  // namespace platograph::measure
