@@ -4,7 +4,9 @@
 # rebuilt when that script has run) and runs each for SECONDS seconds
 # (default 20), JOBS targets at a time, on a copy of its seed corpus in
 # fuzz/corpus/<target>/. The repository's corpus is never written. Any crash,
-# sanitizer report, hang (over 1 s per input) or failed check fails the run;
+# sanitizer report, hang (over 3 s per input: the tree is built at -O1 with
+# ASan, several times slower than the program; the redraw target holds its own
+# tighter limit on each redraw) or failed check fails the run;
 # the input that did it is kept under <build dir>/fuzz-artifacts/ and printed
 # as hex. Ends with one line "fuzz: N passed, N failed" (targets).
 #
@@ -44,7 +46,7 @@ fuzz_one() {
   esac
   echo "=== $target: ${SECONDS_EACH} s on $(ls "$corpus" | wc -l) seeds"
   local rc=0
-  "$BUILD_DIR/fuzz/$target" "${dict[@]}" -max_total_time="$SECONDS_EACH" -timeout=1 \
+  "$BUILD_DIR/fuzz/$target" "${dict[@]}" -max_total_time="$SECONDS_EACH" -timeout=3 \
     -rss_limit_mb=2048 -max_len=256 -print_final_stats=1 \
     -artifact_prefix="$ARTIFACTS/$target-" "$corpus" >"$WORK/$target.log" 2>&1 || rc=$?
   echo "$rc" >"$WORK/$target.rc"
