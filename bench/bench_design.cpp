@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage designer as the panel runs it on every keystroke: the whole
 // summary (operating point, slopes, headroom and the 1024-sample distortion)
 // and, after it, the distortion against drive, for every circuit.

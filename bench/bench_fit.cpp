@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fit of a sample of about 1,000 points (the budget: 1 s), and the reading
 // of a measurement file of 10 MB (the budget: a few seconds).
 #include <benchmark/benchmark.h>

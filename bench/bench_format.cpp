@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the texts the cursor readout and the axis relabel produce on every event.
 
 #include <benchmark/benchmark.h>

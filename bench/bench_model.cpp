@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The triode model per call, on inputs like those of a redraw and a readout.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the work pool starts to pay: a job of `tasks` tasks that together
 // make `powers` dependent calls of std::pow (the unit WorkPool::RunSized
 // counts jobs in), run on the calling thread alone and on the pool in turn,

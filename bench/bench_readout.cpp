@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One cursor readout against its floor: the same model work without the text.
 #include <benchmark/benchmark.h>
 

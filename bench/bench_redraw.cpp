@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One full redraw into the raster canvas at the default settings (without and
 // with all five overlays) and at the heaviest drop-down settings, against the
 // least work such a redraw did on one core before the shared diode table, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window on the offscreen platform: one keystroke in an entry box
 // through the change handler to the finished repaint, at the design size and
 // with a 1920 x 1080 plot; and Save BMP's picture made in memory.

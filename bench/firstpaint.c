@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Time from start to the first painted window: starts a program, waits for
  * its top-level window to be mapped (MapNotify on the root window, no
  * polling), then reads one pixel of the window until it has the expected

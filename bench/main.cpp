@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platograph-bench: the benchmarks inside one QApplication on the offscreen
 // platform, so that the window's benchmarks have widgets. --threads=N sets the
 // work pool's thread count (as PLATOGRAPH_THREADS does), to show the scaling.

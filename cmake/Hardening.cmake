@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The distribution's hardening flags for the optimised builds, as Debian's
 # `DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags` gives them (Debian
 # 12): fortified C library calls, the stack protector, stack-clash protection,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installed beside the programs, the desktop entry and the icon (src/ui): the
 # AppStream metainfo, a man page for each program and the copyright notice;
 # and the Debian package that `cpack -G DEB` makes from all of it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers shared by the fuzz targets: a byte reader and a hard failure
 // that libFuzzer records as a crash. The fake entry boxes and label sink come
 // from tests/support.

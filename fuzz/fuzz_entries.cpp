@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry texts: the null test, comma normalization and both conversions on
 // arbitrary bytes. A conversion either gives a value or a ConvertError that
 // quotes the text; nothing else may leave it.

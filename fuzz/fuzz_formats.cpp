@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number formatting: every digit pattern in use and the eight formatters on
 // arbitrary doubles and long doubles (NaN, infinities and denormals included).
 // Each call must give a short, printable text, the same one every time.

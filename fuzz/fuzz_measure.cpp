@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement readers on arbitrary bytes: each text either reads into
 // points with finite numbers and real line numbers or raises MeasureError
 // naming the file; a sample that reads is then fitted (a few iterations per

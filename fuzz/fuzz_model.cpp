@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tube model on arbitrary doubles, for the typical tube and for the
 // corner tubes (each constant on one of its bounds). An ArithmeticError is an
 // allowed answer; a value that is not finite, another exception, a sanitizer

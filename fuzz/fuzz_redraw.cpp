@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole headless redraw: arbitrary texts in the seven boxes, arbitrary
 // toggles and plot sizes, drawn into the raster canvas, followed by cursor
 // readouts on the resulting scale. A redraw that ends with an error message is

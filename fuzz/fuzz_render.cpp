@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole export command: arbitrary argument lists (split at NUL bytes) run
 // through platograph-render's parsing, drawing and writing, inside a scratch
 // folder that holds an old file, a named pipe, a folder and links to them

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks an installed tree of the program: PREFIX is the usr/ folder that holds
 # bin/ and share/ (of an unpacked package, or of `cmake --install --prefix D/usr`).
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Release build in build-release, runs every benchmark five times and prints
 # the medians (wall-clock time) and every ratio of the table with its target:
 #   Redraw_Default / Floor_Default     <= 1.5  (462 x 224)

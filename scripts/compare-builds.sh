@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a table of platograph-render command lines with two builds of the
 # command and compares everything each one gives: the exit status, standard
 # output, standard error and every file it writes, byte for byte. For a change

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that a job needs, by group:
 #
 #   bash scripts/deps.sh run        # build and run the program (scripts/run.sh)

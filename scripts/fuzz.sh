@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds every libFuzzer target in the clang ASan+UBSan tree of
 # scripts/sanitize.sh (build-asan, coverage instrumentation; nothing is
 # rebuilt when that script has run) and runs each for SECONDS seconds

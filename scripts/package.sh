@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package with cpack and checks it. BUILD_DIR names a build
 # tree that is already configured (CI packs the tree scripts/test.sh built:
 # test and benchmark programs have no install rule, and cpack strips the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building and running need (no test, benchmark or fuzzing
 # tools), builds the program and starts it from the home folder, so that the
 # save dialog opens there and not inside the checkout.

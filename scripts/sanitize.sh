@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One clang build with AddressSanitizer and UndefinedBehaviorSanitizer (at
 # -O1, line tables only, no benchmarks) in a separate build directory, holding
 # both the whole test suite and the libFuzzer targets (fuzz/, with coverage

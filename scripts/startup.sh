@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Time from start to the first painted window and peak memory, on a virtual X
 # server: bench/firstpaint.c starts the program, waits for the map event of
 # its window and reads a pixel of a blue grid line until the paint has reached

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything (the benchmarks too, not run)
 # and runs every test through ctest, JOBS at a time (default: one per core).
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ThreadSanitizer over the code that runs on the work pool: builds the model,
 # pool, plot, designer and fit tests with -fsanitize=thread in a separate
 # build directory and runs the tests of the redraw (golden pictures, the pool

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/window.png, the README's picture of the main window: the built
 # program on a virtual X server at its design size, with Wp, Rk Bias Line and
 # Ra Load Line switched on and the pointer resting at 150 V, 30 mA.

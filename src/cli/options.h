@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platograph-render's options: one table from which the parser, --help and
 // the bash completion are all made, so that they cannot differ. Adding an
 // option is one row (name, argument, description, unit, default, range, what

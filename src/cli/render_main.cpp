@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platograph-render: the plot without a window (cli/rendercommand.h).
 #include <QGuiApplication>
 #include <csignal>

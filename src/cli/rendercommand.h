@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platograph-render's work without a window: the command line parsed into
 // the plot's own settings (cli/options.h), the one redraw drawn onto a canvas
 // of the asked size, and the window's own picture and export code writing the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage designer's circuits: the table of the circuits a 6H30 is built
 // into (common cathode, cathode follower, SRPP, mu-follower), the settings
 // they read, and their inputs described once (key, label, unit, default,

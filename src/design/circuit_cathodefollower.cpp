@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cathode follower: the plate straight to B+, the cathode through Rk to
 // ground, the grid held at Vg to ground (0 V: the self-biased follower; near
 // half B+ when it is coupled to a previous plate), the input added to Vg; the

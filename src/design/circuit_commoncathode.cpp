@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The common-cathode stage: the input on the grid, Rk (bypassed or not) from
 // the cathode to ground, the plate loaded by Ra, or by a choke or output
 // transformer of DC resistance Rdc whose AC load is RL alone; the output at

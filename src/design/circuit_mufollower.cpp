@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mu-follower: two positions stacked (src/design/stacked.h), the upper
 // cathode through Rk2 (empty: equal to Rk) to node X and Rm from X to P, the
 // lower plate; the upper grid biased from X through a large resistor and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SRPP: two positions stacked (src/design/stacked.h), the upper cathode
 // through Rk2 (empty: equal to Rk) to node A, the lower plate, and the upper
 // grid tied to A. Output at the upper cathode into RL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a circuit of the stage designer gives the shared machinery: a solved
 // circuit (its DC operating point, small-signal figures, node values) and its
 // large-signal solution per sample, in one unknown X of its own choosing that

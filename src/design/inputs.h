@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's own inputs as the user types them, in the panel and on the
 // command line: resistances in ohms (an optional k or M multiplier), the load
 // after the coupling capacitor ("none" or empty for none), voltages, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The large-signal machinery every circuit shares, on a circuit's own
 // per-sample solution: one sine period walked sample by sample (each sample
 // bracketed from its neighbours), the output's harmonics by a DFT (with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brent's method: the root of a function on a bracket whose ends have
 // opposite signs, to full double precision. Inverse quadratic interpolation
 // and secant steps where they behave, bisection where they do not, so it

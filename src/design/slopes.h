@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact partial derivatives of the model's plate current, from its
 // formula: transconductance gm = dIp/dEg (A/V) and plate conductance
 // 1/rp = dIp/dEp (A/V) at a grid voltage Eg and plate voltage Ep, both in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two triode positions stacked between B+ and ground, the SRPP and the
 // mu-follower: the lower takes the input at its grid, its cathode through Rk
 // (bypassed or not) to ground, its plate at node A. The upper's plate is at

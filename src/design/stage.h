@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A gain stage of a triode (the typical 6H30 unless told) solved from the
 // tube's model, whichever circuit of the table (src/design/circuit.h) it is:
 // the operating point of every triode position, the small-signal figures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage's figures as the text summary that the command prints and the
 // panel copies: one "name value unit" line each, in a fixed order, values
 // with six significant digits and '.' as the decimal point whatever the locale.

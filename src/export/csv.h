@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Comma-separated text as RFC 4180 has it (fields quoted where needed, CRLF
 // line ends) and the curve-data table written with it: one row per point,
 // columns kind, grid_v, plate_v, plate_ma, numbers in shortest round-trip form.

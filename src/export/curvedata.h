@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The points of the plot as numbers: every point of every plate curve as the
 // redraw samples it, the end points of the drawn load-line segment and the Rk
 // bias line at each whole volt, worked out from the settings of the last

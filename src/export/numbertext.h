@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers as text for files other programs read: the shortest decimal form
 // that reads back as the same double, with '.' as the decimal point whatever
 // the locale.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tube model as a SPICE subcircuit named after the tube (`.subckt 6H30
 // P G K` for the typical 6H30, `.subckt 6H30_B1 P G K` for "6H30 · B1") with
 // the seven model constants as parameters and one behavioural current source

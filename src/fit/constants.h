@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The model's seven constants as the fit sees them: the tube's own table
 // (model/tube.h: name, unit, where each lives in a TubeModel, and the bounds a
 // fit keeps it in, both above 0 so that the fit works on their logarithms).

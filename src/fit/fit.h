@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The model's seven constants fitted to a measured sample's trustworthy points
 // by nonlinear least squares (GSL's trust-region solver), on residuals in mA.
 // Works on the constants' logarithms held within their bounds, from several

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two samples matched through their fitted models: at an operating point each
 // one's grid voltage, gm, mu and rp (derivatives of the fitted model), and how
 // far apart their curves lie over a region of plate voltage and current, as

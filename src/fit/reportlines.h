@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fit's and the matching's figures as the command prints them: one
 // `name value unit` line each, numbers with 9 significant digits, '.' as the
 // decimal point whatever the locale.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fitted tube as a small JSON file: its name, the model's constants, the
 // sample it was fitted to and the fit's figures. Reading refuses a file with
 // a constant missing, not a number, or outside its bounds, naming it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Axis-label texts for the two axis ends.
 
 #include "format/axislabels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Engineering-unit number formatting.
 //
 // Every number is rendered from its decimal expansion to 18 significant

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Engineering-unit number formatting for axis labels, curve labels and the
 // cursor readout.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes of a file that a reader takes whole (a tracer file, a tube file):
 // a regular file, or standard input, never more than a limit. The file's type
 // and size are checked before a byte is read, and reading stops one byte past

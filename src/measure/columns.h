@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tables with a header line that names their columns (CSV, TSV, the
 // program's own curve data): which columns hold the grid voltage, the plate
 // voltage and the plate current, in which unit, and the rows read with that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own curve data (export/curvedata: "kind,grid_v,plate_v,plate_ma"):
 // its plate-curve rows are points; the load-line and bias-line rows are no
 // measurements and are passed over.

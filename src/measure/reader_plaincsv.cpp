@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain CSV or TSV: a header naming the grid-voltage, plate-voltage and
 // plate-current columns (see MapColumns), then one row per point; comma,
 // semicolon or tab separated, a decimal comma where the comma separates no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Curve-tracer data written by a program driving two laboratory supplies
 // (.dat): '%' comment lines (the polarity of each supply among them), then ten
 // numbers per reading, five for each supply:

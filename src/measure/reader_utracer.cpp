@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // uTracer data files (.utd): a header line
 //   Point  Curve  Ia (mA)  Is (mA)  Vg (V)  Va (V)  Vs (V)  Vf (V)
 // and space-aligned rows of numbers (CRLF line ends). A triode's points are

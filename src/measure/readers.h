@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of measurement readers: each file format is one reader (one
 // source file, reader_<name>.cpp, found by the build) that says how sure it is
 // that a text is in its format and reads its points. ReadMeasurements asks

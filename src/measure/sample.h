@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A measured sample: the points a curve tracer wrote for one tube (or one
 // section of it), read from a file whose format is recognised by its content.
 // Volts and milliamperes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of a measurement file as its readers see it: lines with their
 // numbers, fields split by a separator or by blanks, and numbers read with a
 // message that names the line. Used by the readers only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checked arithmetic: the faults that floating point and integer arithmetic
 // leave silent in C++ (division by zero, overflow, invalid operation, a pixel
 // coordinate out of range) become ArithmeticError with the message the user

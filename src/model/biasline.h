@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Rk bias line: for each plate-supply volt 0, 1, ... End V the current at
 // which the plate-to-cathode voltage the tube needs for it, plus its drop
 // across Rk, reaches that volt. The walk (BiasLineSearch) defines it: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plate current along one plate curve: the terms that depend only on the
 // curve's grid voltage are worked out once, so each volt of the curve costs
 // the cut-off test and the two power laws, or one when the caller hands in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The points of the family of plate curves, worked out before anything is
 // drawn: every curve in blocks of volts on the work pool, the diode term read
 // from the shared table, each point exactly what the volt-by-volt walk gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The diode term's power law DiodePower(v) at the whole volts 0, 1, ... that
 // the plate curves walk: it depends on the plate voltage and LawExponent only,
 // so every curve of every redraw reads it from one table, worked out once per

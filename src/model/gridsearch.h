@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid-voltage search in detail: besides the grid voltage found, which
 // start it took, which of its two stage sequences ran and whether an
 // arithmetic fault ended it early. GridVoltage returns only the grid voltage.

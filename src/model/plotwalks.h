@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walks that turn the plot's settings into points, in volts and amperes,
 // with no pixels: the plate curves volt by volt with their stop rules, the Rk
 // bias line's current walk and the end points of the load-line segment. The

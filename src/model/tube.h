@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One tube as the program knows it: its name, the constants of its model and
 // its limits, in volts, amperes and watts. The typical 6H30 is one such value
 // (the default), a fitted sample another. The constants have a table of their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The empirical model of the triode: plate current from grid and plate
 // voltage, and its two inversions. Volts, amperes and ohms throughout. The
 // constants default to the typical 6H30's; model/tube.h has their table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Save BMP picture: the plot squeezed by ten columns into a white frame,
 // the sixteen axis-label texts around it, reduced to an 8-bit picture with a
 // 256-colour halftone palette, and written as a Windows BMP file.

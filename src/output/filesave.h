@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing files whole or not at all: every file the program writes (Save BMP,
 // the command-line exports, the window's exports) goes through these routines.
 // A target is written through a temporary file in its folder that replaces it

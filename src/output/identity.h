@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's identity (name, maker, version) as both executables give
 // it to Qt, and the program's version.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exported picture of the plot: the plot as the redraw draws it, its axis
 // texts at the major grid lines in the window's label font and colour, and a
 // one-line caption beneath that says what is drawn. Made as SVG, PDF or PNG

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user is told when something fails: the message of whatever was
 // raised, and the full stop the window's error box and the command add to it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's pool of worker threads, made at first use and kept until the
 // program ends. Run(count, task) calls task(i) for every i below count, on the
 // pool's workers and on the calling thread, and returns when all have run;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window puts the inner axis labels: on the major grid lines of the
 // plot area, in window pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cutting straight segments to rectangles (Liang and Barsky), shared by the
 // painter canvas (pixels) and the plot's items (volts and amperes): the plot's
 // frame in the curves' units and the part of a segment inside it.

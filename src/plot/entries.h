@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seven entry boxes as the redraw sees them, and the tests and conversions
 // of their texts.
 #pragma once

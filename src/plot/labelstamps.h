@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finished label cells, so that a label drawn again is a copy of rows instead
 // of a text layout: the plot redraws the same axis and curve labels on every
 // keystroke.

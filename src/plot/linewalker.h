@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lines and rectangles walked pixel by pixel into a plain 32-bit pixel buffer:
 // no Qt, no clipping rectangle but the buffer's own edges. End points may lie
 // billions of pixels away; only the steps that can reach the buffer are walked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A measured sample's points as an item on the plot: a small marker at each
 // point, one colour per grid voltage (the sample's curves in order from the
 // most positive grid down), filled where the point is trustworthy, hollow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overlays: lines the redraw draws over the plot while their toolbar
 // toggle is down (the tube's limits Imax, Vmax and Wp, the bias line of Rk,
 // the load line of Ra). They are plot items with a layer, drawn inside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas that draws through a QPainter on any paint device (an image, an
 // SVG generator, a PDF writer, a printer): the same calls as the raster canvas,
 // but every run of lines drawn with one pen becomes one polyline in plot

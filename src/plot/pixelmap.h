@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mapping between the plot's volts and amperes and its pixels, and its
 // inverse: (0, 0) is the top-left corner, volts grow to the right and current
 // grows upward from the bottom edge. Every conversion is checked arithmetic.

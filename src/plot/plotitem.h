@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Items on the plot: whatever is drawn beyond the plot's own picture (the
 // stage designer's marks, measured points, further stages) is a list of
 // items, each drawing itself through the redraw's pixel mapping onto the

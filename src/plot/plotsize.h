@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot area's sizes: the window's at its design size, the largest plot any
 // picture is drawn with, and how many device pixels a plot pixel may take.
 #pragma once

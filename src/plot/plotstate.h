@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's plot settings, scale factors, the tube drawn and cursor values.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas that paints into a retained image: the window shows it, Save BMP
 // copies from it, and tests read its pixels.
 #pragma once

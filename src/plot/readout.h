@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cursor readout over the plot: operating point and small-signal values.
 #pragma once
 

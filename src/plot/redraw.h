@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full redraw of the plot: entry texts to settings, axis labels, scale
 // factors, then the grid and the curve family with their labels, each overlay
 // that is on in its layer (plot/overlays.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage designer's marks as an item on the plot: each section's operating
 // point on its curve (Q, or 1 and 2 where there are two), the input section's
 // AC load line through its Q and the stretch of that line the drive sweeps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text on an opaque white cell: the one way the plot and the Save BMP picture
 // put a label down; the design's font names on this system and its fonts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The redraw without a window: the seven entry boxes and the sixteen axis
 // labels over plain strings, and a canvas that draws nothing. The exported
 // pictures, platograph-render and the tests draw through these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lines of points at 0, 1, 2 ... volts (the plate curves, the bias line),
 // mapped to pixels by the work pool's tasks that work the points out, so that
 // drawing them is only the canvas's part: one Polyline per line.

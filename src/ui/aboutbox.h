@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: the maker's logo page and the disclaimer page, switched by the
 // "DISCLAIMER" toggle; OK or Enter closes it, Escape does not. Every opening
 // makes a new box that deletes itself when it closes (Qt::WA_DeleteOnClose):

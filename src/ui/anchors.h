@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Anchors: keeps controls at their distances to the window edges they are
 // anchored to as the window is resized. A control anchored to two opposite
 // edges stretches with the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures the program paints itself: its icon and the toolbar glyphs.
 #pragma once
 

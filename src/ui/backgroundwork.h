@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work run off the GUI thread (a fit takes up to a second or two): the
 // function runs on Qt's thread pool and its outcome (a value, or the message
 // of what it raised) comes back on the GUI thread to `done`, unless `owner`

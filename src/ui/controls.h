@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls: the kinds of control it is built from, one row
 // of data per control, the helper widgets behind the kinds, and the adapters
 // through which the redraw reads the entry boxes and sets the axis labels.

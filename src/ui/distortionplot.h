@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage panel's small plot of distortion against drive: HD2..HD5 in dB
 // relative to the fundamental, against the input peak on a log axis from
 // 10 mV to the headroom, with the panel's drive marked. Painted with QPainter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The item lists of the seven entry boxes' drop-downs.
 #pragma once
 

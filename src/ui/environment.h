@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's scale settings from the environment, checked before the application
 // starts: Qt divides by them, and a zero, negative or unreadable value ends
 // the program inside Qt's own painting.

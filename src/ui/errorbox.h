@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's error box, one at a time: while the user reads one, an error
 // raised behind it (a resize, a timer, a redraw in the box's own event loop)
 // is not shown again, since the box on screen already says it. Without this,

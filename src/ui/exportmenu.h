@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot's context menu and the exports it offers: the picture as PNG, SVG
 // or PDF, printing, the curve data as CSV, the SPICE model and copying the
 // readout; Ctrl+E (export picture) and Ctrl+P (print) work anywhere in the

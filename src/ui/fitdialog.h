@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fit dialog: the model's seven constants fitted to a chosen sample off
 // the GUI thread, with a progress bar and a cancel; then the points used, the
 // RMS and largest error, the fitted constants and, per grid voltage, the RMS

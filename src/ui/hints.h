@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hints: "short|long" texts on the controls. The short part is the pop-up tip,
 // the long part goes to the status bar while the pointer rests on the control.
 #pragma once

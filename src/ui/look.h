@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the program's windows look and sit: the design fonts and the centring
 // on the screen, for the main window and the About box alike.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Platograph for the 6H30: plate curves of the 6H30 triode.
 #include <QApplication>
 #include <cstdio>

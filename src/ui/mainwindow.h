@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the plot with its axis labels, the seven entry boxes, the
 // toolbar, the status bar, and the wiring that redraws on every change. It is
 // the open design (ui/opendesign.h) for the parts below it; only main() and

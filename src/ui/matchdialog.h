@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The matching dialog: two samples fitted off the GUI thread (with a progress
 // bar and a cancel, as the fit dialog) and compared at
 // an operating point (150 V and 30 mA unless set) by each one's grid voltage,

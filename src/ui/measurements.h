@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's measured samples and the tube the plot is drawn for. Opens
 // tracer files (Ctrl+O, the plot's "Open measurements…", or a file dropped
 // onto the window), each one a sample named after its file and drawn over the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open design as the parts of the window see it: the plot's state (its
 // settings and the tube), the items drawn over the plot, the redraw, the
 // guard where events enter, and the dialogs the window asks through. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a redraw of the window ended, as told to those who follow it (the stage
 // designer's panel, which solves its stage from the settings just drawn).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save BMP: the picture of the plot with its axis-label texts, offered in a
 // save dialog and written as an 8-bit BMP file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage panel's schematic: the chosen circuit drawn with QPainter, each
 // part with its name and value and each solved node's voltage beside it.
 // Every circuit's drawing is one entry of a table (parts placed on a grid of

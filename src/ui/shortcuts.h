@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's keyboard shortcuts: Ctrl+S saves the picture (Save BMP),
 // Ctrl+C copies the cursor readout, F1 opens the About box. Each is a QAction
 // of the window, so a menu can offer the same action.

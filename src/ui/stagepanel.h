@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage designer's panel: a tool window beside the main window, in the
 // window's font. Its own inputs are the circuit (a selector over the table of
 // circuits), the load of the common cathode (resistor Ra or a choke) and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage's figures as a designer reads them in the panel: four significant
 // digits, the unit scaled to the value (mA, V, kΩ), the harmonics in % and in
 // dB, and each figure in its group: operating point, small signal, large

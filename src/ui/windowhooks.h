@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs and system services the main window asks, in one struct that the
 // window owns and hands to the parts below it. Every member left empty is the
 // real thing (QMessageBox, QFileDialog, QPrintDialog, QDesktopServices); tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls of a dialog that runs one piece of work at a time off the GUI
 // thread (a fit, a match of two samples): a start button, a cancel button, a
 // progress bar and a status line. The work reports the fraction it has done

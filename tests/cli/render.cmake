@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # platograph-render end to end: render_tests runs the built program as a user
 # would (test_render.cpp, test_render_faults.cpp), with no display.
 add_executable(render_tests render_tests_main.cpp test_render.cpp test_render_faults.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end-to-end tests of platograph-render: a home of their own, a GUI
 // application on the offscreen platform (for reading the pictures back), then
 // GoogleTest.

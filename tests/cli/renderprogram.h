@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the tests find the built platograph-render, to run it as a user would.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command's option table is what the parser, --help and the bash
 // completion all read: every row shows in each, with its unit, default and
 // range; "needs" is kept by the parser.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Your own tube on the command line: --fit prints the figures and constants
 // as name value unit lines and writes --tube-out, --tube reads it back into
 // the readout, the pictures and the SPICE model (which ngspice runs to the

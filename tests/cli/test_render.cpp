@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platograph-render end to end: the built program run as a user would run it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platograph-render under faults, run as a user would run it: targets that are
 // no regular files, a full file system (a file size limit), clashing and
 // failing outputs, null and overlong entries, an output stream that cannot be

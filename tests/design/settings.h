@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's settings for the tests: the window's start
 // (StageSettingsOf) with RL, the bypass and the sections spelled out too.
 #pragma once

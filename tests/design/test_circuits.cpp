@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every circuit of the table: its operating point solves each position's
 // equation to full precision, its gain is the slope of its own large-signal
 // solution and its output impedance the Thevenin resistance of it, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage designer gives the same doubles whether its large-signal work
 // (the swings' limits, the period's halves, the half drives, the sweep's
 // periods and ladder rungs) runs on the calling thread alone or on the work

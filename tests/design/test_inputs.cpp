@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's own inputs as typed: loads with multipliers and "none",
 // drives, and the texts refused with a message.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact derivatives of the plate current against eighth-order central
 // differences of PlateCurrent itself, so a slip in the hand-derived formula
 // (a missing term of the exponent, the wrong weight of the diode term) shows.

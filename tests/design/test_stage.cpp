@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage designer: the operating point to full precision, the small-signal
 // gain and output impedance against the large-signal solution itself, the
 // headroom at its definition, distortion of a linear tube, and bad input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage designer against a real circuit simulator. Each stage of the
 // table is built as an ngspice netlist around the exported 6H30 subcircuit
 // (two sections in parallel as two instances): B+ source, the circuit's

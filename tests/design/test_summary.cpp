@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage summary text: its names, units and order, the six-digit number
 // format, and the worked example at the window's defaults.
 #include <gtest/gtest.h>

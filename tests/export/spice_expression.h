@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A reader of the model files the SPICE writer makes: the .param values, the
 // behavioural source's expression, and an evaluator of that expression in
 // either dialect. It knows only what each simulator's manual gives its

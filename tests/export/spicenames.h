@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tube names and the SPICE subcircuit names the export derives from them: the
 // model file's test reads them back, the simulator's test has ngspice take
 // each.

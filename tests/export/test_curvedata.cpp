@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The curve data: the points follow the redraw exactly (every curve point,
 // load-line end and bias-line point lands on the pixel the redraw drew, bias
 // currents equal the plot's BiasLineSearch), and the CSV text, read back by

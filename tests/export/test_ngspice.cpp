@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exported model in a real simulator: ngspice, run in batch mode with its
 // own HOME (no user .spiceinit) and tight tolerances, sweeps the plate voltage
 // 0..400 V for grid voltages +5..-20 V and solves operating points on the

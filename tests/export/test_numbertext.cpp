@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shortest round-trip number text: the texts of typical values, and a read
 // back of doubles from every binade that must return the same bits.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SPICE model file: its header and parameters, and its current
 // expression read back in each dialect and evaluated on the plate-curve grid,
 // the cut-off boundary and grid voltage 0, where it must give PlateCurrent bit

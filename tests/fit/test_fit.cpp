@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fit: points generated from the model with known constants (each set
 // within the bounds) are fitted back to the same curves, within 0.1 % without
 // noise and within the noise with 1 % of it; the program's own curve data read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Matching: the figures at the operating point are the model's own (the
 // typical tube's grid voltage at 150 V and 30 mA, gm·rp = mu), and two samples
 // that differ only by a bias offset match once the offset is removed.

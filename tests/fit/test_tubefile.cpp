@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fitted tube's file: written and read back to the same double of every
 // constant; a file with a constant missing, not a number or out of bounds is
 // refused with a message naming it; the one reader of tube files refuses a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Worked values of the digit patterns, the general notation and the eight
 // engineering-unit formatters.
 

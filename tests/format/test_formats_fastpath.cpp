@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast rounding of FormatPattern against the exact path on its 18-digit
 // expansion: random values, values on and next to every kind of tie, huge,
 // tiny, negative and signed zeros, for every pattern the formatters use.

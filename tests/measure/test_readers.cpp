@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readers over a table of small fixtures: each format is recognised by
 // its content (whatever the file is called), its points read with their units
 // and trust; each faulty file gives one message naming the file and the line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readers' text handling: line numbers across line ends, fields, numbers.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bias line's search gives the walk's currents and faults, volt for volt,
 // bit for bit, however many threads share it; and the two facts the search
 // rests on hold over every step it can test (the walk's sum rises strictly,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CurveCurrent (and the cache of recent ones) must give exactly PlateCurrent:
 // the same bits for every result and the same ArithmeticError message for
 // every fault, at the same volt.

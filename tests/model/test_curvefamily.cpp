@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The family of plate curves worked out in blocks on the work pool, with the
 // diode term from the shared table, hands out exactly what the volt-by-volt
 // walk with its own evaluator per curve gave: every point's bits, every stop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid-voltage search: start estimate, which stage sequence runs, the
 // result on the 0.01 V lattice, the bounds, and the early end on a fault.
 #include <gtest/gtest.h>

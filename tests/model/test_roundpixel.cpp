@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixel rounding: halves to the even neighbour on both sides of the range
 // where the quick rounding gives way to the full check, and the faults.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tube value: the table of the model's constants reaches each field once,
 // in the fields' order; its bounds hold the typical 6H30 and fitted real
 // samples and refuse what no triode is; the typical 6H30 is every default.

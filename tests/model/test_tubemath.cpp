@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forward model: SignedPower, Parallel, PlateCurrent, and the closed-form
 // inversion PlateVoltage, checked against values worked out by hand from the
 // model's formulas with the default constants.

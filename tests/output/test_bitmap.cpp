@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Save BMP picture: geometry, the AND squeeze, the palette, the BMP bytes
 // and the file writing.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files written whole or not at all: short writes at sizes below and above
 // Qt's 16 KiB write buffer, targets that are no regular files, read-only
 // targets, names too long, sticky folders, permission bits of a replaced file,

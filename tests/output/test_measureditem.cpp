@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measured points over a real redraw and in the exported pictures: a filled
 // marker centred on each trustworthy point in the grid voltage's colour, a
 // hollow one for a point that is not, nothing for points off the plot; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The painter canvas against the raster canvas, and the exported picture read
 // back: the SVG by Qt's XML reader, Qt's SVG renderer and rsvg-convert, the PDF
 // by pdfinfo and pdftoppm (poppler), the PNG by Qt's image reader.

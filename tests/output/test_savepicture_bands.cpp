@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Save BMP picture made a band of rows at a time is, pixel for pixel, the
 // whole full-colour picture reduced to the palette: texts cut by a band edge,
 // plots of every colour, small and tall sizes.

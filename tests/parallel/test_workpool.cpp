@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The work pool runs every index once, on as many threads as it is given,
 // hands back the lowest index's exception, runs a job started inside a task
 // on that task's thread, and hands indices out in increasing order (a task

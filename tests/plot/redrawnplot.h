@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot items' tests share this: a real redraw on a raster canvas (the
 // window's defaults, or the given entry texts and overlays), the picture
 // before any item, the items drawn over it, and its pixels in the plot's

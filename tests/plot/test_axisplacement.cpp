@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The placement of the inner axis labels on the major grid lines.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry texts: the null test, decimal commas, and conversion to numbers.
 #include <gtest/gtest.h>
 

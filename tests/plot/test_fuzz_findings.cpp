@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs the redraw fuzzer (fuzz/fuzz_redraw.cpp) found to take far longer
 // than a keystroke may: labels of absurd grid voltages hundreds of digits
 // wide, a hyperbola starting millions of columns left of the plot, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overlay table: each row is its own overlay (switch, option, toggle),
 // its glyph fits the toolbar's 16 x 16 pixels, and switching a row on alone
 // draws something over the plain plot.

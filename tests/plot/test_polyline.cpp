@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raster canvas's batch of lines: Polyline gives exactly the pixels of
 // LineTo to each point in turn, and leaves the pen at the same place, for
 // zero-length, one-pixel and long steps, points billions of pixels away,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raster canvas: the empty plot area, lines without their end points,
 // wide pens, clipping of far-away end points, and opaque text cells.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cursor readout: texts of a sequence of mouse positions, the cursor values
 // it keeps between events, and what survives a fault in the model steps.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cursor readout of every corner tube (each constant on a bound) over a
 // grid of pixels of two plots, each pixel read twice in a row so the second
 // search starts from the rp the first one kept: every call ends, and what it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full redraw: entry texts to settings, early exits, axis labels, scale
 // factors, and the geometry of grid, overlays, curves, labels and load line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Golden images: the exact pixels, axis labels and error of whole redraws, and
 // the exact readout texts after them, stored as fingerprints taken from the
 // plain implementation. Any change to the drawing or the model that is meant

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The redraw draws the same picture whether the model's points are worked out
 // on the calling thread alone or on the work pool: a table of settings (the
 // heaviest drop-down settings, all overlays, the widest settings, redraws that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage designer's marks, an item over a real redraw: Q lands on the solved
 // operating point in the curves' frame, the AC load line and the swing follow
 // their slopes, and stages whose lines or point lie off the plot are clipped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The corner tubes: every constant of the model on one of its bounds, all 128
 // combinations; and a harness that runs calls on a thread of its own and
 // gives up on a call after a generous time, for checks that each call ends at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Worked values compared to the digits they are given with.
 #pragma once
 

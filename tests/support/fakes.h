@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test doubles for the redraw: the program's own entry boxes and axis labels
 // over plain strings (plot/textentries.h), with what the tests also want to
 // see: where the caret was left, which boxes were written, in which order the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main() of every test program but the widget tests' (tests/ui/main.cpp):
 // its own home first, then GoogleTest.
 #include <gtest/gtest.h>

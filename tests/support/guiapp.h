@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GUI application that text drawing needs, on the offscreen platform so
 // that no display is needed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tube models for the tests: the default constants with one changed, one
 // table of edge-case models that the model's fast paths and the SPICE export
 // must both get right, and the path of a measured fixture file. Header only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running ngspice from a test: a temporary folder holding the exported 6H30
 // subcircuit as 6h30.lib, a batch run there with its own HOME (no user
 // .spiceinit), and the reader of its binary raw files. The simulator is the

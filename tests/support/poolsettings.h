@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared work pool set to a thread count for a test, and back afterwards:
 // with `everything` even the smallest jobs go to the workers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a program from a test as a shell would and gives back what it did: its
 // exit status and everything it printed. No time limit of its own (ctest's
 // holds).

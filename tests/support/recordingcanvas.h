@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A canvas that draws nothing and keeps a list of what it was asked to draw:
 // segments with their pen, texts with their font. Tests read it to check the
 // geometry of every stage of the redraw.

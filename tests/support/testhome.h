@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests never touch the user's home: each test program runs with a home and
 // XDG folders of its own under the build tree (test-homes/<program>), so that
 // Qt's file dialog (~/.config/QtProject.conf), fontconfig's cache and anything

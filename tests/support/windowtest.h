@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as the widget tests drive it: made and shown on the offscreen
 // platform with its error box replaced by a list of the messages (a test
 // answers the other dialogs through form->Hooks()), and a scratch folder for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: pages, closing keys, self-deletion and the link.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window and platograph-render take every entry text alike: a table of
 // texts per box, each typed into the window and given to the command, with the
 // same drawing (the window's plot and the command's --plot, pixel for pixel)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt scale settings the window program cannot work with are dropped before
 // the application starts; usable ones stay.
 #include <gtest/gtest.h>

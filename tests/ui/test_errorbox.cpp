@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error box under pressure: errors raised while a box is open do not open
 // more boxes, and a plot image that cannot be allocated is an error the
 // window survives at its previous size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot's context menu: its items and shortcuts, each export from the window
 // read back by a reader of its format, the print path on a PDF printer, the
 // extension rule of the file types, copying the readout, and a failed export.

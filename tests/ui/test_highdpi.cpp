@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a high-resolution screen: run by ctest with QT_SCALE_FACTOR
 // set (2 and 1.5) on the offscreen platform. The plot is drawn in device
 // pixels: grid lines all of one width, curves as long as at scale 1, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as a user meets it: typing into the boxes, the toolbar
 // toggles, hints in the status bar, accelerators and tab order, the error box,
 // the cursor readout and the axis labels after a resize.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measured samples in the window: Ctrl+O and drops open tracer files as
 // samples drawn over the curves, a bad file shows one error box naming the
 // file and line and adds nothing, "Close measurements" gives the plain plot

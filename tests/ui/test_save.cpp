@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save BMP from the main window: the dialog settings, the saved picture, and the
 // cancel, overwrite and failure paths.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage designer in the window: opened by Ctrl+D and the plot's menu, it
 // follows B+, Ra and Rk as they are typed, says what is wrong in its own
 // message line (never in the error box), copies its summary, and its marks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's own writes and entries under faults: Save BMP at targets that
 // are no regular files and on a full file system (a small picture, below Qt's
 // 16 KiB write buffer), and a pasted text longer than a box takes.

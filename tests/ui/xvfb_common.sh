@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the real-window checks on a virtual X server share; sourced by the
 # xvfb_*.sh scripts of this folder, outside and inside the X server.
 

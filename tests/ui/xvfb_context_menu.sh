@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a virtual X server, driven as a user drives it: Ctrl+E
 # and Ctrl+P with the focus in an entry box open the export and print dialogs,
 # and a right click on the plot opens the context menu, whose first item opens

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a virtual X server at QT_SCALE_FACTOR 1.5 and 2: the
 # window is r times its design size, and along a row of the plot the silver
 # and blue grid lines are all round(r) pixels wide (a plot drawn at scale 1

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a virtual X server with measured samples: Ctrl+O opens
 # a tracer file through the file dialog and its points show over the
 # curves; the stage designer opens; Ctrl+Shift+F fits the model to the first

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program on a virtual X server, waits for its window, takes a
 # screenshot and checks the caption and that the plot's major vertical grid
 # lines are blue at their columns. Usage: xvfb_screenshot.sh <platograph>

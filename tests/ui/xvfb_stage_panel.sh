@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a virtual X server: Ctrl+D opens the stage designer
 # beside the window, and the operating point's fuchsia cross shows on the plot;
 # each circuit of the selector (Alt+C, then Down) shows its own schematic and
