@@ -25,8 +25,7 @@ install(FILES ${packaging_out}/${PLATOGRAPH_APPSTREAM_ID}.metainfo.xml
 # made from its option table by the build's tool platograph-manpage
 # (src/cli/manpage.*), in place of the template's marker line, as --help and
 # the bash completion are; then compressed as Debian wants.
-add_executable(platograph-manpage ${PROJECT_SOURCE_DIR}/src/cli/manpage.cpp
-                                  ${PROJECT_SOURCE_DIR}/src/cli/manpage_main.cpp)
+add_executable(platograph-manpage ${PROJECT_SOURCE_DIR}/src/cli/manpage_main.cpp)
 target_link_libraries(platograph-manpage PRIVATE platograph_cli)
 configure_file(${packaging_dir}/man/platograph.1 ${packaging_out}/man/platograph.1 @ONLY)
 configure_file(${packaging_dir}/man/platograph-render.1.in ${packaging_out}/man/platograph-render.1.in @ONLY)

@@ -2,18 +2,30 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything (the benchmarks too, not run)
 # and runs every test through ctest, JOBS at a time (default: one per core).
+# The tree is RelWithDebInfo (-O2 -g); DEBUG_INFO=0 (CI) compiles the same
+# code at -O2 without -g, which builds and links in much less time and gives
+# the same machine code.
 #
 #   bash scripts/test.sh
 #   BUILD_DIR=build-x JOBS=2 bash scripts/test.sh
+#   DEBUG_INFO=0 bash scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh all
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
+# The flags are given either way, so a folder configured once without debug
+# information gets it back on the next run without DEBUG_INFO=0.
+case "${DEBUG_INFO:-1}" in
+  0) flags="-O2 -DNDEBUG" ;;
+  1) flags="-O2 -g -DNDEBUG" ;;
+  *) echo "DEBUG_INFO is 0 or 1, not '$DEBUG_INFO'" >&2; exit 2 ;;
+esac
 # The tests and benchmarks are switched on explicitly: scripts/run.sh may have
 # configured the same build folder without them.
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLATOGRAPH_TESTS=ON -DPLATOGRAPH_BENCH=ON
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLATOGRAPH_TESTS=ON -DPLATOGRAPH_BENCH=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$flags"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 # The tests run with a home of their own (tests/CMakeLists.txt): ctest is given
 # an empty stand-in for the user's home, which must stay empty.

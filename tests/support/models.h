@@ -69,7 +69,14 @@ inline const TubeModel& EdgeCaseModel(const std::string& name) {
 
 #ifdef MEASURE_FIXTURES
 // A measured sample of tests/measure/fixtures.
-inline std::string Fixture(const char* name) { return std::string(MEASURE_FIXTURES) + "/" + name; }
+// (Appended in place: GCC 12 warns of a false -Warray-bounds on the string
+// concatenation for some lengths of the folder's path.)
+inline std::string Fixture(const char* name) {
+    std::string path = MEASURE_FIXTURES;
+    path += '/';
+    path += name;
+    return path;
+}
 #endif
 
 }  // namespace platograph::testing
