@@ -14,8 +14,9 @@ option(PLATOGRAPH_PCH "Precompile GoogleTest's and Qt's headers for the targets 
 # that made the target; each header as a source writes it, e.g.
 # <gtest/gtest.h>. With FROM, the target uses the precompiled headers of the
 # other target (made earlier, with the same headers, the same flags and the
-# same position independence: Qt makes the programs that link it -fPIC, the
-# others are -fPIE) instead of making its own, so the test programs share two
+# same position independence (Qt makes the programs that link it -fPIC, the
+# others are -fPIE) and no macro the target lacks) instead of making its own,
+# so the test programs share three
 # precompiled GoogleTests. A mismatch is a warning with GCC (-Winvalid-pch)
 # and an error with clang.
 function(platograph_pch target)

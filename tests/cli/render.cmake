@@ -8,5 +8,4 @@ target_compile_definitions(render_tests PRIVATE PLATOGRAPH_RENDER_EXE="$<TARGET_
 add_dependencies(render_tests platograph-render)
 # The worked example of the stage designer's document is what --stage prints.
 target_compile_definitions(render_tests PRIVATE PLATOGRAPH_DESIGNER_DOC="${PROJECT_SOURCE_DIR}/docs/designer.md")
-platograph_pch(render_tests FROM plot_tests <gtest/gtest.h>)
 gtest_discover_tests(render_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
