@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Precompiled headers: a build speed-up only. GoogleTest's header and Qt's
 # headers take seconds to parse in every source that includes them; a target
 # precompiles them once and each of its sources loads the result instead.
