@@ -8,4 +8,4 @@ target_compile_definitions(render_tests PRIVATE PLATOGRAPH_RENDER_EXE="$<TARGET_
 add_dependencies(render_tests platograph-render)
 # The worked example of the stage designer's document is what --stage prints.
 target_compile_definitions(render_tests PRIVATE PLATOGRAPH_DESIGNER_DOC="${PROJECT_SOURCE_DIR}/docs/designer.md")
-gtest_discover_tests(render_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+platograph_gtest(render_tests)
