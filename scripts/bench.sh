@@ -27,7 +27,8 @@ BUILD_DIR=${BUILD_DIR:-build-release}
 JOBS=${JOBS:-$(nproc)}
 FILTER=${FILTER:-.}
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+source scripts/generator.sh "$BUILD_DIR"
+cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target platograph-bench
 
 OUT="$BUILD_DIR/bench.csv"

@@ -13,10 +13,10 @@
 # otherwise it prints the one command to run.
 set -euo pipefail
 
-# Compiler, build tools, Qt and the fonts the window draws with; GSL for the
+# Compiler, build tools (Ninja: scripts/generator.sh), Qt and the fonts the window draws with; GSL for the
 # fit of the model to measured curves and nlohmann's JSON for the fitted
 # tube's file (src/fit).
-RUN=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation libgsl-dev
+RUN=(g++ cmake ninja-build make pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation libgsl-dev
      nlohmann-json3-dev)
 # The GoogleTest suites, the real window on Xvfb, and the installed-tree check
 # (metainfo, desktop entry and man pages), and ngspice with python3 to check

@@ -44,8 +44,9 @@ else
   configured=false
   what="Release build"
 fi
+source scripts/generator.sh "$BUILD_DIR"
 if { $configured ||
-     cmake --no-warn-unused-cli -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
+     cmake --no-warn-unused-cli -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=Release \
            -DPLATOGRAPH_TESTS=OFF -DPLATOGRAPH_BENCH=OFF \
            -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null; } &&
    cmake --build "$BUILD_DIR" -j "$JOBS" >"$SCRATCH/build.log" 2>&1; then

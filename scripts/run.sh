@@ -14,7 +14,8 @@ BUILD_DIR=${BUILD_DIR:-build}
 if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
   cmake -S . -B "$BUILD_DIR" >/dev/null
 else
-  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  source scripts/generator.sh "$BUILD_DIR"
+  cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DPLATOGRAPH_TESTS=OFF -DPLATOGRAPH_BENCH=OFF >/dev/null
 fi
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target platograph

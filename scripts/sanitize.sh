@@ -17,8 +17,16 @@ ROOT=$(pwd)
 bash scripts/deps.sh
 BUILD_DIR=${BUILD_DIR:-build-asan}
 JOBS=${JOBS:-$(nproc)}
+# Each GoogleTest program runs as TEST_SHARDS ctest tests (tests/CMakeLists.txt);
+# TEST_SHARDS=0 makes every GoogleTest test a ctest test of its own.
+TEST_SHARDS=${TEST_SHARDS:-4}
+# One ctest job more than JOBS: the real-window tests mostly wait for the
+# window, and the others go on meanwhile.
+CTEST_JOBS=$((JOBS + 1))
 
-CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+source scripts/generator.sh "$BUILD_DIR"
+CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DPLATOGRAPH_TEST_SHARDS=$TEST_SHARDS" \
   -DPLATOGRAPH_SANITIZE=ON -DPLATOGRAPH_FUZZ=ON -DPLATOGRAPH_TESTS=ON -DPLATOGRAPH_BENCH=OFF >/dev/null
 [ "${1:-}" = --configure-only ] && exit 0
 
@@ -31,4 +39,4 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0}
 
 cmake --build "$BUILD_DIR" -j "$JOBS"
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$CTEST_JOBS"

@@ -15,6 +15,12 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh all
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
+# Each GoogleTest program runs as TEST_SHARDS ctest tests (tests/CMakeLists.txt);
+# TEST_SHARDS=0 makes every GoogleTest test a ctest test of its own.
+TEST_SHARDS=${TEST_SHARDS:-4}
+# One ctest job more than JOBS: the real-window tests mostly wait for the
+# window, and the others go on meanwhile.
+CTEST_JOBS=$((JOBS + 1))
 # The flags are given either way, so a folder configured once without debug
 # information gets it back on the next run without DEBUG_INFO=0.
 case "${DEBUG_INFO:-1}" in
@@ -24,15 +30,16 @@ case "${DEBUG_INFO:-1}" in
 esac
 # The tests and benchmarks are switched on explicitly: scripts/run.sh may have
 # configured the same build folder without them.
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLATOGRAPH_TESTS=ON -DPLATOGRAPH_BENCH=ON \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$flags"
+source scripts/generator.sh "$BUILD_DIR"
+cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLATOGRAPH_TESTS=ON -DPLATOGRAPH_BENCH=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$flags" "-DPLATOGRAPH_TEST_SHARDS=$TEST_SHARDS"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 # The tests run with a home of their own (tests/CMakeLists.txt): ctest is given
 # an empty stand-in for the user's home, which must stay empty.
 HOME_CHECK=$(mktemp -d)
 trap 'rm -rf "$HOME_CHECK"' EXIT
 HOME=$HOME_CHECK XDG_CONFIG_HOME=$HOME_CHECK/.config XDG_DATA_HOME=$HOME_CHECK/.local/share \
-  XDG_CACHE_HOME=$HOME_CHECK/.cache ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+  XDG_CACHE_HOME=$HOME_CHECK/.cache ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$CTEST_JOBS"
 if [ -n "$(ls -A "$HOME_CHECK")" ]; then
   echo "FAILED: the tests wrote to the home folder:" >&2
   (cd "$HOME_CHECK" && find . -mindepth 1 | head -20) >&2
