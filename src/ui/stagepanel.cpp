@@ -26,6 +26,8 @@
 #include "design/summary.h"
 #include "output/usermessage.h"
 #include "ui/distortionplot.h"
+#include "ui/frequencygroup.h"
+#include "ui/opendesign.h"
 #include "ui/schematicview.h"
 #include "ui/stagepanelfigures.h"
 
@@ -126,6 +128,7 @@ void StagePanel::BuildControls() {
     loadType_->setObjectName(QStringLiteral("StageLoadType"));
     loadType_->addItems({QStringLiteral("Resistor Ra"), QStringLiteral("Choke")});
     loadType_->setToolTip(QStringLiteral("The plate's load: the window's Ra, or a choke or output transformer"));
+    frequency_ = new FrequencyGroup(dynamic_cast<OpenDesign*>(parentWidget()), this);
     BuildInputs(*form);
 
     message_ = new QLabel(this);
@@ -172,6 +175,7 @@ void StagePanel::BuildControls() {
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
     layout->addWidget(figures_);
+    layout->addWidget(frequency_);
     // Room for the circuit with the most fields, so the panel keeps its size.
     QSize room;
     for (int k = circuit_->count() - 1; k >= 0; --k) {
@@ -224,16 +228,18 @@ void StagePanel::BuildInputs(QFormLayout& form) {
             line->addWidget(widget, 1);
             if (*input.Unit != '\0') line->addWidget(unit = new QLabel(QString::fromUtf8(input.Unit), row));
         }
+        // The parts of the frequency response stand in the frequency group.
+        QFormLayout& rows = IsFrequencyInput(input.Key) ? frequency_->Form() : form;
         if (input.Kind == InputKind::Flag) {
-            form.addRow(QString(), row);
+            rows.addRow(QString(), row);
         } else if (std::string_view(input.Key) == "choke") {
-            form.addRow(Accelerated("&Plate load"), row);
-            static_cast<QLabel*>(form.labelForField(row))->setBuddy(loadType_);
+            rows.addRow(Accelerated("&Plate load"), row);
+            static_cast<QLabel*>(rows.labelForField(row))->setBuddy(loadType_);
         } else {
-            form.addRow(label, row);
-            static_cast<QLabel*>(form.labelForField(row))->setBuddy(widget);
+            rows.addRow(label, row);
+            static_cast<QLabel*>(rows.labelForField(row))->setBuddy(widget);
         }
-        fields_.push_back({&input, widget, row, unit});
+        fields_.push_back({&input, widget, row, unit, &rows});
         if (std::string_view(input.Key) == "drive") form.addRow(QString(), driveUnits_ = new QLabel(this));
     }
     driveUnits_->setObjectName(QStringLiteral("StageDriveUnits"));
@@ -271,7 +277,7 @@ void StagePanel::ShowCircuitRows() {
     const Circuit& circuit = ChosenCircuit();
     const bool choke = loadType_->currentIndex() == 1;
     for (const InputField& field : fields_) {
-        form_->setRowVisible(field.Row, CircuitUses(circuit, field.Input->Key));
+        field.Form->setRowVisible(field.Row, CircuitUses(circuit, field.Input->Key));
         if (std::string_view(field.Input->Key) != "choke") continue;
         field.Widget->setVisible(choke);
         if (field.Unit != nullptr) field.Unit->setVisible(choke);
@@ -341,6 +347,7 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
         summary_ = summary;
         ShowFigures(*design_);
         ShowSchematic(outcome.state, &*design_);
+        ShowResponse(*design_);
         sweepTimer_.start();
     } catch (...) {
         error = std::current_exception();
@@ -426,6 +433,12 @@ void StagePanel::ShowProblem(const QString& message) {
     figures_->clearSpans();
     figures_->setRowCount(0);
     plot_->Clear(QStringLiteral("No stage"));
+    frequency_->Clear(QStringLiteral("No stage"));
+}
+
+void StagePanel::ShowResponse(const StageDesign& design) {
+    (void)design;
+    frequency_->Clear(QStringLiteral("No response yet"));
 }
 
 void StagePanel::Sweep() {

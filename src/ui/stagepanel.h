@@ -35,6 +35,7 @@ class QTableWidget;
 namespace platograph {
 
 class DistortionPlot;
+class FrequencyGroup;
 class SchematicView;
 
 // Where a panel of frame size `panel` opens beside a window's frame on a
@@ -72,6 +73,8 @@ public:
     // The field of an input of StageInputs() (objectName "Stage_" + its key):
     // a QLineEdit, QCheckBox or QComboBox; nullptr for no such input.
     QWidget* Field(const char* key) const;
+    // The frequency group: the part fields of the response, its figures and the Bode plot.
+    FrequencyGroup& Frequency() const { return *frequency_; }
 
 signals:
     // An input changed, or the panel was shown or hidden:
@@ -95,6 +98,7 @@ private:
         QWidget* Widget;  // QLineEdit, QCheckBox or QComboBox
         QWidget* Row;     // the form's field (the widget, or the widget with its unit)
         QLabel* Unit;     // the unit after it, or nullptr
+        QFormLayout* Form;  // the form it stands in: the panel's or the frequency group's
     };
 
     void BuildControls();
@@ -114,6 +118,8 @@ private:
     void ShowFigures(const StageDesign& design);
     void ShowSchematic(const PlotState* state, const StageDesign* design);
     void ShowProblem(const QString& message);
+    // The frequency response of the stage solved, in the frequency group.
+    void ShowResponse(const StageDesign& design);
     void Sweep();
 
     QComboBox* circuit_ = nullptr;   // objectName "StageCircuit": the circuits' names
@@ -126,6 +132,7 @@ private:
     QTableWidget* figures_ = nullptr;
     SchematicView* schematic_ = nullptr;
     DistortionPlot* plot_ = nullptr;
+    FrequencyGroup* frequency_ = nullptr;
     QTimer sweepTimer_;  // zero-time: the sweep after the figures are on screen
 
     std::optional<StageDesign> design_;
