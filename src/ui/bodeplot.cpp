@@ -33,17 +33,17 @@ LogAxes AxesOf(const BodeResponse& response, const QRect& area, double& step) {
     axes.x0 = std::log10(kLowestHz);
     axes.x1 = std::log10(kHighestHz);
     double top = -HUGE_VAL, bottom = HUGE_VAL;
-    for (const BodePoint& point : response.Points)
+    for (const AcRow& point : response.Points)
         for (const double db : {point.GainDb, point.PsrrDb}) {
-            if (db <= kNoRippleDb) continue;
+            if (db <= kNoRipple) continue;
             top = std::max(top, db);
             bottom = std::min(bottom, db);
         }
     if (top < bottom) top = bottom = 0;
-    step = top - bottom > 100 ? 40 : 20;
+    step = top - bottom > 110 ? 40 : 20;
     axes.top = std::ceil(top / step + 1e-9) * step;
-    axes.bottom = std::max(std::floor(bottom / step) * step, axes.top - 4 * step);
-    if (axes.bottom >= axes.top) axes.bottom = axes.top - step;
+    // Two steps at least, six at most: a fall past the corners is cut at the bottom.
+    axes.bottom = std::clamp(std::floor(bottom / step) * step, axes.top - 6 * step, axes.top - 2 * step);
     return axes;
 }
 
@@ -131,10 +131,10 @@ void BodePlot::Paint(QPainter& p, QSize size) const {
     DrawHalfPowerMarks(p, fm, axes, response_);
     Trace gain, phase, psrr;
     const double below = axes.bottom - 10;  // lower values run off the frame's bottom
-    for (const BodePoint& point : response_.Points) {
+    for (const AcRow& point : response_.Points) {
         gain.emplace_back(point.FreqHz, std::max(point.GainDb, below));
         phase.emplace_back(point.FreqHz, point.PhaseDeg);
-        psrr.emplace_back(point.FreqHz, point.PsrrDb <= kNoRippleDb ? std::nullopt : std::optional(std::max(point.PsrrDb, below)));
+        psrr.emplace_back(point.FreqHz, point.PsrrDb <= kNoRipple ? std::nullopt : std::optional(std::max(point.PsrrDb, below)));
     }
     DrawTrace(p, PhaseAxes(axes), phase, QPen(kPhaseColour, 1.2, Qt::DashLine));
     DrawTrace(p, axes, psrr, QPen(kPsrrColour, 1.5));

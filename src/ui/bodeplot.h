@@ -13,27 +13,18 @@
 #include <QWidget>
 #include <vector>
 
+#include "design/acanalysis.h"
+
 class QPainter;
 
 namespace platograph {
 
-// One frequency of the response.
-struct BodePoint {
-    double FreqHz = 0;    // Hz
-    double GainDb = 0;    // 20·log10|Vout/Vs|, dB
-    double PhaseDeg = 0;  // angle of Vout/Vs, degrees in (-180, 180]
-    double PsrrDb = 0;    // 20·log10|Vout/Vripple|, dB; -400 where no ripple reaches the output
-};
-
 struct BodeResponse {
-    std::vector<BodePoint> Points;  // frequencies rising
+    std::vector<AcRow> Points;  // frequencies rising (the sweep of src/design/acanalysis.h)
     double FLowHz = 0;   // the lower half-power point, Hz; 0 for none
     double FHighHz = 0;  // the upper half-power point, Hz; 0 for none
     double ReferenceDb = 0;  // the gain the half-power points are taken from (at 1 kHz), dB
 };
-
-// PSRR at or below this is "no ripple at all" and not drawn, dB.
-inline constexpr double kNoRippleDb = -399;
 
 class BodePlot : public QWidget {  // objectName "StageBode"
 public:

@@ -22,19 +22,13 @@ const char* const kFigureLabels[] = {"f low (-3 dB)", "f high (-3 dB)", "Cin at 
 
 }  // namespace
 
-bool IsFrequencyInput(std::string_view key) {
-    for (const std::string_view part : {"cgk", "cgp", "cpk", "rs", "cin", "rg", "ck", "cout", "cl", "cg", "rb", "choke-l"})
-        if (key == part) return true;
-    return false;
-}
-
-QString FrequencyFigureText(const char* key, const FrequencyFigures& figures) {
+QString FrequencyFigureText(const char* key, const AcSummary& figures) {
     const std::string_view name = key;
     if (name == "f_low") return figures.FLowHz > 0 ? ScaledValue(figures.FLowHz, "Hz") : QStringLiteral("below 1 mHz");
     if (name == "f_high") return figures.FHighHz > 0 ? ScaledValue(figures.FHighHz, "Hz") : QStringLiteral("above 1 GHz");
-    if (name == "cin_1k") return ScaledValue(figures.CinPf * 1e-12, "F");
+    if (name == "cin_1k") return FourDigits(figures.Cin1kPf) + QStringLiteral(" pF");
     if (name == "psrr_100")
-        return figures.Psrr100Db <= kNoRippleDb ? QStringLiteral("no ripple") : FourDigits(figures.Psrr100Db) + QStringLiteral(" dB");
+        return figures.Psrr100Db <= kNoRipple ? QStringLiteral("no ripple") : FourDigits(figures.Psrr100Db) + QStringLiteral(" dB");
     if (name == "noise_1k") return FourDigits(figures.Noise1kNv) + QString::fromUtf8(" nV/\u221aHz");
     return {};
 }
@@ -68,7 +62,7 @@ FrequencyGroup::FrequencyGroup(OpenDesign* design, QWidget* parent)
     plot_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-void FrequencyGroup::Show(BodeResponse response, const FrequencyFigures& figures, std::function<std::string()> csv) {
+void FrequencyGroup::Show(BodeResponse response, const AcSummary& figures, std::function<std::string()> csv) {
     for (int k = 0; k < 5; ++k) figures_[k]->setText(FrequencyFigureText(kFrequencyFigureKeys[k], figures));
     plot_->SetResponse(std::move(response));
     csv_ = std::move(csv);

@@ -12,7 +12,6 @@
 #include <QString>
 #include <functional>
 #include <string>
-#include <string_view>
 
 #include "ui/bodeplot.h"
 
@@ -22,15 +21,6 @@ class QLabel;
 namespace platograph {
 
 class OpenDesign;
-
-// The five figures of the response.
-struct FrequencyFigures {
-    double FLowHz = 0;      // lower half-power point, Hz; 0 where the gain never falls by 3 dB going down
-    double FHighHz = 0;     // upper half-power point, Hz; 0 where it never does going up
-    double CinPf = 0;       // capacitance into the grid at 1 kHz, pF
-    double Psrr100Db = 0;   // supply rejection at 100 Hz, dB; -400 for none reaching the output
-    double Noise1kNv = 0;   // input-referred noise at 1 kHz, nV/√Hz
-};
 
 // The figures' keys as the command prints them, in their order.
 inline constexpr const char* kFrequencyFigureKeys[] = {"f_low", "f_high", "cin_1k", "psrr_100", "noise_1k"};
@@ -44,7 +34,7 @@ public:
     QFormLayout& Form() const { return *form_; }
 
     // A solved response: its figures, its plot, and its CSV (the command's --ac) for the export.
-    void Show(BodeResponse response, const FrequencyFigures& figures, std::function<std::string()> csv);
+    void Show(BodeResponse response, const AcSummary& figures, std::function<std::string()> csv);
     // No response: the figures empty, `note` in the plot.
     void Clear(const QString& note);
 
@@ -68,11 +58,7 @@ private:
     std::function<std::string()> csv_;
 };
 
-// Whether the designer's input of that key is a part of the frequency
-// response, whose field stands in the frequency group.
-bool IsFrequencyInput(std::string_view key);
-
 // A figure as a designer reads it: "12.34 Hz", "below 1 mHz", "28.93 pF", "-42.1 dB", "3.2 nV/√Hz".
-QString FrequencyFigureText(const char* key, const FrequencyFigures& figures);
+QString FrequencyFigureText(const char* key, const AcSummary& figures);
 
 }  // namespace platograph

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <new>
 
+#include "design/acanalysis.h"
 #include "design/inputs.h"
 #include "design/summary.h"
 #include "output/usermessage.h"
@@ -229,7 +230,7 @@ void StagePanel::BuildInputs(QFormLayout& form) {
             if (*input.Unit != '\0') line->addWidget(unit = new QLabel(QString::fromUtf8(input.Unit), row));
         }
         // The parts of the frequency response stand in the frequency group.
-        QFormLayout& rows = IsFrequencyInput(input.Key) ? frequency_->Form() : form;
+        QFormLayout& rows = input.Frequency ? frequency_->Form() : form;
         if (input.Kind == InputKind::Flag) {
             rows.addRow(QString(), row);
         } else if (std::string_view(input.Key) == "choke") {
@@ -277,7 +278,9 @@ void StagePanel::ShowCircuitRows() {
     const Circuit& circuit = ChosenCircuit();
     const bool choke = loadType_->currentIndex() == 1;
     for (const InputField& field : fields_) {
-        field.Form->setRowVisible(field.Row, CircuitUses(circuit, field.Input->Key));
+        // The choke's inductance only with a choke.
+        const bool chokeOnly = std::string_view(field.Input->Key) == "choke-l";
+        field.Form->setRowVisible(field.Row, CircuitUses(circuit, field.Input->Key) && (choke || !chokeOnly));
         if (std::string_view(field.Input->Key) != "choke") continue;
         field.Widget->setVisible(choke);
         if (field.Unit != nullptr) field.Unit->setVisible(choke);
@@ -307,6 +310,7 @@ StageSettings StagePanel::Settings(const PlotState& state, double& drive) const 
             drive = ParseDriveText(text);
             continue;
         }
+        if (key == "choke-l" && loadType_->currentIndex() == 0) continue;  // no choke
         if (key == "choke") {
             if (loadType_->currentIndex() == 0) text.clear();  // the resistor Ra
             else ParseResistanceText(text, "Rdc");              // a choke needs its Rdc
@@ -387,7 +391,24 @@ void StagePanel::ShowSchematic(const PlotState* state, const StageDesign* design
     }
     if (CircuitUses(circuit, "unbypassed") && qobject_cast<QCheckBox*>(Field("unbypassed"))->isChecked())
         values[QStringLiteral("Ck")] = QString();
+    if (design != nullptr) ShowFrequencyParts(design->Settings.Ac, values);
     schematic_->Show(FindSchematic(circuit.Key), std::move(values));
+}
+
+void StagePanel::ShowFrequencyParts(const AcParts& parts, SchematicValues& values) const {
+    const Circuit& circuit = ChosenCircuit();
+    const auto capacitor = [&](const char* key, const char* input, const std::optional<double>& farads) {
+        if (CircuitUses(circuit, input) && farads) values[QString::fromLatin1(key)] = ScaledValue(*farads, "F", true);
+    };
+    // Cin and CL are drawn only where they are given; Cout, Ck and Cg are
+    // drawn anyway (ideal without a value), Ck only while Rk is bypassed.
+    capacitor("Cin", "cin", parts.Cin);
+    capacitor("Cout", "cout", parts.Cout);
+    capacitor("Cg", "cg", parts.Cg);
+    if (parts.Cl > 0) capacitor("CL", "cl", parts.Cl);
+    if (values.count(QStringLiteral("Ck")) > 0) capacitor("Ck", "ck", parts.Ck);
+    if (CircuitUses(circuit, "rg")) values[QStringLiteral("Rg")] = ScaledValue(parts.Rg, "ohm", true);
+    if (CircuitUses(circuit, "rb")) values[QStringLiteral("Rb")] = ScaledValue(parts.Rb, "ohm", true);
 }
 
 void StagePanel::ShowFigures(const StageDesign& design) {
@@ -437,8 +458,22 @@ void StagePanel::ShowProblem(const QString& message) {
 }
 
 void StagePanel::ShowResponse(const StageDesign& design) {
-    (void)design;
-    frequency_->Clear(QStringLiteral("No response yet"));
+    std::exception_ptr error;
+    try {
+        auto analysis = std::make_shared<const AcAnalysis>(AnalyseAc(design));
+        const AcSummary& figures = analysis->Summary;
+        BodeResponse response{analysis->Rows, figures.FLowHz, figures.FHighHz, AcRowOf(AcResponseAt(design, 1000)).GainDb};
+        summary_ += FromUtf8(FormatAcSummary(figures));
+        frequency_->Show(std::move(response), figures, [analysis] { return FormatAcCsv(*analysis); });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) return;
+    // The stage stands; its response at some frequency does not.
+    const QString message = WithFullStop(MessageOf(error));
+    frequency_->Clear(message);
+    message_->setText(message_->text().isEmpty() ? message : message_->text() + QLatin1Char('\n') + message);
+    message_->show();
 }
 
 void StagePanel::Sweep() {

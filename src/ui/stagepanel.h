@@ -24,6 +24,7 @@
 #include "design/stage.h"
 #include "plot/stageitem.h"
 #include "ui/redrawoutcome.h"
+#include "ui/schematicview.h"  // SchematicValues
 
 class QCheckBox;
 class QComboBox;
@@ -117,6 +118,8 @@ private:
     void ShowDriveUnits();
     void ShowFigures(const StageDesign& design);
     void ShowSchematic(const PlotState* state, const StageDesign* design);
+    // The values of the parts of the frequency response that the schematic draws.
+    void ShowFrequencyParts(const AcParts& parts, SchematicValues& values) const;
     void ShowProblem(const QString& message);
     // The frequency response of the stage solved, in the frequency group.
     void ShowResponse(const StageDesign& design);
