@@ -34,7 +34,7 @@ QString FrequencyFigureText(const char* key, const AcSummary& figures) {
 }
 
 FrequencyGroup::FrequencyGroup(OpenDesign* design, QWidget* parent)
-    : QGroupBox(QStringLiteral("Frequency"), parent), design_(design) {
+    : QWidget(parent), design_(design) {
     setObjectName(QStringLiteral("StageFrequency"));
     form_ = new QFormLayout;
     auto* shown = new QFormLayout;

@@ -8,7 +8,7 @@
 // PNG, SVG or the command's CSV through the window's file dialog.
 #pragma once
 
-#include <QGroupBox>
+#include <QWidget>
 #include <QString>
 #include <functional>
 #include <string>
@@ -25,7 +25,7 @@ class OpenDesign;
 // The figures' keys as the command prints them, in their order.
 inline constexpr const char* kFrequencyFigureKeys[] = {"f_low", "f_high", "cin_1k", "psrr_100", "noise_1k"};
 
-class FrequencyGroup : public QGroupBox {  // objectName "StageFrequency"
+class FrequencyGroup : public QWidget {  // objectName "StageFrequency": the panel's "Frequency" tab
 public:
     // design: the window whose dialogs and guard the exports use (nullptr: no exports).
     FrequencyGroup(OpenDesign* design, QWidget* parent);

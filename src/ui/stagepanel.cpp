@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -175,8 +176,7 @@ void StagePanel::BuildControls() {
     left->addWidget(plot_);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
-    layout->addWidget(figures_);
-    layout->addWidget(frequency_);
+    layout->addWidget(BuildTabs());
     // Room for the circuit with the most fields, so the panel keeps its size.
     QSize room;
     for (int k = circuit_->count() - 1; k >= 0; --k) {
@@ -188,6 +188,16 @@ void StagePanel::BuildControls() {
     ShowDriveUnits();
     ShowSchematic(nullptr, nullptr);
     resize(room);
+}
+
+QTabWidget* StagePanel::BuildTabs() {
+    // The figures at the operating point and the frequency group share the
+    // right-hand column, so the panel stays narrow enough to sit beside the window.
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("StageTabs"));
+    tabs->addTab(figures_, QStringLiteral("Figures"));
+    tabs->addTab(frequency_, QStringLiteral("Frequency"));
+    return tabs;
 }
 
 void StagePanel::BuildInputs(QFormLayout& form) {

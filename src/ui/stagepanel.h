@@ -6,8 +6,10 @@
 // descriptions; B+, Ra and Rk come from the window's entry boxes with every
 // redraw. It shows
 // the circuit's schematic with its part values and solved node voltages, the
-// figures grouped as a designer reads them (the limits broken in red), the
-// distortion against drive, and draws the stage's marks over the plot; Ctrl+C
+// figures grouped as a designer reads them (the limits broken in red), in a
+// tab beside them the frequency response (its parts' fields, its figures and
+// the Bode plot), the distortion against drive, and draws the stage's marks
+// over the plot; Ctrl+C
 // copies the text summary, Escape and Ctrl+W close it. Nothing it does raises
 // an error: what cannot be solved is said in its message line.
 #pragma once
@@ -31,6 +33,7 @@ class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QTabWidget;
 class QTableWidget;
 
 namespace platograph {
@@ -104,6 +107,7 @@ private:
 
     void BuildControls();
     void BuildInputs(QFormLayout& form);
+    QTabWidget* BuildTabs();
     // The label with its shortcut letter moved, where the window or an
     // earlier field of the panel has it, to the next free letter.
     QString Accelerated(const char* text);
