@@ -131,7 +131,7 @@ const CircuitInput* FindStageInput(std::string_view key) {
 // ------------------------------------------------------------ solution base
 
 CircuitSolution::CircuitSolution(const StageSettings& settings, const Tube& tube)
-    : settings_(settings), model_(tube.Model), limits_(tube.Limits) {}
+    : settings_(settings), model_(tube.Model), limits_(tube.Limits), caps_(tube.Caps) {}
 
 double CircuitSolution::Current(double vgk, double vpk) const {
     ++evaluations_;

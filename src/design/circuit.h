@@ -110,6 +110,7 @@ const std::vector<CircuitInput>& StageInputs();
 const CircuitInput* FindStageInput(std::string_view key);
 
 class CircuitSolution;  // a solved circuit (src/design/circuitsolution.h)
+class AcNetlist;        // its small-signal circuit (src/design/acnetlist.h)
 
 // A circuit of the table.
 struct Circuit {
@@ -125,6 +126,11 @@ struct Circuit {
     // position against the tube's limits (per section) and prepares the small
     // and large signal. Raises StageError. (Defined in the circuit's own file.)
     std::shared_ptr<const CircuitSolution> (*Solve)(const StageSettings& settings, const Tube& tube);
+    // Its small-signal circuit at the solved Q (src/design/acnetlist.h): its
+    // parts and triode positions between nodes, with its input grid and its
+    // output set; the source, Cin, Rg, Cout, RL and CL are added around it.
+    // (Defined in the circuit's own file.)
+    void (*AcCircuit)(const CircuitSolution& solution, AcNetlist& netlist) = nullptr;
 };
 
 // The table of circuits in their Order (common cathode first). It is made of

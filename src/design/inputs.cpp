@@ -110,12 +110,15 @@ std::optional<double> ParsePartText(std::string_view text, const char* field, co
     const std::optional<double> value = ParseSiNumber(text);
     const bool inRange = value && (range == PartRange::Positive ? *value > 0 : *value >= 0);
     if (inRange) return value;
+    throw StageError(PartRangeMessage(field, unit, range, optional));
+}
+
+std::string PartRangeMessage(const char* field, const char* unit, PartRange range, bool optional) {
     const std::string_view u(unit);
     const char* what = u == "F" ? "a capacitance" : u == "H" ? "an inductance" : "a resistance";
     const char* example = u == "F" ? "100n or 4.7u" : u == "H" ? "10 or 500m" : "600 or 100k";
-    throw StageError(std::string(field) + " must be " + what + (range == PartRange::Positive ? " above 0 " : " of 0 ") +
-                     unit + (range == PartRange::Positive ? "" : " or more") + ", such as " + example +
-                     (optional ? ", or empty" : ""));
+    return std::string(field) + " must be " + what + (range == PartRange::Positive ? " above 0 " : " of 0 ") + unit +
+           (range == PartRange::Positive ? "" : " or more") + ", such as " + example + (optional ? ", or empty" : "");
 }
 
 double ParseVoltsText(std::string_view text, const char* field) {

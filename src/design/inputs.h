@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platograph {
@@ -34,6 +35,8 @@ enum class PartRange {
 // A part's value in `unit` ("F", "H", "ohm") with an SI multiplier, or none
 // for an empty text (where `optional`). Raises StageError naming the field:
 // "Cin must be a capacitance above 0 F, such as 100n or 4.7u".
+// That message: what the field must be.
+std::string PartRangeMessage(const char* field, const char* unit, PartRange range, bool optional);
 std::optional<double> ParsePartText(std::string_view text, const char* field, const char* unit, PartRange range,
                                     bool optional);
 
