@@ -133,6 +133,9 @@ void BodePlot::Paint(QPainter& p, QSize size) const {
     const double below = axes.bottom - 10;  // lower values run off the frame's bottom
     for (const AcRow& point : response_.Points) {
         gain.emplace_back(point.FreqHz, std::max(point.GainDb, below));
+        // Broken where the angle wraps round from -180° to 180°.
+        if (!phase.empty() && phase.back().second && std::fabs(point.PhaseDeg - *phase.back().second) > 180)
+            phase.emplace_back(point.FreqHz, std::nullopt);
         phase.emplace_back(point.FreqHz, point.PhaseDeg);
         psrr.emplace_back(point.FreqHz, point.PsrrDb <= kNoRipple ? std::nullopt : std::optional(std::max(point.PsrrDb, below)));
     }
