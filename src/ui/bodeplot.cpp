@@ -92,7 +92,7 @@ void DrawHalfPowerMarks(QPainter& p, const QFontMetrics& fm, const LogAxes& axes
 
 BodePlot::BodePlot(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("StageBode"));
-    setMinimumSize(260, 170);
+    setMinimumSize(250, 170);
     note_ = QStringLiteral("No stage");
 }
 

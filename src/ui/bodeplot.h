@@ -42,7 +42,7 @@ public:
     QByteArray Png() const;
     QByteArray Svg() const;
 
-    QSize sizeHint() const override { return {320, 230}; }
+    QSize sizeHint() const override { return {290, 230}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
