@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stage panel's frequency group: the fields of the response's parts
 // stand there for the circuits that use them, its figures and Bode plot
-// follow typing as the AC analysis gives them, a bad part is named in the
-// panel's message with no figure left, the schematic draws the capacitors
+// follow typing as the AC analysis gives them (a bad part: test_stagepanel's
+// ABadFieldIsNamedInThePanel), the schematic draws the capacitors
 // with their values, and the plot's exports are the files the command and
 // the painter make, written whole.
 #include <gtest/gtest.h>
@@ -129,44 +129,6 @@ TEST_F(FrequencyGroupTest, FiguresAndThePlotFollowTyping) {
     // The command's five lines follow the stage's in the copied summary.
     EXPECT_TRUE(panel.SummaryText().endsWith(QString::fromStdString(FormatAcSummary(AnalyseAc(*panel.Design()).Summary))));
     EXPECT_TRUE(errors.isEmpty());
-}
-
-TEST_F(FrequencyGroupTest, ABadPartIsNamedAndLeavesNoFigure) {
-    const struct {
-        const char* circuit;
-        const char* key;
-        const char* text;
-        const char* named;
-    } cases[] = {
-        {"common-cathode", "cin", "-100n", "Cin"}, {"common-cathode", "ck", "0", "Ck"},
-        {"srpp", "cout", "1uu", "Cout"},           {"cathode-follower", "cl", "-1p", "CL"},
-        {"mu-follower", "cg", "nan", "Cg"},        {"mu-follower", "cgk", "inf", "Cgk"},
-        {"common-cathode", "cgp", "1e999", "Cgp"}, {"srpp", "rs", "-600", "Rs"},
-        {"common-cathode", "choke-l", "0", "Choke L"},
-    };
-    StagePanel& panel = Open();
-    FrequencyGroup& group = panel.Frequency();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.circuit) + " " + c.key + " '" + c.text + "'");
-        Choose(panel, c.circuit);
-        if (std::string(c.key) == "choke-l") {
-            panel.findChild<QComboBox*>("StageLoadType")->setCurrentIndex(1);
-            Type(panel, "choke", "250");
-        }
-        auto* edit = qobject_cast<QLineEdit*>(panel.Field(c.key));
-        const QString before = edit->text();
-        edit->setText(QString::fromUtf8(c.text));
-        EXPECT_FALSE(panel.Design().has_value());
-        EXPECT_TRUE(panel.Message().contains(QString::fromUtf8(c.named))) << panel.Message().toStdString();
-        for (const char* key : kFrequencyFigureKeys) EXPECT_TRUE(group.FigureText(key).isEmpty()) << key;
-        EXPECT_TRUE(group.Plot().Response().Points.empty());
-        EXPECT_FALSE(panel.Message().contains(QStringLiteral("nan"), Qt::CaseInsensitive));
-        edit->setText(before);
-        panel.findChild<QComboBox*>("StageLoadType")->setCurrentIndex(0);
-        ASSERT_TRUE(panel.Design().has_value()) << panel.Message().toStdString();
-        EXPECT_FALSE(group.FigureText("f_high").isEmpty());
-    }
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
 TEST_F(FrequencyGroupTest, TheSchematicDrawsTheCapacitorsWithTheirValues) {

@@ -28,6 +28,7 @@
 #include "support/windowtest.h"
 #include "ui/distortionplot.h"
 #include "ui/exportmenu.h"
+#include "ui/frequencygroup.h"
 #include "ui/mainwindow.h"
 #include "ui/schematicview.h"
 #include "ui/stagepanel.h"
@@ -513,21 +514,35 @@ TEST_F(StagePanelTest, ABadFieldIsNamedInThePanel) {
         {"mu-follower", "rk2", "1x", "Rk2"},   {"cathode-follower", "vg", "high", "Vg"},
         {"common-cathode", "choke", "", "Rdc"}, {"common-cathode", "choke", "ten", "Rdc"},
         {"srpp", "rl", "0", "RL"},             {"cathode-follower", "drive", "-1", "drive"},
+        // The parts of the frequency response: no figure of it is left, none is NaN.
+        {"common-cathode", "cin", "-100n", "Cin"}, {"common-cathode", "ck", "0", "Ck"},
+        {"srpp", "cout", "1uu", "Cout"},           {"cathode-follower", "cl", "-1p", "CL"},
+        {"mu-follower", "cg", "nan", "Cg"},        {"mu-follower", "cgk", "inf", "Cgk"},
+        {"common-cathode", "cgp", "1e999", "Cgp"}, {"srpp", "rs", "-600", "Rs"},
+        {"common-cathode", "choke-l", "0", "Choke L"},
     };
     StagePanel* panel = Open();
+    const FrequencyGroup& frequency = panel->Frequency();
+    auto* choke = static_cast<QLineEdit*>(panel->Field("choke"));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.circuit) + " " + c.key + " '" + c.text + "'");
         Choose(*panel, c.circuit);
-        if (std::string(c.key) == "choke") PanelChild<QComboBox>("StageLoadType")->setCurrentIndex(1);
+        if (std::string(c.key).starts_with("choke")) PanelChild<QComboBox>("StageLoadType")->setCurrentIndex(1);
+        if (std::string(c.key) == "choke-l") choke->setText("250");
         auto* edit = static_cast<QLineEdit*>(panel->Field(c.key));
         const QString before = edit->text();
         edit->setText(c.text);
         EXPECT_FALSE(panel->Design().has_value());
         EXPECT_TRUE(panel->Message().contains(c.named)) << panel->Message().toStdString();
+        EXPECT_FALSE(panel->Message().contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+        for (const char* key : kFrequencyFigureKeys) EXPECT_TRUE(frequency.FigureText(key).isEmpty()) << key;
+        EXPECT_TRUE(frequency.Plot().Response().Points.empty());
         EXPECT_FALSE(QOnPlot());
         edit->setText(before);
+        choke->clear();
         PanelChild<QComboBox>("StageLoadType")->setCurrentIndex(0);
         EXPECT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+        EXPECT_FALSE(frequency.FigureText("f_high").isEmpty());
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }

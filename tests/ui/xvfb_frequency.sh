@@ -19,18 +19,11 @@ trap 'rm -rf "$work"' EXIT
 
 cat >"$work/inside.sh" <<'INSIDE'
 set -euo pipefail
-program=$1; work=$2
+program=$1; work=$2; source "$3"
 "$program" >"$work/program.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-wid=""
-for _ in $(seq 600); do
-  wid=$(xdotool search --name "Platograph for the 6H30" 2>/dev/null | head -1 || true)
-  [ -n "$wid" ] && break
-  if ! kill -0 $pid 2>/dev/null; then echo "the program ended early:"; cat "$work/program.log"; exit 1; fi
-  sleep 0.1
-done
-if [ -z "$wid" ]; then echo "the main window did not appear"; exit 1; fi
+wid=$(wait_for_caption $pid " Platograph for the 6H30            HalvoRex" "$work/program.log")
 sleep 1
 xdotool windowfocus --sync "$wid"
 import -window "$wid" "$work/before.png"
@@ -79,7 +72,7 @@ sleep 1
 import -window "$wid" "$work/after.png"
 INSIDE
 
-on_xvfb 1920x1080x24 bash "$work/inside.sh" "$program" "$work"
+on_xvfb 1920x1080x24 bash "$work/inside.sh" "$program" "$work" "$(realpath "$(dirname "$0")")/xvfb_common.sh"
 [ -n "${2:-}" ] && cp "$work"/ac-*.png "$2/"
 
 fail=0
