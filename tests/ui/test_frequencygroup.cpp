@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -20,6 +21,8 @@
 
 #include "design/acanalysis.h"
 #include "design/stage.h"
+#include "renderprogram.h"
+#include "support/process.h"
 #include "support/windowtest.h"
 #include "ui/bodeplot.h"
 #include "ui/frequencygroup.h"
@@ -196,10 +199,17 @@ TEST_F(FrequencyGroupTest, ThePlotsExportsAreWrittenWhole) {
     while (!svg.atEnd()) svg.readNext();
     EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
 
-    // The CSV is the command's --ac.
+    // The CSV is the command's --ac for the same stage.
     exportAs("ActBodeCsv", Path("bode.csv"));
     EXPECT_EQ(filters, QStringList{"CSV frequency response (*.csv)"});
     EXPECT_EQ(Read(Path("bode.csv")).toStdString(), FormatAcCsv(AnalyseAc(*panel.Design())));
+    const testing::ProcessResult command =
+        testing::RunProcess(testing::RenderProgram(), {"--stage", "--cin", "100n", "--ac", "command.csv"},
+                            testing::ProcessOptions().In(dir.path()));
+    ASSERT_TRUE(command.started);
+    EXPECT_EQ(command.exitCode, 0) << command.Err().toStdString();
+    EXPECT_EQ(Read(Path("command.csv")), Read(Path("bode.csv")));
+    QFile::remove(Path("command.csv"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 
     // Cancelled: nothing written. A folder that is not there: the error box, no file.
