@@ -175,6 +175,13 @@ std::vector<OptionRow> StageRows() {
         };
         rows.push_back(row);
     }
+
+    OptionRow ac = Output("--ac",
+                          "writes the stage's response from 1 Hz to 10 MHz as CSV (- for standard output; the "
+                          "summary then goes to standard error)",
+                          OutputKind::Ac, true, "The stage designer");
+    ac.needs = {"--stage"};
+    rows.push_back(ac);
     return rows;
 }
 
@@ -511,6 +518,11 @@ void CheckTogether(const RenderRequest& request, const std::vector<std::string>&
     const Circuit& circuit = *FindCircuit(request.topology);
     for (const auto& [name, text] : request.stageInputs)
         if (!CircuitUses(circuit, name.substr(2))) Refuse(name, "not used by the " + request.topology + " circuit");
+    // Parts that the circuit has only in some of its forms.
+    if (request.stageInputs.count("--ck") && request.stageInputs.count("--unbypassed"))
+        Refuse("--ck", "means nothing with --unbypassed (Rk has no bypass capacitor)");
+    if (request.stageInputs.count("--choke-l") && !request.stageInputs.count("--choke"))
+        Refuse("--choke-l", "means nothing without --choke");
     const auto scaled = [&](int side) { return std::lround(side * request.scale); };
     if (scaled(request.width) > kLargestPlotSide || scaled(request.height) > kLargestPlotSide)
         Refuse("--scale", "the plot size times the scale exceeds " + std::to_string(kLargestPlotSide) + " pixels");
@@ -532,7 +544,11 @@ void CheckTogether(const RenderRequest& request, const std::vector<std::string>&
     }
 
     std::string standardOutput;
-    if (request.stage) standardOutput = "the --stage summary";
+    // With --ac - the response is standard output, the summary goes to standard error.
+    const bool acToStandardOutput = std::any_of(outputs.begin(), outputs.end(), [](const RequestedOutput& o) {
+        return o.kind == OutputKind::Ac && o.ToStandardOutput();
+    });
+    if (request.stage && !acToStandardOutput) standardOutput = "the --stage summary";
     // With --tube-out - the tube file is standard output, the figures go to standard error.
     const bool tubeToStandardOutput = std::any_of(outputs.begin(), outputs.end(), [](const RequestedOutput& o) {
         return o.kind == OutputKind::Tube && o.ToStandardOutput();

@@ -23,7 +23,7 @@
 namespace platograph {
 
 // The files the command can write.
-enum class OutputKind { Bmp, PlotPng, PicturePng, Svg, Pdf, Csv, Spice, Tube };
+enum class OutputKind { Bmp, PlotPng, PicturePng, Svg, Pdf, Csv, Spice, Tube, Ac };
 
 // One file to write, as asked on the command line.
 struct RequestedOutput {

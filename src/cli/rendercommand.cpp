@@ -18,6 +18,7 @@
 
 #include "cli/options.h"
 #include "design/inputs.h"
+#include "design/acanalysis.h"
 #include "design/stage.h"
 #include "design/summary.h"
 #include "export/curvedata.h"
@@ -235,7 +236,11 @@ private:
         }
         const double drive = ParseDriveText(driveText);  // checked above
         const StageDesign design = DesignStage(settings, drive, state_.Tube);
-        toOut_ += FormatStageSummary(design);
+        const AcAnalysis response = AnalyseAc(design);
+        std::string& summary = WritesToStandardOutput(OutputKind::Ac) ? toErr_ : toOut_;
+        summary += FormatStageSummary(design);
+        summary += FormatAcSummary(response.Summary);
+        if (Writes(request_, OutputKind::Ac)) acCsv_ = FormatAcCsv(response);
         items_.push_back(std::make_shared<const StageItem>(design));
         if (raster_ != nullptr) DrawPlotItems(items_, state_, *raster_);
     }
@@ -286,6 +291,7 @@ private:
                 return QByteArray::fromStdString(
                     SpiceModelText(state_.Tube, request_.dialect, ProgramVersion().toStdString()));
             case OutputKind::Tube: return QByteArray::fromStdString(tubeFileText_);
+            case OutputKind::Ac: return QByteArray::fromStdString(acCsv_);
         }
         return {};
     }
@@ -318,6 +324,7 @@ private:
     std::FILE* err_;
     std::string toOut_, toErr_;  // text for out and err, written with the files
     std::string tubeFileText_;   // --tube-out's file
+    std::string acCsv_;          // --ac's file
     TextEntryBoxes boxes_;
     AxisLabelTexts labels_;
     PlotState state_;

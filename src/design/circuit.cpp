@@ -80,6 +80,44 @@ const std::vector<CircuitInput>& StageInputs() {
          [](std::string_view text, StageSettings& s) { s.Bypassed = text != "1"; }, "", ""},
         {"drive", "&Drive", "V peak", "1", "", "the input signal's peak, V", InputKind::Number, {}, false,
          [](std::string_view text, StageSettings&) { ParseDriveText(text); }, "VPK", "above 0"},
+        // The parts of the frequency response (AcParts).
+        {"rs", "&Rs", "ohm", "600", "", "the source's series resistance (0: an ideal source)", InputKind::Number, {},
+         false, [](std::string_view text, StageSettings& s) { s.Ac.Rs = *ParsePartText(text, "Rs", "ohm", PartRange::NotNegative, false); },
+         "OHMS", "0 or more", true},
+        {"cin", "C&in", "F", "", "none", "the input coupling capacitor; empty: the source DC-coupled", InputKind::Number,
+         {}, false, [](std::string_view text, StageSettings& s) { s.Ac.Cin = ParsePartText(text, "Cin", "F", PartRange::Positive, true); },
+         "F", "above 0, or empty", true},
+        {"rg", "R&g", "ohm", "100k", "", "the grid resistor from the input grid to AC ground", InputKind::Number, {},
+         false, [](std::string_view text, StageSettings& s) { s.Ac.Rg = *ParsePartText(text, "Rg", "ohm", PartRange::Positive, false); },
+         "OHMS", "above 0", true},
+        {"ck", "C&k", "F", "", "ideal", "the cathode bypass capacitor across Rk; empty: ideal", InputKind::Number, {},
+         false, [](std::string_view text, StageSettings& s) { s.Ac.Ck = ParsePartText(text, "Ck", "F", PartRange::Positive, true); },
+         "F", "above 0, or empty", true},
+        {"cout", "Co&ut", "F", "", "ideal", "the output coupling capacitor to RL; empty: ideal", InputKind::Number, {},
+         false, [](std::string_view text, StageSettings& s) { s.Ac.Cout = ParsePartText(text, "Cout", "F", PartRange::Positive, true); },
+         "F", "above 0, or empty", true},
+        {"cl", "CL", "F", "0", "", "the capacitance from the far side of Cout to ground (cable, next input)",
+         InputKind::Number, {}, false,
+         [](std::string_view text, StageSettings& s) { s.Ac.Cl = *ParsePartText(text, "CL", "F", PartRange::NotNegative, false); },
+         "F", "0 or more", true},
+        {"cg", "&Cg", "F", "", "ideal", "the capacitor from P to the upper grid; empty: ideal", InputKind::Number, {},
+         false, [](std::string_view text, StageSettings& s) { s.Ac.Cg = ParsePartText(text, "Cg", "F", PartRange::Positive, true); },
+         "F", "above 0, or empty", true},
+        {"rb", "R&b", "ohm", "1M", "", "the resistor from X to the upper grid", InputKind::Number, {}, false,
+         [](std::string_view text, StageSettings& s) { s.Ac.Rb = *ParsePartText(text, "Rb", "ohm", PartRange::Positive, false); },
+         "OHMS", "above 0", true},
+        {"choke-l", "Choke &L", "H", "", "ideal", "the choke's inductance; empty: ideal", InputKind::Number, {}, false,
+         [](std::string_view text, StageSettings& s) { s.Ac.ChokeL = ParsePartText(text, "Choke L", "H", PartRange::Positive, true); },
+         "H", "above 0, or empty", true},
+        {"cgk", "Cgk", "F", "", "tube's", "grid to cathode capacitance per section; empty: the tube's", InputKind::Number,
+         {}, false, [](std::string_view text, StageSettings& s) { s.Ac.Cgk = ParsePartText(text, "Cgk", "F", PartRange::NotNegative, true); },
+         "F", "0 or more, or empty", true},
+        {"cgp", "Cgp", "F", "", "tube's", "grid to plate capacitance per section; empty: the tube's", InputKind::Number,
+         {}, false, [](std::string_view text, StageSettings& s) { s.Ac.Cgp = ParsePartText(text, "Cgp", "F", PartRange::NotNegative, true); },
+         "F", "0 or more, or empty", true},
+        {"cpk", "Cpk", "F", "", "tube's", "plate to cathode capacitance per section; empty: the tube's", InputKind::Number,
+         {}, false, [](std::string_view text, StageSettings& s) { s.Ac.Cpk = ParsePartText(text, "Cpk", "F", PartRange::NotNegative, true); },
+         "F", "0 or more, or empty", true},
     };
     return inputs;
 }
@@ -93,7 +131,7 @@ const CircuitInput* FindStageInput(std::string_view key) {
 // ------------------------------------------------------------ solution base
 
 CircuitSolution::CircuitSolution(const StageSettings& settings, const Tube& tube)
-    : settings_(settings), model_(tube.Model), limits_(tube.Limits) {}
+    : settings_(settings), model_(tube.Model), limits_(tube.Limits), caps_(tube.Caps) {}
 
 double CircuitSolution::Current(double vgk, double vpk) const {
     ++evaluations_;

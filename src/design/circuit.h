@@ -31,6 +31,25 @@ public:
 
 inline constexpr double kNoLoad = std::numeric_limits<double>::infinity();
 
+// The parts that matter only away from mid-band, for the frequency response
+// (src/design/acanalysis.h). An empty capacitor is ideal: a short for the
+// signal (Cin: the source DC-coupled at the grid's DC level); an empty choke
+// inductance is ideal: open for the signal. None of them moves the operating
+// point or the mid-band figures.
+struct AcParts {
+    double Rs = 600;                 // the source's series resistance, ohm (0: an ideal source)
+    std::optional<double> Cin{};     // input coupling capacitor, F; none: DC-coupled
+    double Rg = 100e3;               // grid resistor from the input grid to AC ground, ohm
+    std::optional<double> Ck{};      // cathode bypass capacitor across Rk (bypassed only), F; none: ideal
+    std::optional<double> Cout{};    // output coupling capacitor to RL, F; none: ideal
+    double Cl = 0;                   // from the far side of Cout to ground, F; 0: none
+    std::optional<double> Cg{};      // mu-follower: P to the upper grid, F; none: ideal
+    double Rb = 1e6;                 // mu-follower: X to the upper grid, ohm
+    std::optional<double> ChokeL{};  // common cathode with a choke: its inductance, H; none: ideal
+    // Per section, F; none: the tube's own (Tube::Caps).
+    std::optional<double> Cgk{}, Cgp{}, Cpk{};
+};
+
 // Everything a circuit reads. Each circuit uses some of the fields: B+, Ra
 // and Rk are the window's entry boxes, the rest the designer's own inputs
 // (see StageInputs). The first five fields are those of the common-cathode
@@ -48,6 +67,7 @@ struct StageSettings {
     double Vg = 0;                             // cathode follower: the grid's DC voltage to ground, V
     std::optional<double> Rk2{};               // SRPP, mu-follower: upper cathode resistor, ohm; none: equal to Rk
     double Rm = 10000;                         // mu-follower: the resistor from the upper cathode's X to P, ohm
+    AcParts Ac{};                              // the parts of the frequency response
 };
 
 // The settings of the circuit of that key at the window's B+ (V), Ra and Rk
@@ -81,6 +101,7 @@ struct CircuitInput {
     void (*Apply)(std::string_view text, StageSettings& settings);
     const char* Argument = "";  // the command's name for its value ("OHMS|none", "V"), "" for a flag
     const char* Range = "";     // the values it takes, in words ("above 0, or none"), "" for any
+    bool Frequency = false;     // a part of the frequency response (AcParts): the panel's frequency group
 };
 
 // Every input of every circuit, once, in the panel's order; the drive is the
@@ -89,6 +110,7 @@ const std::vector<CircuitInput>& StageInputs();
 const CircuitInput* FindStageInput(std::string_view key);
 
 class CircuitSolution;  // a solved circuit (src/design/circuitsolution.h)
+class AcNetlist;        // its small-signal circuit (src/design/acnetlist.h)
 
 // A circuit of the table.
 struct Circuit {
@@ -97,11 +119,18 @@ struct Circuit {
     int Order;         // its place in the table (the selector, --help): lower first, then by Key
     int Positions;     // triode positions: 1, or 2 (lower = input section first, upper second)
     bool UsesRa;       // the window's Ra is a part of it (else the box is not read)
-    std::vector<const char*> Inputs;  // keys of StageInputs it reads, in the panel's order ("drive" last)
+    // Keys of StageInputs it reads, in the panel's order: its own, "drive",
+    // then the parts of the frequency response (CircuitInput::Frequency).
+    std::vector<const char*> Inputs;
     // Solves the DC operating point with the tube's model, flags each
     // position against the tube's limits (per section) and prepares the small
     // and large signal. Raises StageError. (Defined in the circuit's own file.)
     std::shared_ptr<const CircuitSolution> (*Solve)(const StageSettings& settings, const Tube& tube);
+    // Its small-signal circuit at the solved Q (src/design/acnetlist.h): its
+    // parts and triode positions between nodes, with its input grid and its
+    // output set; the source, Cin, Rg, Cout, RL and CL are added around it.
+    // (Defined in the circuit's own file.)
+    void (*AcCircuit)(const CircuitSolution& solution, AcNetlist& netlist) = nullptr;
 };
 
 // The table of circuits in their Order (common cathode first). It is made of

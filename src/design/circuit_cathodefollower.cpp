@@ -9,6 +9,7 @@
 //   Iq + vo/Rl = N·PlateCurrent(min(Vgk + v - vo, 0), Vpk - vo).
 #include <cmath>
 
+#include "design/acnetlist.h"
 #include "design/circuitsolution.h"
 
 namespace platograph {
@@ -86,11 +87,21 @@ std::shared_ptr<const CircuitSolution> SolveCathodeFollower(const StageSettings&
     return std::make_shared<CathodeFollower>(s, tube);
 }
 
+// For the signal: the plate at B+, Rk from the cathode to ground, the output at the cathode.
+void CathodeFollowerAc(const CircuitSolution& sol, AcNetlist& net) {
+    const int g = net.AddNode(), k = net.AddNode();
+    net.Resistor(k, AcNetlist::kGround, sol.Settings().Rk);
+    net.Triode(AcTriodeOf(sol, 0, AcNetlist::kSupply, g, k));
+    net.Grid = g;
+    net.Output = k;
+}
+
 }  // namespace
 
 const Circuit& CircuitFile_cathodefollower() {
     static const Circuit circuit{"cathode-follower", "Cathode follower", 20, 1, false,
-                                 {"sections", "vg", "rl", "drive"}, SolveCathodeFollower};
+                                 {"sections", "vg", "rl", "drive", "rs", "cin", "rg", "cout", "cl", "cgk", "cgp", "cpk"},
+                                 SolveCathodeFollower, CathodeFollowerAc};
     return circuit;
 }
 

@@ -12,6 +12,7 @@
 //   ip = N·PlateCurrent(min(Vgk + v - (ip - Iq)·Rku, 0), Vpk - (ip - Iq)·(Rac + Rku)), output -(ip - Iq)·Rac.
 #include <cmath>
 
+#include "design/acnetlist.h"
 #include "design/circuitsolution.h"
 
 namespace platograph {
@@ -120,11 +121,32 @@ std::shared_ptr<const CircuitSolution> SolveCommonCathode(const StageSettings& s
     return std::make_shared<CommonCathode>(s, tube);
 }
 
+// For the signal: Ra from B+ to the plate, or the choke (Rdc in series with
+// L; an ideal L is open); Rk from the cathode to ground, Ck across it where
+// bypassed; the output at the plate.
+void CommonCathodeAc(const CircuitSolution& sol, AcNetlist& net) {
+    const StageSettings& s = sol.Settings();
+    const int g = net.AddNode(), k = net.AddNode(), p = net.AddNode();
+    if (!s.Rdc) {
+        net.Resistor(AcNetlist::kSupply, p, s.Ra);
+    } else if (s.Ac.ChokeL) {
+        const int m = net.AddNode();
+        net.Resistor(AcNetlist::kSupply, m, *s.Rdc);
+        net.Inductor(m, p, s.Ac.ChokeL);
+    }
+    net.Resistor(k, AcNetlist::kGround, s.Rk);
+    if (s.Bypassed) net.Capacitor(k, AcNetlist::kGround, s.Ac.Ck);
+    net.Triode(AcTriodeOf(sol, 0, p, g, k));
+    net.Grid = g;
+    net.Output = p;
+}
+
 }  // namespace
 
 const Circuit& CircuitFile_commoncathode() {
     static const Circuit circuit{"common-cathode", "Common cathode", 10, 1, true,
-                                 {"sections", "choke", "rl", "unbypassed", "drive"}, SolveCommonCathode};
+                                 {"sections", "choke", "rl", "unbypassed", "drive", "rs", "cin", "rg", "ck", "cout", "cl", "choke-l", "cgk", "cgp", "cpk"},
+                                 SolveCommonCathode, CommonCathodeAc};
     return circuit;
 }
 

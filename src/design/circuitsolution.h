@@ -65,6 +65,8 @@ public:
 
     const StageSettings& Settings() const { return settings_; }
     const TubeModel& Model() const { return model_; }
+    // The tube's capacitances per section (the settings' AcParts may override them).
+    const TubeCapacitances& Capacitances() const { return caps_; }
     int Sections() const { return settings_.Sections; }
     int PositionCount() const { return static_cast<int>(Points.size()); }
     // The sample at v solved from scratch (a guess from the slope at Q).
@@ -95,6 +97,7 @@ protected:
     StageSettings settings_;
     TubeModel model_;
     TubeLimits limits_;
+    TubeCapacitances caps_;
     mutable long evaluations_ = 0;
 
 private:

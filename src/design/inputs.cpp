@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "design/stage.h"
 
@@ -78,6 +79,46 @@ double ParseResistanceText(std::string_view text, const char* field) {
 std::optional<double> ParseOptionalResistance(std::string_view text, const char* field) {
     if (Trimmed(text).empty()) return std::nullopt;
     return ParseResistanceText(text, field);
+}
+
+std::optional<double> ParseSiNumber(std::string_view text) {
+    text = Trimmed(text);
+    static constexpr std::string_view kMicro = "\xC2\xB5";  // µ in UTF-8
+    double multiplier = 1;
+    if (text.size() > kMicro.size() && text.substr(text.size() - kMicro.size()) == kMicro) {
+        multiplier = 1e-6;
+        text.remove_suffix(kMicro.size());
+    } else if (!text.empty()) {
+        static constexpr std::pair<char, double> kPrefixes[] = {{'f', 1e-15}, {'p', 1e-12}, {'n', 1e-9},
+                                                                {'u', 1e-6},  {'m', 1e-3},  {'k', 1e3},
+                                                                {'K', 1e3},   {'M', 1e6},   {'G', 1e9}};
+        for (const auto& [letter, factor] : kPrefixes)
+            if (text.back() == letter) {
+                multiplier = factor;
+                text.remove_suffix(1);
+                break;
+            }
+    }
+    const std::optional<double> value = Number(Trimmed(text));
+    if (!value || !std::isfinite(*value * multiplier)) return std::nullopt;
+    return *value * multiplier;
+}
+
+std::optional<double> ParsePartText(std::string_view text, const char* field, const char* unit, PartRange range,
+                                    bool optional) {
+    if (optional && Trimmed(text).empty()) return std::nullopt;
+    const std::optional<double> value = ParseSiNumber(text);
+    const bool inRange = value && (range == PartRange::Positive ? *value > 0 : *value >= 0);
+    if (inRange) return value;
+    throw StageError(PartRangeMessage(field, unit, range, optional));
+}
+
+std::string PartRangeMessage(const char* field, const char* unit, PartRange range, bool optional) {
+    const std::string_view u(unit);
+    const char* what = u == "F" ? "a capacitance" : u == "H" ? "an inductance" : "a resistance";
+    const char* example = u == "F" ? "100n or 4.7u" : u == "H" ? "10 or 500m" : "600 or 100k";
+    return std::string(field) + " must be " + what + (range == PartRange::Positive ? " above 0 " : " of 0 ") + unit +
+           (range == PartRange::Positive ? "" : " or more") + ", such as " + example + (optional ? ", or empty" : "");
 }
 
 double ParseVoltsText(std::string_view text, const char* field) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platograph {
@@ -20,6 +21,24 @@ double ParseLoadText(std::string_view text);
 double ParseResistanceText(std::string_view text, const char* field);
 // The same, or none for an empty text.
 std::optional<double> ParseOptionalResistance(std::string_view text, const char* field);
+
+// A value with an optional SI multiplier: f p n u (or µ) m k K M G, as in
+// 100n, 4.7u, 22p, 1M, 100k; '.' or ',' the decimal point. None for a text
+// that is no such finite number.
+std::optional<double> ParseSiNumber(std::string_view text);
+
+// What a part of the frequency response may be.
+enum class PartRange {
+    Positive,     // above 0 (a part that exists)
+    NotNegative,  // 0 or more (0: none, or a short)
+};
+// A part's value in `unit` ("F", "H", "ohm") with an SI multiplier, or none
+// for an empty text (where `optional`). Raises StageError naming the field:
+// "Cin must be a capacitance above 0 F, such as 100n or 4.7u".
+// That message: what the field must be.
+std::string PartRangeMessage(const char* field, const char* unit, PartRange range, bool optional);
+std::optional<double> ParsePartText(std::string_view text, const char* field, const char* unit, PartRange range,
+                                    bool optional);
 
 // A finite number of volts: "<field> must be a number of volts" otherwise.
 double ParseVoltsText(std::string_view text, const char* field);

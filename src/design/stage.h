@@ -90,7 +90,7 @@ struct FivePointEstimate {
 };
 
 // A figure as the summary prints it and the panel shows it.
-enum class StageFigureGroup { OperatingPoint, SmallSignal, LargeSignal };
+enum class StageFigureGroup { OperatingPoint, SmallSignal, LargeSignal, Frequency };
 struct StageFigure {
     const char* Name;   // "Iq", "Vp2", "gain_db", "hd2": the summary's name
     double Value = 0;   // in Unit

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "export/numbertext.h"
 
@@ -171,8 +172,8 @@ std::string SpiceModelText(const Tube& tube, SpiceDialect dialect, std::string_v
     t += "* Units: volts, amperes; the parameters are the program's model constants.\n";
     t += "* The current flows into P and out of K: the program's plate current for grid\n";
     t += "* voltage V(G,K) and plate voltage V(P,K), zero beyond cut-off.\n";
-    t += "* The model has no grid current and no capacitances (no charge storage in\n";
-    t += "* transient or AC analyses), no heater and no temperature dependence.\n";
+    t += "* The model has no grid current, no heater and no temperature dependence; its\n";
+    t += "* capacitances Cgk, Cgp and Cpk are fixed (the last lines of the subcircuit).\n";
     t += "*\n";
     t += "* For exact DC work (currents within 1e-9 of the program's) use\n";
     t += "* .options reltol=1e-14 abstol=1e-20 vntol=1e-16\n";
@@ -189,6 +190,10 @@ std::string SpiceModelText(const Tube& tube, SpiceDialect dialect, std::string_v
         t += "\n";
     }
     t += Wrapped("Bplate P K I=" + SpicePlateCurrentExpression(dialect), 100);
+    const std::pair<const char*, double> caps[] = {
+        {"Cgk G K ", tube.Caps.Cgk}, {"Cgp G P ", tube.Caps.Cgp}, {"Cpk P K ", tube.Caps.Cpk}};
+    for (const auto& [element, farads] : caps)
+        if (farads > 0) t += element + ShortestDouble(farads) + "\n";
     t += ".ends " + name + "\n";
     return t;
 }

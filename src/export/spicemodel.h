@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tube model as a SPICE subcircuit named after the tube (`.subckt 6H30
 // P G K` for the typical 6H30, `.subckt 6H30_B1 P G K` for "6H30 · B1") with
-// the seven model constants as parameters and one behavioural current source
+// the seven model constants as parameters, one behavioural current source
 // from plate to cathode whose expression computes PlateCurrent(V(G,K),
 // V(P,K)) step for step, so a DC simulation reproduces the program's
-// currents. Pure text, no file handling: the caller writes the string whole.
+// currents, and the tube's capacitances Cgk, Cgp and Cpk (those above 0 F). Pure text, no file handling: the caller writes the string whole.
 #pragma once
 
 #include <optional>

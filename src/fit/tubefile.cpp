@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <type_traits>
+#include <utility>
 
 #include "fit/constants.h"
 #include "measure/boundedfile.h"
@@ -42,6 +43,12 @@ std::string TubeFileText(const TubeFile& tube) {
     Json j = Json::object();
     j["name"] = tube.Name;
     j["constants"] = constants;
+    Json caps = Json::object();
+    for (const auto& [key, value] : {std::pair{"Cgk", tube.Caps.Cgk}, {"Cgp", tube.Caps.Cgp}, {"Cpk", tube.Caps.Cpk}}) {
+        if (!std::isfinite(value)) throw TubeFileError(std::string(key) + " is not a finite number");
+        caps[key] = value;
+    }
+    j["capacitances"] = caps;
     j["sample"] = tube.SampleFile;
     j["fit"] = Json{{"points", tube.Points}, {"rms_ma", tube.RmsMa}, {"max_ma", tube.MaxMa}};
     // invalid UTF-8 in a name is replaced rather than refused
@@ -52,6 +59,7 @@ Tube TubeOf(const TubeFile& file) {
     Tube tube;
     tube.Name = file.Name;
     tube.Model = file.Model;
+    tube.Caps = file.Caps;
     return tube;
 }
 
@@ -87,6 +95,17 @@ TubeFile ReadTubeFile(std::string_view text, std::string_view fileName) {
             throw fail(std::string(c.Name) + " " + NumberText(value) + " is outside its bounds " +
                        NumberText(c.Lower) + " to " + NumberText(c.Upper));
         tube.Model.*c.Member = value;
+    }
+    if (const auto caps = j.find("capacitances"); caps != j.end()) {
+        if (!caps->is_object()) throw fail("the tube's capacitances are no JSON object");
+        for (const auto& [key, member] : {std::pair{"Cgk", &TubeCapacitances::Cgk}, {"Cgp", &TubeCapacitances::Cgp},
+                                          {"Cpk", &TubeCapacitances::Cpk}}) {
+            const auto v = caps->find(key);
+            if (v == caps->end()) continue;
+            if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < 0)
+                throw fail(std::string(key) + " is not a capacitance of 0 F or more");
+            tube.Caps.*member = v->get<double>();
+        }
     }
     if (const auto sample = j.find("sample"); sample != j.end() && sample->is_string())
         tube.SampleFile = sample->get<std::string>();

@@ -6,6 +6,7 @@
 //   {
 //     "name": "6H30 · B1",
 //     "constants": { "MuExponent": 0.18, ..., "LawExponent": 1.36 },
+//     "capacitances": { "Cgk": 6.3e-12, "Cgp": 5e-12, "Cpk": 2.4e-12 },
 //     "sample": "B1.utd",
 //     "fit": { "points": 43, "rms_ma": 0.43, "max_ma": 1.05 }
 //   }
@@ -30,6 +31,7 @@ struct TubeFile {
     int Points = 0;          // trustworthy points the fit used
     double RmsMa = 0;        // mA
     double MaxMa = 0;        // mA
+    TubeCapacitances Caps{};  // per section, F; a file without them: the typical 6H30's
 };
 
 // A tube file that cannot be used; what() names the file and what is wrong.
@@ -46,7 +48,9 @@ std::string TubeFileText(const TubeFile& tube);
 // TubeFileError for text that is no JSON object, a missing name or one that
 // is no tube name (TubeNameProblem), and
 // a constant that is missing, not a number, or outside its bounds
-// ("B1.json: DiodeRatio is missing"). The sample and the figures may be left out.
+// ("B1.json: DiodeRatio is missing"), and a capacitance that is not a
+// finite number of 0 F or more. The capacitances (each one, or all: the
+// typical 6H30's), the sample and the figures may be left out.
 TubeFile ReadTubeFile(std::string_view text, std::string_view fileName);
 
 // The one way a tube file is read, by the window and the command alike: the
@@ -57,7 +61,7 @@ TubeFile ReadTubeFile(std::string_view text, std::string_view fileName);
 // of it is read ("zero: is a device, not a file").
 TubeFile ReadTubeFileAt(const std::string& path);
 
-// The tube the file holds: its name and constants, the typical 6H30's limits.
+// The tube the file holds: its name, constants and capacitances, the typical 6H30's limits.
 Tube TubeOf(const TubeFile& file);
 
 

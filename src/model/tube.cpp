@@ -112,6 +112,10 @@ std::string TubeProblem(const Tube& tube) {
         {"Vmax", tube.Limits.Vmax}, {"Imax", tube.Limits.Imax}, {"Wp", tube.Limits.Wp}};
     for (const auto& [name, value] : limits)
         if (!(std::isfinite(value) && value > 0)) return std::string(name) + " must be a number above 0";
+    const std::pair<const char*, double> caps[] = {
+        {"Cgk", tube.Caps.Cgk}, {"Cgp", tube.Caps.Cgp}, {"Cpk", tube.Caps.Cpk}};
+    for (const auto& [name, value] : caps)
+        if (!(std::isfinite(value) && value >= 0)) return std::string(name) + " must be a number of farads, 0 or more";
     return {};
 }
 

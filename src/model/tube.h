@@ -21,10 +21,19 @@ struct TubeLimits {
     double Wp = 4;        // plate dissipation, W
 };
 
+// The tube's interelectrode capacitances, per section, F (the typical
+// 6H30's by default). They shape only the frequency response.
+struct TubeCapacitances {
+    double Cgk = 6.3e-12;  // grid to cathode, F
+    double Cgp = 5.0e-12;  // grid to plate (the Miller capacitance), F
+    double Cpk = 2.4e-12;  // plate to cathode, F
+};
+
 struct Tube {
     std::string Name = "6H30";  // as the window and the pictures show it ("6H30 · B1"): see TubeNameProblem
     TubeModel Model;            // the typical 6H30's constants unless set
     TubeLimits Limits;          // the 6H30's limits unless set
+    TubeCapacitances Caps;      // the typical 6H30's unless set
 };
 
 // The typical 6H30: the default of every Tube, of the window and of the command.
@@ -85,7 +94,8 @@ std::string TubeNameProblem(std::string_view name);
 std::string UsableTubeName(std::string_view text);
 
 // Why the tube is no usable tube: its name (TubeNameProblem), a constant
-// outside its bounds, or a limit that is not a finite number above 0; empty
+// outside its bounds, a limit that is not a finite number above 0, or a
+// capacitance that is not a finite number of 0 F or more; empty
 // when it is usable.
 std::string TubeProblem(const Tube& tube);
 

@@ -2,10 +2,12 @@
 #include "ui/distortionplot.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+
+#include "ui/logplot.h"
 
 namespace platograph {
 
@@ -18,19 +20,9 @@ constexpr double kFloorDb = -160;  // dB: lower harmonics are not drawn
 
 double Db(double fraction) { return fraction > 0 ? 20.0 * std::log10(fraction) : -HUGE_VAL; }
 
-// The plot's frame in pixels, drive across on a log scale, dB up.
-struct DistortionAxes {
-    QRect area;
-    double x0 = 0, x1 = 0;        // log10 of the drive at the left and right edges
-    double top = 0, bottom = 0;  // dB at the top and bottom edges
-
-    double X(double drive) const { return area.left() + (std::log10(drive) - x0) / (x1 - x0) * (area.width() - 1); }
-    double Y(double db) const { return area.top() + (top - db) / (top - bottom) * (area.height() - 1); }
-};
-
 // Drive from the sweep's first to its last, dB in whole tens.
-DistortionAxes AxesOf(const std::vector<Harmonics>& sweep, const QRect& area) {
-    DistortionAxes axes;
+LogAxes AxesOf(const std::vector<Harmonics>& sweep, const QRect& area) {
+    LogAxes axes;
     axes.area = area;
     axes.x0 = std::log10(sweep.front().Drive);
     axes.x1 = std::max(std::log10(sweep.back().Drive), axes.x0 + 1e-9);
@@ -51,62 +43,22 @@ DistortionAxes AxesOf(const std::vector<Harmonics>& sweep, const QRect& area) {
 }
 
 // Grid and labels: every 20 dB, every decade of volts.
-void DrawGrid(QPainter& p, const QFontMetrics& fm, const DistortionAxes& axes) {
-    const QRect& area = axes.area;
-    p.setPen(QColor(210, 210, 210));
-    for (double db = axes.top; db >= axes.bottom; db -= 20)
-        p.drawLine(QPointF(area.left(), axes.Y(db)), QPointF(area.right(), axes.Y(db)));
-    for (int decade = static_cast<int>(std::ceil(axes.x0 - 1e-9)); decade <= axes.x1 + 1e-9; ++decade)
-        p.drawLine(QPointF(axes.X(std::pow(10.0, decade)), area.top()),
-                   QPointF(axes.X(std::pow(10.0, decade)), area.bottom()));
-    p.setPen(Qt::black);
-    for (double db = axes.top; db >= axes.bottom; db -= 20)
-        p.drawText(QRectF(0, axes.Y(db) - fm.height() / 2.0, area.left() - 4, fm.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 dB").arg(db, 0, 'f', 0));
-    const int labelTop = area.bottom() + 3;
-    for (int decade = static_cast<int>(std::ceil(axes.x0 - 1e-9)); decade <= axes.x1 + 1e-9; ++decade) {
-        const QString text = QString::number(std::pow(10.0, decade), 'g', 3) + QStringLiteral(" V");
-        p.drawText(QRectF(axes.X(std::pow(10.0, decade)) - 30, labelTop, 60, fm.height()), Qt::AlignHCenter, text);
-    }
-    p.drawText(QRect(area.left(), labelTop + fm.height(), area.width(), fm.height()), Qt::AlignRight,
-               QStringLiteral("drive, V peak (log)"));
+void DrawGrid(QPainter& p, const QFontMetrics& fm, const LogAxes& axes) {
+    DrawLogGrid(p, fm, axes,
+                {20, [](double db) { return QStringLiteral("%1 dB").arg(db, 0, 'f', 0); },
+                 [](int decade) { return QString::number(std::pow(10.0, decade), 'g', 3) + QStringLiteral(" V"); },
+                 QStringLiteral("drive, V peak (log)")});
 }
 
 // The curves, broken where a harmonic vanishes.
-void DrawCurves(QPainter& p, const DistortionAxes& axes, const std::vector<Harmonics>& sweep) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setClipRect(axes.area);
+void DrawCurves(QPainter& p, const LogAxes& axes, const std::vector<Harmonics>& sweep) {
     for (std::size_t k = 0; k < 4; ++k) {
-        QPainterPath path;
-        bool open = false;
+        std::vector<std::pair<double, std::optional<double>>> points;
         for (const Harmonics& h : sweep) {
             const double db = Db(h.Hd[k]);
-            if (db < kFloorDb) {
-                open = false;
-                continue;
-            }
-            const QPointF at(axes.X(h.Drive), axes.Y(std::max(db, axes.bottom - 10)));
-            if (open) path.lineTo(at);
-            else path.moveTo(at);
-            open = true;
+            points.emplace_back(h.Drive, db < kFloorDb ? std::nullopt : std::optional(std::max(db, axes.bottom - 10)));
         }
-        p.setPen(QPen(kHarmonicColours[k], 1.5));
-        p.drawPath(path);
-    }
-    p.setClipping(false);
-}
-
-// Legend, top left inside the plot.
-void DrawLegend(QPainter& p, const QFontMetrics& fm, const QRect& area) {
-    p.setRenderHint(QPainter::Antialiasing, false);
-    int x = area.left() + 6;
-    for (std::size_t k = 0; k < 4; ++k) {
-        const QString name = QStringLiteral("HD%1").arg(k + 2);
-        p.setPen(QPen(kHarmonicColours[k], 2));
-        p.drawLine(x, area.top() + 8, x + 10, area.top() + 8);
-        p.setPen(Qt::black);
-        p.drawText(x + 13, area.top() + 4 + fm.ascent() / 2 + 2, name);
-        x += 18 + fm.horizontalAdvance(name);
+        DrawTrace(p, axes, points, QPen(kHarmonicColours[k], 1.5));
     }
 }
 
@@ -145,7 +97,7 @@ void DistortionPlot::paintEvent(QPaintEvent*) {
         return;
     }
 
-    const DistortionAxes axes = AxesOf(sweep_, area);
+    const LogAxes axes = AxesOf(sweep_, area);
     DrawGrid(p, fm, axes);
     // The drive of the panel.
     if (drive_ >= sweep_.front().Drive && drive_ <= sweep_.back().Drive) {
@@ -153,7 +105,8 @@ void DistortionPlot::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(axes.X(drive_), area.top()), QPointF(axes.X(drive_), area.bottom()));
     }
     DrawCurves(p, axes, sweep_);
-    DrawLegend(p, fm, area);
+    DrawLegend(p, fm, area, {{QStringLiteral("HD2"), kHarmonicColours[0]}, {QStringLiteral("HD3"), kHarmonicColours[1]},
+                             {QStringLiteral("HD4"), kHarmonicColours[2]}, {QStringLiteral("HD5"), kHarmonicColours[3]}});
 }
 
 }  // namespace platograph

@@ -36,12 +36,24 @@ std::vector<SchematicPart> SupplyDownTo(double y) {
     };
 }
 
-// The input triode centred at (6, y), its grid wired to the input.
+// The input triode centred at (6, y), its grid wired to the input, through
+// the coupling capacitor Cin where there is one.
 std::vector<SchematicPart> InputTriode(double y) {
     return {
         {K::Triode, {6, y}, {}, "V1"},
-        {K::Terminal, {1, y}, {}, "in", S::Left},
+        {K::Terminal, {-1, y}, {}, "in", S::Left},
+        {K::Capacitor, {-1, y}, {1, y}, "Cin", S::Above, "Cin"},
+        {K::Wire, {-1, y}, {1, y}, nullptr, S::Right, nullptr, "Cin"},
         {K::Wire, {1, y}, {4, y}, nullptr},
+    };
+}
+
+// The grid resistor Rg from the input grid's wire at (2, y) to ground.
+std::vector<SchematicPart> GridToGround(double y) {
+    return {
+        {K::Junction, {2, y}, {}, nullptr},
+        {K::Resistor, {2, y}, {2, y + 4}, "Rg", S::Left},
+        {K::Ground, {2, y + 4}, {}, nullptr},
     };
 }
 
@@ -58,7 +70,7 @@ std::vector<SchematicPart> UpperTriode(double y) {
 // The lower section: the input triode centred at (6, y), its cathode through
 // Rk (and Ck when bypassed) to ground.
 std::vector<SchematicPart> LowerSection(double y) {
-    return Joined({InputTriode(y),
+    return Joined({InputTriode(y), GridToGround(y),
                    {
                        {K::Resistor, {6, y + 2}, {6, y + 6}, "Rk", S::Left},
                        {K::Ground, {6, y + 6}, {}, nullptr},
@@ -70,14 +82,18 @@ std::vector<SchematicPart> LowerSection(double y) {
                    }});
 }
 
-// The output at node (6, y): through the coupling capacitor to "out" and RL.
+// The output at node (6, y): through the coupling capacitor Cout to "out",
+// RL and the capacitance CL across the load.
 std::vector<SchematicPart> Output(double y) {
     return {
         {K::Junction, {6, y}, {}, nullptr},
         {K::Wire, {6, y}, {8, y}, nullptr},
-        {K::Capacitor, {8, y}, {10, y}, "C", S::Below},
+        {K::Capacitor, {8, y}, {10, y}, "Cout", S::Above},
         {K::Wire, {10, y}, {12, y}, nullptr},
-        {K::Terminal, {12, y}, {}, "out", S::Right},
+        {K::Wire, {12, y}, {16, y}, nullptr, S::Right, "CL"},
+        {K::Capacitor, {16, y}, {16, y + 4}, "CL", S::Right, "CL"},
+        {K::Ground, {16, y + 4}, {}, nullptr, S::Right, "CL"},
+        {K::Terminal, {12, y}, {}, "out", S::Above},
         {K::Resistor, {12, y}, {12, y + 4}, "RL", S::Right, "RL"},
         {K::Ground, {12, y + 4}, {}, nullptr, S::Right, "RL"},
     };
@@ -92,7 +108,7 @@ const std::vector<SchematicDrawing>& SchematicDrawings() {
                      {K::Supply, {6, 0}, {}, "B+"},
                      {K::Resistor, {6, 0}, {6, 4}, "Ra", S::Left, "Ra"},
                      {K::Choke, {6, 0}, {6, 4}, "Rdc", S::Left, "Rdc"},
-                     {K::Voltage, {6, 4}, {6.3, 3.4}, "Vp"},
+                     {K::Voltage, {6, 4}, {5.7, 3.4}, "Vp", S::Left},
                  },
                  Output(4), LowerSection(6)})},
         {"cathode-follower",
@@ -121,14 +137,15 @@ const std::vector<SchematicDrawing>& SchematicDrawings() {
          Joined({UpperTriode(9),
                  {
                      {K::Resistor, {6, 9}, {6, 12}, "Rm", S::Right},
-                     {K::Wire, {4, 4}, {1, 4}, nullptr},
+                     {K::Wire, {4, 4}, {0, 4}, nullptr},
                      {K::Junction, {3, 4}, {}, nullptr},
-                     {K::Resistor, {3, 4}, {3, 9}, "Rg", S::Left},
+                     {K::Resistor, {3, 4}, {3, 9}, "Rb", S::Left},
                      {K::Wire, {3, 9}, {6, 9}, nullptr},
                      {K::Junction, {6, 9}, {}, nullptr},
-                     {K::Capacitor, {1, 4}, {1, 7}, "Cg", S::Left},
-                     {K::Wire, {1, 7}, {1, 12}, nullptr},
-                     {K::Wire, {1, 12}, {6, 12}, nullptr},
+                     {K::Wire, {0, 4}, {0, 8.5}, nullptr},
+                     {K::Capacitor, {0, 8.5}, {0, 11.5}, "Cg", S::Right},
+                     {K::Wire, {0, 11.5}, {0, 12}, nullptr},
+                     {K::Wire, {0, 12}, {6, 12}, nullptr},
                      {K::Junction, {6, 12}, {}, nullptr},
                      {K::Voltage, {6, 6}, {5.7, 6.6}, "Vk2", S::Left},
                      {K::Voltage, {6, 9}, {5.6, 8.5}, "Vx", S::Left},
@@ -180,7 +197,8 @@ void SchematicView::Show(const SchematicDrawing* drawing, SchematicValues values
 }
 
 bool SchematicView::Shown(const SchematicPart& part) const {
-    return part.Needs == nullptr || values_.count(QString::fromLatin1(part.Needs)) > 0;
+    return (part.Needs == nullptr || values_.count(QString::fromLatin1(part.Needs)) > 0) &&
+           (part.Unless == nullptr || values_.count(QString::fromLatin1(part.Unless)) == 0);
 }
 
 QString SchematicView::Value(const char* key) const {
@@ -350,8 +368,10 @@ private:
         const QPointF a = At(part.A);
         p_.setBrush(Qt::white);
         p_.drawEllipse(a, 0.2 * kStep, 0.2 * kStep);
-        const double side = part.Side == LabelSide::Left ? -0.35 * kStep : 0.35 * kStep;
-        Write(a + QPointF(side, 0), part.Side, QString::fromLatin1(part.Key), Qt::black);
+        const QPointF side = part.Side == LabelSide::Left    ? QPointF(-0.35 * kStep, 0)
+                             : part.Side == LabelSide::Above ? QPointF(0, -0.3 * kStep)
+                                                             : QPointF(0.35 * kStep, 0);
+        Write(a + side, part.Side, QString::fromLatin1(part.Key), Qt::black);
     }
 
     void Junction(const SchematicPart& part) {

@@ -37,6 +37,7 @@ struct SchematicPart {
     const char* Key;              // the part's name, the key of its value (and of a node's voltage)
     LabelSide Side = LabelSide::Right;
     const char* Needs = nullptr;  // drawn only when the values hold this key; nullptr: always
+    const char* Unless = nullptr; // not drawn when the values hold this key; nullptr: always
 };
 
 struct SchematicDrawing {
@@ -49,7 +50,9 @@ const std::vector<SchematicDrawing>& SchematicDrawings();
 const SchematicDrawing* FindSchematic(std::string_view circuit);
 
 // What is written beside the parts and nodes, by key: "Ra" -> "10.00 kΩ",
-// "Vp" -> "104.2 V", "V1" -> "×2" (the sections of a triode position).
+// "Vp" -> "104.2 V", "V1" -> "×2" (the sections of a triode position),
+// "Cin" -> "100 nF"; a capacitor with an empty value is drawn with its name
+// alone (an ideal one), and Cin and CL are drawn only when they have a key.
 using SchematicValues = std::map<QString, QString>;
 
 class SchematicView : public QWidget {  // objectName "StageSchematic"

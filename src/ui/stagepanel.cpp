@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,10 +23,13 @@
 #include <string_view>
 #include <new>
 
+#include "design/acanalysis.h"
 #include "design/inputs.h"
 #include "design/summary.h"
 #include "output/usermessage.h"
 #include "ui/distortionplot.h"
+#include "ui/frequencygroup.h"
+#include "ui/opendesign.h"
 #include "ui/schematicview.h"
 #include "ui/stagepanelfigures.h"
 
@@ -126,6 +130,7 @@ void StagePanel::BuildControls() {
     loadType_->setObjectName(QStringLiteral("StageLoadType"));
     loadType_->addItems({QStringLiteral("Resistor Ra"), QStringLiteral("Choke")});
     loadType_->setToolTip(QStringLiteral("The plate's load: the window's Ra, or a choke or output transformer"));
+    frequency_ = new FrequencyGroup(dynamic_cast<OpenDesign*>(parentWidget()), this);
     BuildInputs(*form);
 
     message_ = new QLabel(this);
@@ -171,7 +176,7 @@ void StagePanel::BuildControls() {
     left->addWidget(plot_);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
-    layout->addWidget(figures_);
+    layout->addWidget(BuildTabs());
     // Room for the circuit with the most fields, so the panel keeps its size.
     QSize room;
     for (int k = circuit_->count() - 1; k >= 0; --k) {
@@ -183,6 +188,16 @@ void StagePanel::BuildControls() {
     ShowDriveUnits();
     ShowSchematic(nullptr, nullptr);
     resize(room);
+}
+
+QTabWidget* StagePanel::BuildTabs() {
+    // The figures at the operating point and the frequency group share the
+    // right-hand column, so the panel stays narrow enough to sit beside the window.
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("StageTabs"));
+    tabs->addTab(figures_, QStringLiteral("Figures"));
+    tabs->addTab(frequency_, QStringLiteral("Frequency"));
+    return tabs;
 }
 
 void StagePanel::BuildInputs(QFormLayout& form) {
@@ -224,16 +239,18 @@ void StagePanel::BuildInputs(QFormLayout& form) {
             line->addWidget(widget, 1);
             if (*input.Unit != '\0') line->addWidget(unit = new QLabel(QString::fromUtf8(input.Unit), row));
         }
+        // The parts of the frequency response stand in the frequency group.
+        QFormLayout& rows = input.Frequency ? frequency_->Form() : form;
         if (input.Kind == InputKind::Flag) {
-            form.addRow(QString(), row);
+            rows.addRow(QString(), row);
         } else if (std::string_view(input.Key) == "choke") {
-            form.addRow(Accelerated("&Plate load"), row);
-            static_cast<QLabel*>(form.labelForField(row))->setBuddy(loadType_);
+            rows.addRow(Accelerated("&Plate load"), row);
+            static_cast<QLabel*>(rows.labelForField(row))->setBuddy(loadType_);
         } else {
-            form.addRow(label, row);
-            static_cast<QLabel*>(form.labelForField(row))->setBuddy(widget);
+            rows.addRow(label, row);
+            static_cast<QLabel*>(rows.labelForField(row))->setBuddy(widget);
         }
-        fields_.push_back({&input, widget, row, unit});
+        fields_.push_back({&input, widget, row, unit, &rows});
         if (std::string_view(input.Key) == "drive") form.addRow(QString(), driveUnits_ = new QLabel(this));
     }
     driveUnits_->setObjectName(QStringLiteral("StageDriveUnits"));
@@ -271,7 +288,9 @@ void StagePanel::ShowCircuitRows() {
     const Circuit& circuit = ChosenCircuit();
     const bool choke = loadType_->currentIndex() == 1;
     for (const InputField& field : fields_) {
-        form_->setRowVisible(field.Row, CircuitUses(circuit, field.Input->Key));
+        // The choke's inductance only with a choke.
+        const bool chokeOnly = std::string_view(field.Input->Key) == "choke-l";
+        field.Form->setRowVisible(field.Row, CircuitUses(circuit, field.Input->Key) && (choke || !chokeOnly));
         if (std::string_view(field.Input->Key) != "choke") continue;
         field.Widget->setVisible(choke);
         if (field.Unit != nullptr) field.Unit->setVisible(choke);
@@ -301,6 +320,7 @@ StageSettings StagePanel::Settings(const PlotState& state, double& drive) const 
             drive = ParseDriveText(text);
             continue;
         }
+        if (key == "choke-l" && loadType_->currentIndex() == 0) continue;  // no choke
         if (key == "choke") {
             if (loadType_->currentIndex() == 0) text.clear();  // the resistor Ra
             else ParseResistanceText(text, "Rdc");              // a choke needs its Rdc
@@ -341,6 +361,7 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
         summary_ = summary;
         ShowFigures(*design_);
         ShowSchematic(outcome.state, &*design_);
+        ShowResponse(*design_);
         sweepTimer_.start();
     } catch (...) {
         error = std::current_exception();
@@ -380,7 +401,24 @@ void StagePanel::ShowSchematic(const PlotState* state, const StageDesign* design
     }
     if (CircuitUses(circuit, "unbypassed") && qobject_cast<QCheckBox*>(Field("unbypassed"))->isChecked())
         values[QStringLiteral("Ck")] = QString();
+    if (design != nullptr) ShowFrequencyParts(design->Settings.Ac, values);
     schematic_->Show(FindSchematic(circuit.Key), std::move(values));
+}
+
+void StagePanel::ShowFrequencyParts(const AcParts& parts, SchematicValues& values) const {
+    const Circuit& circuit = ChosenCircuit();
+    const auto capacitor = [&](const char* key, const char* input, const std::optional<double>& farads) {
+        if (CircuitUses(circuit, input) && farads) values[QString::fromLatin1(key)] = ScaledValue(*farads, "F", true);
+    };
+    // Cin and CL are drawn only where they are given; Cout, Ck and Cg are
+    // drawn anyway (ideal without a value), Ck only while Rk is bypassed.
+    capacitor("Cin", "cin", parts.Cin);
+    capacitor("Cout", "cout", parts.Cout);
+    capacitor("Cg", "cg", parts.Cg);
+    if (parts.Cl > 0) capacitor("CL", "cl", parts.Cl);
+    if (values.count(QStringLiteral("Ck")) > 0) capacitor("Ck", "ck", parts.Ck);
+    if (CircuitUses(circuit, "rg")) values[QStringLiteral("Rg")] = ScaledValue(parts.Rg, "ohm", true);
+    if (CircuitUses(circuit, "rb")) values[QStringLiteral("Rb")] = ScaledValue(parts.Rb, "ohm", true);
 }
 
 void StagePanel::ShowFigures(const StageDesign& design) {
@@ -426,6 +464,26 @@ void StagePanel::ShowProblem(const QString& message) {
     figures_->clearSpans();
     figures_->setRowCount(0);
     plot_->Clear(QStringLiteral("No stage"));
+    frequency_->Clear(QStringLiteral("No stage"));
+}
+
+void StagePanel::ShowResponse(const StageDesign& design) {
+    std::exception_ptr error;
+    try {
+        auto analysis = std::make_shared<const AcAnalysis>(AnalyseAc(design));
+        const AcSummary& figures = analysis->Summary;
+        BodeResponse response{analysis->Rows, figures.FLowHz, figures.FHighHz, AcRowOf(AcResponseAt(design, 1000)).GainDb};
+        summary_ += FromUtf8(FormatAcSummary(figures));
+        frequency_->Show(std::move(response), figures, [analysis] { return FormatAcCsv(*analysis); });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) return;
+    // The stage stands; its response at some frequency does not.
+    const QString message = WithFullStop(MessageOf(error));
+    frequency_->Clear(message);
+    message_->setText(message_->text().isEmpty() ? message : message_->text() + QLatin1Char('\n') + message);
+    message_->show();
 }
 
 void StagePanel::Sweep() {

@@ -6,8 +6,10 @@
 // descriptions; B+, Ra and Rk come from the window's entry boxes with every
 // redraw. It shows
 // the circuit's schematic with its part values and solved node voltages, the
-// figures grouped as a designer reads them (the limits broken in red), the
-// distortion against drive, and draws the stage's marks over the plot; Ctrl+C
+// figures grouped as a designer reads them (the limits broken in red), in a
+// tab beside them the frequency response (its parts' fields, its figures and
+// the Bode plot), the distortion against drive, and draws the stage's marks
+// over the plot; Ctrl+C
 // copies the text summary, Escape and Ctrl+W close it. Nothing it does raises
 // an error: what cannot be solved is said in its message line.
 #pragma once
@@ -24,17 +26,20 @@
 #include "design/stage.h"
 #include "plot/stageitem.h"
 #include "ui/redrawoutcome.h"
+#include "ui/schematicview.h"  // SchematicValues
 
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QTabWidget;
 class QTableWidget;
 
 namespace platograph {
 
 class DistortionPlot;
+class FrequencyGroup;
 class SchematicView;
 
 // Where a panel of frame size `panel` opens beside a window's frame on a
@@ -72,6 +77,8 @@ public:
     // The field of an input of StageInputs() (objectName "Stage_" + its key):
     // a QLineEdit, QCheckBox or QComboBox; nullptr for no such input.
     QWidget* Field(const char* key) const;
+    // The frequency group: the part fields of the response, its figures and the Bode plot.
+    FrequencyGroup& Frequency() const { return *frequency_; }
 
 signals:
     // An input changed, or the panel was shown or hidden:
@@ -95,10 +102,12 @@ private:
         QWidget* Widget;  // QLineEdit, QCheckBox or QComboBox
         QWidget* Row;     // the form's field (the widget, or the widget with its unit)
         QLabel* Unit;     // the unit after it, or nullptr
+        QFormLayout* Form;  // the form it stands in: the panel's or the frequency group's
     };
 
     void BuildControls();
     void BuildInputs(QFormLayout& form);
+    QTabWidget* BuildTabs();
     // The label with its shortcut letter moved, where the window or an
     // earlier field of the panel has it, to the next free letter.
     QString Accelerated(const char* text);
@@ -113,7 +122,11 @@ private:
     void ShowDriveUnits();
     void ShowFigures(const StageDesign& design);
     void ShowSchematic(const PlotState* state, const StageDesign* design);
+    // The values of the parts of the frequency response that the schematic draws.
+    void ShowFrequencyParts(const AcParts& parts, SchematicValues& values) const;
     void ShowProblem(const QString& message);
+    // The frequency response of the stage solved, in the frequency group.
+    void ShowResponse(const StageDesign& design);
     void Sweep();
 
     QComboBox* circuit_ = nullptr;   // objectName "StageCircuit": the circuits' names
@@ -126,6 +139,7 @@ private:
     QTableWidget* figures_ = nullptr;
     SchematicView* schematic_ = nullptr;
     DistortionPlot* plot_ = nullptr;
+    FrequencyGroup* frequency_ = nullptr;
     QTimer sweepTimer_;  // zero-time: the sweep after the figures are on screen
 
     std::optional<StageDesign> design_;

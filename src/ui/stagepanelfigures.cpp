@@ -27,6 +27,9 @@ const std::vector<UnitScale>& UnitScales() {
         {"Vpk", 1, {{1e-3, "mVpk"}, {1, "Vpk"}, {1e3, "kVpk"}}},
         {"W", 1, {{1e-3, "mW"}, {1, "W"}}},
         {"ohm", 1, {{1, "\u03a9"}, {1e3, "k\u03a9"}, {1e6, "M\u03a9"}}},
+        {"Hz", 1, {{1e-3, "mHz"}, {1, "Hz"}, {1e3, "kHz"}, {1e6, "MHz"}}},
+        {"F", 1, {{1e-12, "pF"}, {1e-9, "nF"}, {1e-6, "\u00b5F"}, {1e-3, "mF"}, {1, "F"}}},
+        {"H", 1, {{1e-3, "mH"}, {1, "H"}}},
     };
     return scales;
 }

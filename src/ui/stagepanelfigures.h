@@ -43,7 +43,7 @@ QString FourDigits(double v, bool trim = false);
 
 // A value in a unit the command prints, in the prefix that puts its number
 // between 1 and 1000 where the unit has one (A: µA, mA, A; V: mV, V, kV;
-// W: mW, W; ohm: Ω, kΩ, MΩ); gm stays in mA/V, % and dB stay as they are.
+// W: mW, W; ohm: Ω, kΩ, MΩ; Hz: mHz .. MHz; F: pF .. F; H: mH, H); gm stays in mA/V, % and dB stay as they are.
 QString ScaledValue(double value, std::string_view unit, bool trim = false);
 
 // The summary's lines as the panel's figures, in their order within each

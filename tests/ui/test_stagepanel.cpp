@@ -13,12 +13,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <cmath>
 #include <memory>
 #include <string>
 
+#include "design/acanalysis.h"
 #include "design/stage.h"
 #include "design/summary.h"
 #include "plot/pixelmap.h"
@@ -26,6 +28,7 @@
 #include "support/windowtest.h"
 #include "ui/distortionplot.h"
 #include "ui/exportmenu.h"
+#include "ui/frequencygroup.h"
 #include "ui/mainwindow.h"
 #include "ui/schematicview.h"
 #include "ui/stagepanel.h"
@@ -35,6 +38,11 @@ namespace platograph {
 namespace {
 
 constexpr QRgb kQPixel = 0xff00ff;
+
+// The lines the command prints for a stage: its figures, then its response's five.
+std::string Summary(const StageDesign& design) {
+    return FormatStageSummary(design) + FormatAcSummary(AnalyseAc(design).Summary);
+}
 
 class StagePanelTest : public testing::WindowTest {
 protected:
@@ -105,7 +113,7 @@ TEST_F(StagePanelTest, WorkedExampleAtTheDefaultsAndQOnThePlot) {
     StagePanel* panel = Open();
     ASSERT_TRUE(panel->Design().has_value());
     const StageDesign expected = DesignStage(StageSettings{}, 1.0);
-    EXPECT_EQ(panel->SummaryText().toStdString(), FormatStageSummary(expected));
+    EXPECT_EQ(panel->SummaryText().toStdString(), Summary(expected));
     EXPECT_EQ(Figure("Iq"), "9.575 mA");
     EXPECT_EQ(Figure("gain"), "-12.44");
     EXPECT_EQ(PanelChild<QLabel>("StageDriveUnits")->text(), "0.7071 V rms, -3.01 dBV");
@@ -142,7 +150,7 @@ TEST_F(StagePanelTest, FollowsBplusRaAndRkAsTheyAreTyped) {
         const StageDesign expected = DesignStage(circuit, 1.0);
         ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
         EXPECT_EQ(panel->Design()->Q.Iq, expected.Q.Iq);
-        EXPECT_EQ(panel->SummaryText().toStdString(), FormatStageSummary(expected));
+        EXPECT_EQ(panel->SummaryText().toStdString(), Summary(expected));
         const PixelMap map(form->State(), form->PlotImage().height());
         EXPECT_EQ(form->PlotImage().pixel(map.X(expected.Q.Vpk), map.Y(expected.Q.Iq)) & 0xffffff, kQPixel);
     }
@@ -187,7 +195,7 @@ TEST_F(StagePanelTest, ItsOwnInputsChangeTheStage) {
     circuit.RL = 100000;
     circuit.Bypassed = false;
     ASSERT_TRUE(panel->Design().has_value());
-    EXPECT_EQ(panel->SummaryText().toStdString(), FormatStageSummary(DesignStage(circuit, 3.0)));
+    EXPECT_EQ(panel->SummaryText().toStdString(), Summary(DesignStage(circuit, 3.0)));
     EXPECT_EQ(PanelChild<QLabel>("StageDriveUnits")->text(), "2.121 V rms, 6.532 dBV");
 }
 
@@ -301,7 +309,7 @@ TEST_F(StagePanelTest, CtrlCCopiesTheSummary) {
         auto* widget = PanelChild<QWidget>(focus);
         widget->setFocus();
         QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), FormatStageSummary(DesignStage(StageSettings{}, 1.0)));
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Summary(DesignStage(StageSettings{}, 1.0)));
     }
     // Text selected in a box: Ctrl+C copies that, as anywhere.
     auto* drive = PanelChild<QLineEdit>("Stage_drive");
@@ -462,12 +470,15 @@ TEST_F(StagePanelTest, TheSelectorShowsTheFieldsTheCircuitReads) {
     for (int k = 0; k < selector->count(); ++k) names << selector->itemText(k);
     EXPECT_EQ(names, (QStringList{"Common cathode", "Cathode follower", "SRPP", "Mu-follower"}));
     auto* loadType = PanelChild<QComboBox>("StageLoadType");
+    // The fields of the frequency response stand in their tab.
+    PanelChild<QTabWidget>("StageTabs")->setCurrentIndex(1);
     for (const Circuit* circuit : Circuits()) {
         SCOPED_TRACE(circuit->Key);
         Choose(*panel, circuit->Key);
         for (const CircuitInput& input : StageInputs()) {
             const bool shown = panel->Field(input.Key)->isVisibleTo(panel);
-            const bool chokeHidden = std::string(input.Key) == "choke" && loadType->currentIndex() == 0;
+            const bool chokeHidden =
+                (std::string(input.Key) == "choke" || std::string(input.Key) == "choke-l") && loadType->currentIndex() == 0;
             EXPECT_EQ(shown, CircuitUses(*circuit, input.Key) && !chokeHidden) << input.Key;
         }
         EXPECT_EQ(loadType->isVisibleTo(panel), CircuitUses(*circuit, "choke"));
@@ -476,7 +487,7 @@ TEST_F(StagePanelTest, TheSelectorShowsTheFieldsTheCircuitReads) {
         ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
         StageSettings settings;
         settings.Topology = circuit->Key;
-        EXPECT_EQ(panel->SummaryText().toStdString(), FormatStageSummary(DesignStage(settings, 1.0)));
+        EXPECT_EQ(panel->SummaryText().toStdString(), Summary(DesignStage(settings, 1.0)));
     }
     // The choke: its Rdc field with the load type, the window's Ra no longer read.
     Choose(*panel, "common-cathode");
@@ -503,21 +514,35 @@ TEST_F(StagePanelTest, ABadFieldIsNamedInThePanel) {
         {"mu-follower", "rk2", "1x", "Rk2"},   {"cathode-follower", "vg", "high", "Vg"},
         {"common-cathode", "choke", "", "Rdc"}, {"common-cathode", "choke", "ten", "Rdc"},
         {"srpp", "rl", "0", "RL"},             {"cathode-follower", "drive", "-1", "drive"},
+        // The parts of the frequency response: no figure of it is left, none is NaN.
+        {"common-cathode", "cin", "-100n", "Cin"}, {"common-cathode", "ck", "0", "Ck"},
+        {"srpp", "cout", "1uu", "Cout"},           {"cathode-follower", "cl", "-1p", "CL"},
+        {"mu-follower", "cg", "nan", "Cg"},        {"mu-follower", "cgk", "inf", "Cgk"},
+        {"common-cathode", "cgp", "1e999", "Cgp"}, {"srpp", "rs", "-600", "Rs"},
+        {"common-cathode", "choke-l", "0", "Choke L"},
     };
     StagePanel* panel = Open();
+    const FrequencyGroup& frequency = panel->Frequency();
+    auto* choke = static_cast<QLineEdit*>(panel->Field("choke"));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.circuit) + " " + c.key + " '" + c.text + "'");
         Choose(*panel, c.circuit);
-        if (std::string(c.key) == "choke") PanelChild<QComboBox>("StageLoadType")->setCurrentIndex(1);
+        if (std::string(c.key).starts_with("choke")) PanelChild<QComboBox>("StageLoadType")->setCurrentIndex(1);
+        if (std::string(c.key) == "choke-l") choke->setText("250");
         auto* edit = static_cast<QLineEdit*>(panel->Field(c.key));
         const QString before = edit->text();
         edit->setText(c.text);
         EXPECT_FALSE(panel->Design().has_value());
         EXPECT_TRUE(panel->Message().contains(c.named)) << panel->Message().toStdString();
+        EXPECT_FALSE(panel->Message().contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+        for (const char* key : kFrequencyFigureKeys) EXPECT_TRUE(frequency.FigureText(key).isEmpty()) << key;
+        EXPECT_TRUE(frequency.Plot().Response().Points.empty());
         EXPECT_FALSE(QOnPlot());
         edit->setText(before);
+        choke->clear();
         PanelChild<QComboBox>("StageLoadType")->setCurrentIndex(0);
         EXPECT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+        EXPECT_FALSE(frequency.FigureText("f_high").isEmpty());
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
@@ -617,7 +642,13 @@ TEST(SchematicDrawings, EveryCircuitsTextsStayApartAndInView) {
     SchematicValues choke = all;
     choke.erase("Ra");
     choke["Rdc"] = "250 \u03a9";
-    for (const SchematicValues& values : {all, choke})
+    // Every capacitor given, with the longest values a designer types.
+    SchematicValues parts = all;
+    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"Cin", "470 nF"}, {"Ck", "1000 \u00b5F"}, {"Cout", "2.2 \u00b5F"}, {"CL", "1.5 nF"},
+             {"Cg", "470 nF"}, {"Rg", "1.5 M\u03a9"}, {"Rb", "1.5 M\u03a9"}})
+        parts[QString::fromUtf8(key)] = QString::fromUtf8(value);
+    for (const SchematicValues& values : {all, choke, parts})
         for (const char* circuit : {"common-cathode", "cathode-follower", "srpp", "mu-follower"}) {
             SCOPED_TRACE(circuit);
             SchematicView view;
