@@ -152,8 +152,7 @@ void ReadStage(const Reader& r, const Json& j, DesignDocument& design) {
     if (FindCircuit(design.Stage.Circuit) == nullptr) r.Fail("stage.circuit", "no circuit '" + design.Stage.Circuit + "'");
     design.Stage.Choke = r.Bool(r.Member(stage, "stage", "choke"), "stage.choke");
     const Json& inputs = r.Object(r.Member(stage, "stage", "inputs"), "stage.inputs");
-    design.Stage.Inputs.clear();
-    for (const CircuitInput& input : StageInputs()) design.Stage.Inputs[input.Key] = input.Default;
+    design.Stage.Inputs = DefaultStageInputTexts();
     for (auto it = inputs.begin(); it != inputs.end(); ++it) {
         const std::string field = "stage.inputs." + it.key();
         const CircuitInput* input = FindStageInput(it.key());
@@ -244,6 +243,12 @@ std::size_t FirstNonSpace(std::string_view text) {
 }
 
 }  // namespace
+
+std::map<std::string, std::string> DefaultStageInputTexts() {
+    std::map<std::string, std::string> texts;
+    for (const CircuitInput& input : StageInputs()) texts[input.Key] = input.Kind == InputKind::Flag ? "0" : input.Default;
+    return texts;
+}
 
 DesignDocument ReadDesign(std::string_view text, std::string_view fileName) {
     const Reader r(BaseName(fileName));

@@ -60,6 +60,10 @@ struct DesignOverlays {
     friend bool operator==(const DesignOverlays&, const DesignOverlays&) = default;
 };
 
+// Every input of StageInputs() by its key at its starting text: its Default,
+// "0" for a flag (the panel's and the command's starting state).
+std::map<std::string, std::string> DefaultStageInputTexts();
+
 // The stage designer's panel.
 struct DesignStage {
     bool Open = false;                         // the panel shows (the command: --stage)
@@ -70,8 +74,8 @@ struct DesignStage {
     // Every input of StageInputs() by its key, as typed: "sections" among
     // them; a flag in the command's sense ("1": --unbypassed given, "0" not).
     // An input the file does not hold (one newer than the file) takes its
-    // Default when read.
-    std::map<std::string, std::string> Inputs;
+    // starting text when read.
+    std::map<std::string, std::string> Inputs = DefaultStageInputTexts();
     friend bool operator==(const DesignStage&, const DesignStage&) = default;
 };
 
