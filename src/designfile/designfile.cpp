@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -177,7 +178,10 @@ void ReadTube(const Reader& r, const Json& j, DesignDocument& design) {
     const Json& tube = r.Object(r.Member(j, "", "tube"), "tube");
     r.OnlyKeys(tube, "tube", std::array<const char*, 3>{"name", "constants", "limits"});
     design.Tube.Name = r.Text(r.Member(tube, "tube", "name"), "tube.name", kMaxNameBytes);
-    if (std::string problem = TubeNameProblem(design.Tube.Name); !problem.empty()) r.Fail("tube.name", problem);
+    if (std::string problem = TubeNameProblem(design.Tube.Name); !problem.empty()) {
+        problem[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(problem[0])));
+        r.Fail("tube.name", problem);
+    }
     const Json& constants = r.Object(r.Member(tube, "tube", "constants"), "tube.constants");
     std::vector<const char*> names;
     for (const TubeConstant& c : kTubeConstants) names.push_back(c.Name);

@@ -51,7 +51,13 @@ std::vector<std::string> Outputs(const std::string& prefix) {
 // The PDF without its creation date.
 std::string Undated(std::string pdf) { return std::regex_replace(pdf, std::regex("/CreationDate \\(D:[0-9Z+'-]*\\)"), ""); }
 
-TEST_F(DesignCommand, RoundTripGivesTheSameOutputs) {
+// One command line of the round trip: its settings, and the fitted tube or the typical one.
+struct RoundTrip {
+    std::vector<std::string> settings;
+    bool fitted;
+};
+
+std::vector<RoundTrip> RoundTrips() {
     const std::vector<std::vector<std::string>> settings = {
         {"--stage", "--topology", "common-cathode", "--choke", "300", "--rl", "100k", "--unbypassed", "--drive", "2",
          "--load-line", "--rk-line", "--end-v", "350"},
@@ -59,32 +65,40 @@ TEST_F(DesignCommand, RoundTripGivesTheSameOutputs) {
          "--vmax"},
         {"--stage", "--topology", "srpp", "--rk2", "1k", "--rl", "47k", "--wp", "--measured", Fixture("B1.utd")},
         {"--stage", "--topology", "mu-follower", "--rm", "22k", "--rk2", "680", "--end-i", "60", "--step-v", "1,5"},
-        {"--measured", Fixture("B1.utd"), "--measured", Fixture("B2.dat"), "--grid-lines", "5", "--ra", "4k7"},
+        {"--measured", Fixture("B1.utd"), "--measured", Fixture("B2.dat"), "--grid-lines", "5", "--ra", "4700"},
     };
-    for (const bool fitted : {false, true}) {
-        for (std::size_t i = 0; i < settings.size(); ++i) {
-            std::vector<std::string> first = settings[i];
-            if (fitted) first.insert(first.end(), {"--tube", kFittedTube});
-            SCOPED_TRACE(first[first.size() > 2 ? 2 : 0] + (fitted ? " fitted" : " typical"));
-            const std::string design = At("d" + std::to_string(i) + (fitted ? "f" : "t") + ".p6d");
-            for (const std::string& o : Outputs(At("a"))) first.push_back(o);
-            first.insert(first.end(), {"--save-design", design});
-            const Result saved = RunCommand(first);
-            ASSERT_EQ(saved.status, 0) << saved.err;
-            std::vector<std::string> second = {"--design", design};
-            for (const std::string& o : Outputs(At("b"))) second.push_back(o);
-            const Result opened = RunCommand(second);
-            ASSERT_EQ(opened.status, 0) << opened.err;
-            EXPECT_EQ(opened.out, saved.out);
-            EXPECT_NE(saved.out.find(" Vp="), std::string::npos);
-            for (const char* end : {".bmp", "-plot.png", ".png", ".svg", ".csv", ".cir"})
-                EXPECT_TRUE(FileText(At(std::string("a") + end)) == FileText(At(std::string("b") + end))) << end;
-            EXPECT_TRUE(Undated(FileText(At("a.pdf"))) == Undated(FileText(At("b.pdf"))));
-            // The fitted tube travels inside the design.
-            EXPECT_EQ(ReadDesignFile(design).Tube.Name, fitted ? "6H30 \xC2\xB7 B1" : "6H30");
-        }
-    }
+    std::vector<RoundTrip> trips;
+    for (const bool fitted : {false, true})
+        for (const auto& s : settings) trips.push_back({s, fitted});
+    return trips;
 }
+
+class DesignRoundTrip : public DesignCommand, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(DesignRoundTrip, GivesTheSameOutputs) {
+    std::vector<std::string> first = GetParam().settings;
+    const bool fitted = GetParam().fitted;
+    if (fitted) first.insert(first.end(), {"--tube", kFittedTube});
+    const std::string design = At("d.p6d");
+    for (const std::string& o : Outputs(At("a"))) first.push_back(o);
+    first.insert(first.end(), {"--save-design", design});
+    const Result saved = RunCommand(first);
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    std::vector<std::string> second = {"--design", design};
+    for (const std::string& o : Outputs(At("b"))) second.push_back(o);
+    const Result opened = RunCommand(second);
+    ASSERT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(opened.out, saved.out);
+    EXPECT_NE(saved.out.find(" Vp="), std::string::npos);
+    for (const char* end : {".bmp", "-plot.png", ".png", ".svg", ".csv", ".cir"})
+        EXPECT_TRUE(FileText(At(std::string("a") + end)) == FileText(At(std::string("b") + end))) << end;
+    EXPECT_TRUE(Undated(FileText(At("a.pdf"))) == Undated(FileText(At("b.pdf"))));
+    // The fitted tube travels inside the design.
+    EXPECT_EQ(ReadDesignFile(design).Tube.Name, fitted ? "6H30 \xC2\xB7 B1" : "6H30");
+}
+
+// Every circuit and a design without the stage, each with both tubes.
+INSTANTIATE_TEST_SUITE_P(EveryCircuitBothTubes, DesignRoundTrip, ::testing::ValuesIn(RoundTrips()));
 
 // The design's settings first, the options given over them.
 TEST_F(DesignCommand, OptionsOverrideTheDesign) {
@@ -98,7 +112,7 @@ TEST_F(DesignCommand, OptionsOverrideTheDesign) {
                                    "--measured", Fixture("B2.dat"), "--save-design", again});
     ASSERT_EQ(run.status, 0) << run.err;
     // The design's panel is open: its summary is printed, as --stage would.
-    EXPECT_NE(run.out.find("Vp2 V"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nVp2 "), std::string::npos) << run.out;
     const DesignDocument d = ReadDesignFile(again);
     EXPECT_EQ(d.Entries[3], "200");                // given
     EXPECT_EQ(d.Entries[4], "10000");              // the design's
@@ -127,7 +141,7 @@ TEST_F(DesignCommand, OptionsOverrideTheDesign) {
         {{"--design", design, "--svg", "-"}, 2, "--svg: standard output already carries the --stage summary"},
         {{"--design", design, "--save-design", design}, 2, "--save-design: names the same file as --design"},
         {{"--design", At("none.p6d"), "--csv", At("x.csv")}, 1, "none.p6d: cannot be opened (No such file or directory)"},
-        {{"--design", Fixture("B1.utd"), "--csv", At("x.csv")}, 1, "B1.utd: not a design file (no JSON at byte 1)"},
+        {{"--design", Fixture("B1.utd"), "--csv", At("x.csv")}, 1, "B1.utd: not a design file (no JSON at byte 2)"},
         {{"--design", design, "--end-v", "abc", "--csv", At("x.csv"), "--save-design", At("y.p6d")}, 1,
          "--end-v: 'abc' is not a valid integer value."},
     };

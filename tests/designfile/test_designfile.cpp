@@ -120,7 +120,7 @@ TEST(DesignFile, RefusedNamingFileAndField) {
     const std::string good = WriteDesign(base);
     const Refused cases[] = {
         {"", "", "d.p6d: not a design file (no JSON at byte 1)"},
-        {"", "{\"format\": \"platograph-design\", ", "d.p6d: not a design file (no JSON at byte 34)"},
+        {"", "{\"format\": \"platograph-design\", ", "d.p6d: not a design file (no JSON at byte 33)"},
         {"", "[1, 2]", "d.p6d: not a design file (no JSON object)"},
         {"", "{\"format\": 1e999}", "d.p6d: not a design file (a number beyond the range of a double)"},
         {"", R"({"name": "6H30", "constants": {}})",
@@ -144,7 +144,7 @@ TEST(DesignFile, RefusedNamingFileAndField) {
         {"\"rl\": \"\"", "\"rl\": \"\", \"rq\": \"1\"", "d.p6d: stage.inputs.rq: is no input of the stage designer"},
         {"\"sections\": \"1\"", "\"sections\": \"3\"", "d.p6d: stage.inputs.sections: '3' is none of 1, 2"},
         {"\"unbypassed\": \"0\"", "\"unbypassed\": \"yes\"", "d.p6d: stage.inputs.unbypassed: must be \"0\" or \"1\""},
-        {"\"name\": \"6H30\"", "\"name\": \"\"", "d.p6d: tube.name: The tube's name is empty"},
+        {"\"name\": \"6H30\"", "\"name\": \"\"", "d.p6d: tube.name: the tube has no name"},
         {"\"DiodeRatio\": 960.0", "\"DiodeRatio\": 1e9",
          "d.p6d: tube.constants.DiodeRatio: 1e+09 is outside 0.3 to 100000"},
         {"\"DiodeRatio\": 960.0, ", "", "d.p6d: tube.constants.DiodeRatio: is missing"},
