@@ -38,10 +38,32 @@ constexpr std::pair<const char*, bool DesignOverlays::*> kOverlayKeys[] = {
 constexpr std::pair<const char*, double TubeLimits::*> kLimitKeys[] = {
     {"vmax_v", &TubeLimits::Vmax}, {"imax_a", &TubeLimits::Imax}, {"wp_w", &TubeLimits::Wp}};
 
+// A tube's interelectrode capacitances (Caps: Cgk, Cgp, Cpk in F), where the
+// Tube value has them: the file holds them as "capacitances" then.
+template <typename T>
+constexpr bool kHasCapacitances = requires(const T& t) {
+    t.Caps.Cgk;
+    t.Caps.Cgp;
+    t.Caps.Cpk;
+};
+template <typename T>
+constexpr std::size_t CapacitanceBytes() {
+    if constexpr (kHasCapacitances<T>) return sizeof(T{}.Caps);
+    else return 0;
+}
+// The capacitances' keys, in the order of their fields.
+constexpr std::array<const char*, 3> kCapacitanceKeys = {"cgk_f", "cgp_f", "cpk_f"};
+template <typename T>
+auto CapacitanceFields(T& tube) {
+    return std::array<decltype(&tube.Caps.Cgk), 3>{&tube.Caps.Cgk, &tube.Caps.Cgp, &tube.Caps.Cpk};
+}
+
 // Every field of Tube is in the file: a field added to Tube and not here
 // does not compile.
-static_assert(sizeof(Tube) == sizeof(std::string) + sizeof(TubeModel) + sizeof(TubeLimits));
+static_assert(sizeof(Tube) ==
+              sizeof(std::string) + sizeof(TubeModel) + sizeof(TubeLimits) + CapacitanceBytes<Tube>());
 static_assert(sizeof(TubeLimits) == std::size(kLimitKeys) * sizeof(double));
+static_assert(CapacitanceBytes<Tube>() == 0 || CapacitanceBytes<Tube>() == kCapacitanceKeys.size() * sizeof(double));
 
 // A text as typed in a box or a field: at most this many bytes (a box takes
 // 32767 characters, each at most 3 bytes of UTF-8 in the Basic Multilingual
@@ -174,9 +196,31 @@ void ReadStage(const Reader& r, const Json& j, DesignDocument& design) {
     }
 }
 
+// The tube's capacitances (optional: the typical tube's when left out), where
+// the Tube value has them; else the key is refused as unknown.
+template <typename T>
+void ReadCapacitances(const Reader& r, const Json& tube, T& into) {
+    if constexpr (kHasCapacitances<T>) {
+        const auto caps = tube.find("capacitances");
+        if (caps == tube.end()) return;
+        r.Object(*caps, "tube.capacitances");
+        r.OnlyKeys(*caps, "tube.capacitances", kCapacitanceKeys);
+        const auto fields = CapacitanceFields(into);
+        for (std::size_t i = 0; i < kCapacitanceKeys.size(); ++i) {
+            const std::string field = Reader::Join("tube.capacitances", kCapacitanceKeys[i]);
+            const double v = r.Number(r.Member(*caps, "tube.capacitances", kCapacitanceKeys[i]), field);
+            if (!(v >= 0)) r.Fail(field, "must be a capacitance of 0 F or more");
+            *fields[i] = v;
+        }
+    }
+}
+
 void ReadTube(const Reader& r, const Json& j, DesignDocument& design) {
     const Json& tube = r.Object(r.Member(j, "", "tube"), "tube");
-    r.OnlyKeys(tube, "tube", std::array<const char*, 3>{"name", "constants", "limits"});
+    if constexpr (kHasCapacitances<Tube>)
+        r.OnlyKeys(tube, "tube", std::array<const char*, 4>{"name", "constants", "limits", "capacitances"});
+    else
+        r.OnlyKeys(tube, "tube", std::array<const char*, 3>{"name", "constants", "limits"});
     design.Tube.Name = r.Text(r.Member(tube, "tube", "name"), "tube.name", kMaxNameBytes);
     if (std::string problem = TubeNameProblem(design.Tube.Name); !problem.empty()) {
         problem[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(problem[0])));
@@ -197,6 +241,7 @@ void ReadTube(const Reader& r, const Json& j, DesignDocument& design) {
         if (!(v > 0)) r.Fail(field, "must be a number above 0");
         design.Tube.Limits.*member = v;
     }
+    ReadCapacitances(r, tube, design.Tube);
 }
 
 void ReadSamples(const Reader& r, const Json& j, DesignDocument& design) {
@@ -248,6 +293,18 @@ std::size_t FirstNonSpace(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
     return i;
+}
+
+// ",\n    "capacitances": { ... }" where the Tube value has them.
+template <typename T, typename Number>
+void WriteCapacitances(const T& tube, std::string& out, const Number& number) {
+    if constexpr (kHasCapacitances<T>) {
+        const auto fields = CapacitanceFields(tube);
+        out += ",\n    \"capacitances\": {";
+        for (std::size_t i = 0; i < kCapacitanceKeys.size(); ++i)
+            out += std::string(i ? ", " : " ") + JsonText(kCapacitanceKeys[i]) + ": " + number(*fields[i], kCapacitanceKeys[i]);
+        out += " }";
+    }
 }
 
 }  // namespace
@@ -324,7 +381,9 @@ std::string WriteDesign(const DesignDocument& design) {
     for (std::size_t i = 0; i < std::size(kLimitKeys); ++i)
         out += std::string(i ? ", " : " ") + JsonText(kLimitKeys[i].first) + ": " +
                number(design.Tube.Limits.*kLimitKeys[i].second, kLimitKeys[i].first);
-    out += " }\n  },\n  \"samples\": [";
+    out += " }";
+    WriteCapacitances(design.Tube, out, number);
+    out += "\n  },\n  \"samples\": [";
     for (std::size_t s = 0; s < design.Samples.size(); ++s) {
         const Sample& sample = design.Samples[s];
         out += std::string(s ? "," : "") + "\n    {\n";

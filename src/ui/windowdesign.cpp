@@ -62,11 +62,13 @@ void ApplyDesign(MainWindow& window, const DesignDocument& design) {
     } else {
         // The design's tube is a fitted one as far as the window knows: "Use
         // fitted tube" offers it, "Save fitted tube" saves it.
-        const TubeFile tube{design.Tube.Name, design.Tube.Model, {}, 0, 0, 0};
+        TubeFile tube;
+        tube.Name = design.Tube.Name;
+        tube.Model = design.Tube.Model;
         measured.SetLastFitted(tube);
         RedrawSaidLater([&] { measured.UseTube(tube); });
-        window.State().Tube = design.Tube;  // its own limits too
     }
+    window.State().Tube = design.Tube;  // in full: its own limits too
     RedrawSaidLater([&] { measured.SetSamples(design.Samples); });
 
     StagePanel& panel = window.MadeStagePanel();
