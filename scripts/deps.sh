@@ -15,7 +15,7 @@ set -euo pipefail
 
 # Compiler, build tools, Qt and the fonts the window draws with; GSL for the
 # fit of the model to measured curves and nlohmann's JSON for the fitted
-# tube's file (src/fit).
+# tube's file (src/fit) and the design file (src/designfile).
 RUN=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation libgsl-dev
      nlohmann-json3-dev)
 # The GoogleTest suites, the real window on Xvfb, and the installed-tree check
