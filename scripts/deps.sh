@@ -13,9 +13,9 @@
 # otherwise it prints the one command to run.
 set -euo pipefail
 
-# Compiler, build tools (Ninja: scripts/generator.sh), Qt and the fonts the window draws with; GSL for the
-# fit of the model to measured curves and nlohmann's JSON for the fitted
-# tube's file (src/fit).
+# Compiler, build tools (Ninja: scripts/generator.sh), Qt and the fonts the
+# window draws with; GSL for the fit of the model to measured curves and nlohmann's JSON for the fitted
+# tube's file (src/fit) and the design file (src/designfile).
 RUN=(g++ cmake ninja-build make pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation libgsl-dev
      nlohmann-json3-dev)
 # The GoogleTest suites, the real window on Xvfb, and the installed-tree check
