@@ -8,7 +8,7 @@
 #include "output/identity.h"
 #include "ui/look.h"
 #include "ui/environment.h"
-#include "ui/mainwindow.h"
+#include "ui/designwindow.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     platograph::SetApplicationIdentity();
     QApplication::setWindowIcon(platograph::ProgramIcon());
 
-    platograph::MainWindow window;
+    platograph::DesignWindow window;
     platograph::CentreOnScreen(&window);
     window.show();
     return app.exec();

@@ -410,6 +410,7 @@ void MainWindow::ShowStagePanel() {
         SetRedrawFollower([panel](const RedrawOutcome& outcome) {
             if (panel && panel->isVisible()) panel->Follow(outcome);
         });
+        emit StagePanelMade();
     }
     if (!d.stagePanel->isVisible()) d.stagePanel->PlaceBeside(*this);
     d.stagePanel->show();

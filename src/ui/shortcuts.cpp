@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "ui/opendesign.h"
+#include "ui/shortcutlist.h"
 
 namespace platograph {
 
@@ -55,8 +56,10 @@ void AddShortcuts(OpenDesign& design, QWidget* plot) {
                      &QAction::triggered, &window, [open] { open->Guarded([open] { open->SaveBmp(); }); });
     QObject::connect(AddAction(window, kCopyReadoutAction, QStringLiteral("Copy readout"), QKeySequence::Copy),
                      &QAction::triggered, &window, [open] { open->Guarded([open] { open->CopyReadout(); }); });
-    QObject::connect(AddAction(window, kAboutAction, QStringLiteral("About"), QKeySequence(Qt::Key_F1)),
+    QObject::connect(AddAction(window, kAboutAction, QStringLiteral("About Platograph\u2026"), QKeySequence()),
                      &QAction::triggered, &window, [open] { open->Guarded([open] { open->ShowAbout(); }); });
+    QObject::connect(AddAction(window, kShortcutListAction, QStringLiteral("Keyboard shortcuts"), QKeySequence(Qt::Key_F1)),
+                     &QAction::triggered, &window, [&window] { ShowShortcutList(window); });
 
     auto* router = new CopyKeyRouter(plot, &window);
     for (QComboBox* box : window.findChildren<QComboBox*>()) {
