@@ -267,6 +267,27 @@ std::vector<OptionRow> OwnTubeRows() {
     return rows;
 }
 
+// ---- Design files ---------------------------------------------------------
+
+std::vector<OptionRow> DesignRows() {
+    const char* group = "Design files";
+    std::vector<OptionRow> rows;
+    OptionRow design;
+    design.name = "--design";
+    design.argument = "FILE";
+    design.description = "takes every setting (boxes, overlays, stage, tube, measured samples) from a design file "
+                         "first; the options given override it";
+    design.group = group;
+    design.handle = [](RenderRequest& request, const std::string& value) {
+        if (value.empty()) Refuse("--design", "needs a file name");
+        request.design = value;
+    };
+    rows.push_back(design);
+    rows.push_back(Output("--save-design", "writes the design of the command's settings (boxes, overlays, stage, "
+                          "tube, measured samples) as a design file", OutputKind::Design, true, group));
+    return rows;
+}
+
 // ---- The table ----------------------------------------------------------
 
 // The entry boxes, then the overlay toggles.
@@ -432,6 +453,7 @@ std::vector<OptionRow> MakeTable() {
     Append(rows, DataRows());
     Append(rows, StageRows());
     Append(rows, OwnTubeRows());
+    Append(rows, DesignRows());
     Append(rows, AboutRows());
     StoreOutputsAlike(rows);
     return rows;
@@ -459,6 +481,7 @@ std::vector<std::pair<std::string, std::string>> InputFiles(const RenderRequest&
     for (const std::string& file : request.measured) inputs.emplace_back("--measured", file);
     if (!request.fit.empty()) inputs.emplace_back("--fit", request.fit);
     if (!request.tube.empty()) inputs.emplace_back("--tube", request.tube);
+    if (!request.design.empty()) inputs.emplace_back("--design", request.design);
     for (const std::string& file : request.match) inputs.emplace_back("--match", file);
     return inputs;
 }
@@ -498,10 +521,11 @@ std::string NothingAsked() {
     return "nothing was asked for (give " + Joined(asks, " or ") + ")";
 }
 
-// Checks that need the whole command line.
-void CheckTogether(const RenderRequest& request, const std::vector<std::string>& given) {
-    const std::set<std::string> present(given.begin(), given.end());
-    for (const std::string& name : given) {
+}  // namespace
+
+void CheckWholeRequest(const RenderRequest& request) {
+    const std::set<std::string> present(request.given.begin(), request.given.end());
+    for (const std::string& name : request.given) {
         const OptionRow& row = *FindOption(name);
         if (row.needs.empty()) continue;
         if (std::none_of(row.needs.begin(), row.needs.end(), [&](const std::string& r) { return present.count(r); }))
@@ -560,6 +584,8 @@ void CheckTogether(const RenderRequest& request, const std::vector<std::string>&
         written.emplace_back(output.option, identity);
     }
 }
+
+namespace {
 
 // text broken at spaces into lines that end before column kHelpWidth, the
 // lines after the first indented by indent (the first starts there).
@@ -667,7 +693,9 @@ RenderRequest ParseRenderArguments(const std::vector<std::string>& args) {
         row->handle(request, value);
         given.push_back(name);
     }
-    CheckTogether(request, given);
+    request.given = std::move(given);
+    // A design's settings may satisfy what an option needs (--rl: --stage).
+    if (request.design.empty()) CheckWholeRequest(request);
     return request;
 }
 

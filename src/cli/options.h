@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "designfile/designfile.h"
 #include "export/spicemodel.h"
 #include "plot/entries.h"
 #include "plot/plotsize.h"
@@ -23,7 +24,7 @@
 namespace platograph {
 
 // The files the command can write.
-enum class OutputKind { Bmp, PlotPng, PicturePng, Svg, Pdf, Csv, Spice, Tube };
+enum class OutputKind { Bmp, PlotPng, PicturePng, Svg, Pdf, Csv, Spice, Tube, Design };
 
 // One file to write, as asked on the command line.
 struct RequestedOutput {
@@ -60,6 +61,11 @@ struct RenderRequest {
     std::vector<std::string> match;     // --match A B: two files, or none
     double atPlateV = 150, atPlateMa = 30;  // --at, V and mA
     std::vector<double> region;         // --region V1,V2,MA1,MA2; empty: where both were measured
+    // --design: the file whose settings come first (empty: none), and once
+    // read (WithDesign) the design it held; the options given override it.
+    std::string design;
+    std::optional<DesignDocument> loaded;
+    std::vector<std::string> given;  // the options given, in order ("--end-v"); "--stage" too when the design opens the stage
 };
 
 // A malformed command line (exit status 2); why is the message, naming the
@@ -96,8 +102,15 @@ std::string EntryOptionName(Entry box);
 // The options that name a file to write ("-o", "--plot", "--png", ...).
 std::vector<std::string> OutputOptionNames();
 
-// Parses the arguments (without the program name); raises UsageError.
+// Parses the arguments (without the program name); raises UsageError. With
+// --design the checks of the whole command line wait for WithDesign.
 RenderRequest ParseRenderArguments(const std::vector<std::string>& args);
+
+// The checks that need the whole command line (options that need another,
+// options the circuit does not use, standard input and output, outputs
+// naming inputs, a command asking for nothing) over request.given; raises
+// UsageError.
+void CheckWholeRequest(const RenderRequest& request);
 
 // The one-line synopsis, --help's text and the bash completion script, all
 // from the table.

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "cli/options.h"
+#include "cli/requestdesign.h"
 #include "design/inputs.h"
 #include "design/stage.h"
 #include "design/summary.h"
@@ -121,8 +122,9 @@ private:
     }
 
     // --tube: the plot, the readout, the stage and every export use its name,
-    // constants and limits.
+    // constants and limits; --design's tube where neither --tube nor --fit is given.
     void UseTube() {
+        if (request_.loaded && request_.tube.empty() && request_.fit.empty()) state_.Tube = request_.loaded->Tube;
         if (request_.tube.empty()) return;
         try {
             state_.Tube = TubeOf(ReadTubeFileAt(request_.tube));
@@ -175,12 +177,15 @@ private:
         }
     }
 
-    // --measured: each sample's points over the plot, after the stage's marks.
+    // --measured: each sample's points over the plot, after the stage's marks;
+    // --design's samples first.
     void Measured() {
+        if (request_.loaded) samples_ = request_.loaded->Samples;
+        for (const std::string& file : request_.measured) samples_.push_back(Read(file));
         PlotItems added;
-        for (const std::string& file : request_.measured) {
+        for (const Sample& sample : samples_) {
             const MarkerShape shape = added.size() % 2 == 0 ? MarkerShape::Square : MarkerShape::Diamond;
-            added.push_back(std::make_shared<const MeasuredItem>(Read(file), shape));
+            added.push_back(std::make_shared<const MeasuredItem>(sample, shape));
         }
         if (added.empty()) return;
         if (raster_ != nullptr) DrawPlotItems(added, state_, *raster_);
@@ -286,6 +291,12 @@ private:
                 return QByteArray::fromStdString(
                     SpiceModelText(state_.Tube, request_.dialect, ProgramVersion().toStdString()));
             case OutputKind::Tube: return QByteArray::fromStdString(tubeFileText_);
+            case OutputKind::Design:
+                try {
+                    return QByteArray::fromStdString(WriteDesign(DesignOfRequest(request_, state_.Tube, samples_)));
+                } catch (const DesignFileError& e) {
+                    throw Refusal(std::string("--save-design: ") + e.what());
+                }
         }
         return {};
     }
@@ -324,6 +335,7 @@ private:
     std::unique_ptr<Canvas> canvas_;
     RasterCanvas* raster_ = nullptr;  // canvas_ when it is a plot image
     PlotItems items_;  // over the plot: the stage designer's marks with --stage
+    std::vector<Sample> samples_;  // drawn over the plot: --design's, then --measured's
 };
 
 void Say(std::FILE* err, const std::string& message) {
@@ -355,6 +367,16 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
     RenderRequest request;
     try {
         request = ParseRenderArguments(args);
+        if (!request.design.empty() && !request.help && !request.version && !request.completion) {
+            DesignDocument design;
+            try {
+                design = ReadDesignFile(request.design);
+            } catch (const DesignFileError& e) {
+                Say(err, e.what());
+                return 1;
+            }
+            request = WithDesign(request, design);
+        }
     } catch (const UsageError& bad) {
         Say(err, bad.why);
         std::fprintf(err, "Try '%s --help'.\n", kProgram);
