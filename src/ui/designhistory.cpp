@@ -133,9 +133,6 @@ DesignHistory::DesignHistory(QObject* parent, std::function<void()> afterStep)
         Settle();
         stack_->redo();
     });
-    settle_.setSingleShot(true);
-    settle_.setInterval(0);
-    connect(&settle_, &QTimer::timeout, this, [this] { Settle(); });
     // Another control taking the focus ends the typing of the last step.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!mergeOpen_ || now == nullptr) return;
@@ -177,11 +174,10 @@ void DesignHistory::WatchValue(Value value) { Add(Channel{std::move(value), null
 std::any DesignHistory::Read(std::size_t channel) const { return channels_[channel].value.get(); }
 
 void DesignHistory::Changed() {
-    if (!applying_ && stack_ != nullptr) settle_.start();
+    if (!applying_ && stack_ != nullptr) Settle();
 }
 
 void DesignHistory::Settle() {
-    settle_.stop();
     std::vector<std::size_t> changed;
     std::vector<std::any> before, after;
     for (std::size_t i = 0; i < channels_.size(); ++i) {
@@ -207,13 +203,11 @@ void DesignHistory::Apply(const std::vector<std::size_t>& channels, const std::v
     for (std::size_t i = 0; i < channels.size(); ++i) channels_[channels[i]].value.set(values[i]);
     applying_ = false;
     for (std::size_t i = 0; i < channels_.size(); ++i) values_[i] = Read(i);
-    settle_.stop();
     mergeOpen_ = false;
     if (afterStep_) afterStep_();
 }
 
 void DesignHistory::Reset() {
-    settle_.stop();
     for (std::size_t i = 0; i < channels_.size(); ++i) values_[i] = Read(i);
     stack_->clear();
     mergeOpen_ = false;

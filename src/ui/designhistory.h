@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Undo and redo over the design: the window's entry boxes and overlay toggles,
 // the stage designer's inputs and the tube in use, each a channel whose value
-// the history reads and sets. A change is one step (the changes one action
-// makes together are one step); typing in one box stays one step until
+// the history reads and sets. A change is one step; typing in one box stays one step until
 // another control is used or gets the focus. Ctrl+Z in a box with its own
 // typing to undo stays the box's; with none left, it undoes the design.
 // The history also says whether the design changed since it was last saved.
@@ -11,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <any>
 #include <functional>
 #include <vector>
@@ -44,10 +42,9 @@ public:
     };
     void WatchValue(Value value);
 
-    // A watched value changed; the step is taken when control returns to the
-    // event loop (or before the next undo, redo or question about it).
+    // A watched value changed: the step is taken (or the typing joins the last).
     void Changed();
-    // Takes the pending step now.
+    // Takes a step of whatever changed since the history last looked.
     void Settle();
 
     QUndoStack& Stack() const { return *stack_; }
@@ -88,7 +85,6 @@ private:
     std::function<void()> afterStep_;
     std::vector<Channel> channels_;
     std::vector<std::any> values_;  // the values the history last saw, by channel
-    QTimer settle_;
     bool applying_ = false;
     bool mergeOpen_ = false;      // the last step may still take more typing
     std::size_t lastTyped_ = 0;   // its channel

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -176,11 +177,19 @@ TEST_F(DesignWindowTest, TheFormBelowTheMenuBarIsTheBareFormPixelForPixel) {
     EXPECT_EQ(form.size(), QSize(510, 367));
     EXPECT_EQ(form.y(), window->menuBar()->height());
     EXPECT_EQ(window->size(), QSize(510, 367 + window->menuBar()->height()));
+    // The bare form beside it, both active with the pointer far away (no hover).
+    QCursor::setPos(2000, 2000);
     MainWindow bare;
+    bare.move(600, 600);
     bare.show();
-    QApplication::processEvents();
-    const QImage inside = form.grab().toImage();
-    const QImage alone = bare.grab().toImage();
+    const auto grab = [](QWidget& top, QWidget& formOf) {
+        top.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&top));
+        QApplication::processEvents();
+        return formOf.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage alone = grab(bare, bare);
+    const QImage inside = grab(*window, form);
     ASSERT_EQ(inside.size(), alone.size());
     EXPECT_TRUE(inside == alone);
 }
@@ -332,7 +341,7 @@ TEST_F(DesignWindowTest, TypingInABoxIsOneStepUntilAnotherControlIsUsed) {
         bool imax;
         const char* rk;
     };
-    const Expect walk[] = {{"10000123", true, "5901"}, {"10000123", true, "590"}, {"1000012", true, "590"},
+    const Expect walk[] = {{"10000123", true, "59012"}, {"10000123", true, "590"}, {"1000012", true, "590"},
                            {"1000012", false, "590"}, {"10000", false, "590"}};
     Box("CmbBxGridLines")->setFocus();  // a box with no typing of its own: Ctrl+Z is the window's
     for (const Expect& e : walk) {
@@ -346,8 +355,8 @@ TEST_F(DesignWindowTest, TypingInABoxIsOneStepUntilAnotherControlIsUsed) {
     for (int i = 0; i < 5; ++i) Redo();
     EXPECT_EQ(ra->currentText(), "10000123");
     EXPECT_TRUE(Toggle("SpdBtnImax")->isChecked());
-    EXPECT_EQ(Box("CmbBxRk")->currentText(), "59010");
-    EXPECT_EQ(window->Form().State().Rk, 59010.0);
+    EXPECT_EQ(Box("CmbBxRk")->currentText(), "590120");
+    EXPECT_EQ(window->Form().State().Rk, 590120.0);
     window->History().Reset();
 }
 
@@ -361,7 +370,9 @@ TEST_F(DesignWindowTest, CtrlZInABoxWithTypingIsTheBoxsOwnUndo) {
     EXPECT_TRUE(Toggle("SpdBtnVmax")->isChecked());  // not the window's
     EXPECT_EQ(Steps(), 1);                           // typed back to the start: no step left
     QTest::keyClick(bplus, Qt::Key_Z, Qt::ControlModifier);
-    if (!bplus->lineEdit()->isUndoAvailable()) EXPECT_FALSE(Toggle("SpdBtnVmax")->isChecked());
+    if (!bplus->lineEdit()->isUndoAvailable()) {
+        EXPECT_FALSE(Toggle("SpdBtnVmax")->isChecked());
+    }
     window->History().Reset();
 }
 
