@@ -38,15 +38,15 @@ xdotool windowfocus --sync "$list"
 xdotool key Escape
 sleep 0.5
 xdotool windowfocus --sync "$wid"
-xdotool key alt+r End 0 ctrl+1    # Ra 100000, then the Imax overlay
+xdotool key alt+s End 5 ctrl+1    # Step V 25, then the Imax overlay
 shot menu-undo-0
 xdotool key alt+e
 shot menu-edit
 xdotool key Return                 # Edit > Undo: the overlay goes
 shot menu-undo-1
-xdotool key alt+e Return           # Edit > Undo: Ra is 10000 again
+xdotool key alt+e Return           # Edit > Undo: Step V is 2 again
 shot menu-undo-2
-xdotool key alt+e Down Return      # Edit > Redo
+xdotool key ctrl+y                # Redo (Ctrl+Y)
 shot menu-redo-1
 INSIDE
 
@@ -54,7 +54,7 @@ on_xvfb 1024x768x24 bash "$work/inside.sh" "$program" "$work" "$(dirname "$0")/x
 
 if [ -n "${2:-}" ]; then
   for shot in menu-file menu-shortcuts menu-undo-0 menu-edit menu-undo-1 menu-undo-2 menu-redo-1; do
-    convert "$work/$shot.png" -crop 700x560+0+0 +repage "$2/$shot.png" 2>/dev/null || cp "$work/$shot.png" "$2/"
+    cp "$work/$shot.png" "$2/"
   done
 fi
 
@@ -63,8 +63,9 @@ x=$(field main.txt "Absolute upper-left X"); y=$(field main.txt "Absolute upper-
 y=$((y + $(menu_height "$(field main.txt "Height:")")))  # the form, below the menu bar
 plot="462x224+$((x + 37))+$((y + 32))"
 differ() {  # the number of plot pixels that differ between two screenshots
-  compare -metric AE <(convert "$work/$1.png" -crop "$plot" +repage png:-) \
-    <(convert "$work/$2.png" -crop "$plot" +repage png:-) null: 2>&1 || true
+  convert "$work/$1.png" -crop "$plot" +repage "$work/a.png"
+  convert "$work/$2.png" -crop "$plot" +repage "$work/b.png"
+  compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true
 }
 fail=0
 check() {  # check NAME A B same|different
@@ -74,8 +75,9 @@ check() {  # check NAME A B same|different
   if [ "$4" = different ] && [ "$n" = 0 ]; then echo "  expected another plot"; fail=1; fi
 }
 check "the File menu over the plot" plain menu-file different
-check "Ra typed and Imax on" plain menu-undo-0 different
-check "one undo: Imax off, Ra still typed" menu-undo-0 menu-undo-1 different
+check "Step V typed and Imax on" plain menu-undo-0 different
+check "one undo: Imax off" menu-undo-0 menu-undo-1 different
+check "one undo: Step V still typed" plain menu-undo-1 different
 check "two undos: the starting plot" plain menu-undo-2 same
-check "a redo: Ra typed again, Imax off" menu-undo-1 menu-redo-1 same
+check "a redo: Step V typed again, Imax off" menu-undo-1 menu-redo-1 same
 exit $fail
