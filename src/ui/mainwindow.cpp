@@ -412,7 +412,8 @@ void MainWindow::ShowStagePanel() {
         });
         emit StagePanelMade();
     }
-    if (!d.stagePanel->isVisible()) d.stagePanel->PlaceBeside(*this);
+    // Beside the top-level window (the form may sit below a menu bar).
+    if (!d.stagePanel->isVisible()) d.stagePanel->PlaceBeside(*window());
     d.stagePanel->show();
     d.stagePanel->raise();
     d.stagePanel->activateWindow();
