@@ -16,6 +16,11 @@ set(PLATOGRAPH_APPSTREAM_ID "com.halvorex.platograph")
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
 
+# The design file's type (.p6d) for the desktop; the desktop entry names it
+# in MimeType. Debian's shared-mime-info trigger updates the database.
+install(FILES ${packaging_dir}/platograph-design.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME platograph.xml)
+
 configure_file(${packaging_dir}/platograph.metainfo.xml.in
                ${packaging_out}/${PLATOGRAPH_APPSTREAM_ID}.metainfo.xml @ONLY)
 install(FILES ${packaging_out}/${PLATOGRAPH_APPSTREAM_ID}.metainfo.xml

@@ -189,3 +189,44 @@ measure_seeds += [
     b"1e999\xdd",  # a JSON number beyond a double once crashed the tube file's reader
 ]
 write("fuzz_measure", measure_seeds)
+
+
+# Design files: a whole design (the program writes the same layout), one per
+# circuit, with and without a sample, and a few faulty ones.
+import json
+
+INPUTS = {"choke": "", "drive": "1", "rk2": "", "rl": "", "rm": "10000", "sections": "1", "unbypassed": "0", "vg": "0"}
+TUBE = {"name": "6H30", "constants": {"MuExponent": 0.001, "ExponentVolts": 14.3, "DecadeVolts": 5.84,
+                                      "DiodeRatio": 960.0, "MuBase": 13.0, "CurrentScale": 0.000232, "LawExponent": 1.34},
+        "limits": {"vmax_v": 250.0, "imax_a": 0.05, "wp_w": 4.0}}
+
+
+def design(circuit="common-cathode", inputs=None, samples=(), entries=None):
+    doc = {
+        "format": "platograph-design", "version": 1,
+        "entries": entries or {"end-i": "80", "step-v": "2", "grid-lines": "8", "end-v": "300", "ra": "10000",
+                               "bplus": "200", "rk": "590"},
+        "overlays": {"imax": False, "vmax": True, "wp": False, "rk-line": True, "load-line": True},
+        "stage": {"open": True, "circuit": circuit, "choke": False, "inputs": dict(INPUTS, **(inputs or {}))},
+        "tube": TUBE,
+        "samples": list(samples),
+    }
+    return json.dumps(doc, ensure_ascii=False).encode()
+
+
+SAMPLE = {"name": "B1", "file": "B1.utd", "format": "uTracer",
+          "points": [[0.0, 20.0, 9.871, 1, 3], [-2.0, 140.0, -1.0, 0, 14]]}
+design_seeds = [
+    design(),
+    design("cathode-follower", {"vg": "100", "sections": "2"}),
+    design("srpp", {"rk2": "1k", "rl": "47k"}, [SAMPLE]),
+    design("mu-follower", {"rm": "22k", "unbypassed": "1"}, [SAMPLE, SAMPLE]),
+    design(entries={"end-i": "", "step-v": "1,5", "grid-lines": "-", "end-v": "1e", "ra": "4k7 \u2014", "bplus": "0",
+                    "rk": "abc"}),
+    design("pentode"),
+    design(inputs={"sections": "3"}),
+    design().replace(b'"version": 1', b'"version": 2'),
+    design().replace(b'960.0', b'1e999'),
+    b'{"name": "6H30", "constants": {}}',
+]
+write("fuzz_designfile", design_seeds)

@@ -34,7 +34,8 @@ share/doc/platograph/copyright
 share/icons/hicolor/scalable/apps/platograph.svg
 share/man/man1/platograph-render.1.gz
 share/man/man1/platograph.1.gz
-share/metainfo/$APPSTREAM_ID.metainfo.xml"
+share/metainfo/$APPSTREAM_ID.metainfo.xml
+share/mime/packages/platograph.xml"
 
 passed=0
 failed=0
@@ -108,6 +109,16 @@ desktop_entry_valid() {
   desktop-file-validate "$PREFIX/share/applications/platograph.desktop"
 }
 
+# The design file's type: shared-mime-info builds a database from it, and a
+# design file is then known by its extension and by its content.
+mime_type_known() {
+  local mime=$SCRATCH/mime
+  mkdir -p "$mime/packages" && cp "$PREFIX/share/mime/packages/platograph.xml" "$mime/packages/" || return 1
+  update-mime-database "$mime" || return 1
+  grep -q '^application/x-platograph-design:\*\.p6d$' "$mime/globs" &&
+    grep -q 'application/x-platograph-design' "$mime/magic"
+}
+
 icon_is_svg() {
   head -c 512 "$PREFIX/share/icons/hicolor/scalable/apps/platograph.svg" | grep -q '<svg'
 }
@@ -141,6 +152,7 @@ check "platograph starts from the tree and asks for a display" program_without_d
 check "metainfo valid (appstreamcli validate --no-net)" metainfo_valid
 check "metainfo finds its desktop entry (appstreamcli validate-tree --no-net)" tree_valid
 check "desktop entry valid (desktop-file-validate)" desktop_entry_valid
+check "design file type (update-mime-database)" mime_type_known
 check "icon is an SVG picture" icon_is_svg
 check "man page platograph.1 formats cleanly" man_page_clean platograph
 check "man page platograph-render.1 formats cleanly" man_page_clean platograph-render

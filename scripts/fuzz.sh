@@ -36,7 +36,7 @@ mkdir -p "$ARTIFACTS"
 
 # One target: its log in $WORK/<target>.log, its exit status in $WORK/<target>.rc.
 fuzz_one() {
-  local target=$1 corpus="$WORK/$1" dict=()
+  local target=$1 corpus="$WORK/$1" dict=() max_len=256
   rm -f "$ARTIFACTS/$target-"*
   mkdir -p "$corpus"
   if [ -d "fuzz/corpus/$target" ]; then cp -r "fuzz/corpus/$target/." "$corpus/"; fi
@@ -44,11 +44,13 @@ fuzz_one() {
     fuzz_entries|fuzz_redraw) dict=(-dict=fuzz/entries.dict) ;;
     fuzz_render) dict=(-dict=fuzz/render.dict) ;;
     fuzz_measure) dict=(-dict=fuzz/measure.dict) ;;
+    # The smallest whole design is some 700 bytes.
+    fuzz_designfile) dict=(-dict=fuzz/designfile.dict) max_len=4096 ;;
   esac
   echo "=== $target: ${SECONDS_EACH} s on $(ls "$corpus" | wc -l) seeds"
   local rc=0
   "$BUILD_DIR/fuzz/$target" "${dict[@]}" -max_total_time="$SECONDS_EACH" -timeout=3 \
-    -rss_limit_mb=2048 -max_len=256 -print_final_stats=1 \
+    -rss_limit_mb=2048 -max_len="$max_len" -print_final_stats=1 \
     -artifact_prefix="$ARTIFACTS/$target-" "$corpus" >"$WORK/$target.log" 2>&1 || rc=$?
   echo "$rc" >"$WORK/$target.rc"
 }

@@ -8,8 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <utility>
 
@@ -46,6 +49,8 @@ static_assert(sizeof(TubeLimits) == std::size(kLimitKeys) * sizeof(double));
 constexpr std::size_t kMaxTypedBytes = 3 * 32767;
 // A sample's names and format: short texts.
 constexpr std::size_t kMaxNameBytes = 4096;
+// How far into a file LooksLikeDesign looks for the format's key.
+constexpr std::size_t kDesignHeadBytes = 4096;
 
 std::string NumberText(double v) {
     char text[40];
@@ -173,7 +178,10 @@ void ReadTube(const Reader& r, const Json& j, DesignDocument& design) {
     const Json& tube = r.Object(r.Member(j, "", "tube"), "tube");
     r.OnlyKeys(tube, "tube", std::array<const char*, 3>{"name", "constants", "limits"});
     design.Tube.Name = r.Text(r.Member(tube, "tube", "name"), "tube.name", kMaxNameBytes);
-    if (std::string problem = TubeNameProblem(design.Tube.Name); !problem.empty()) r.Fail("tube.name", problem);
+    if (std::string problem = TubeNameProblem(design.Tube.Name); !problem.empty()) {
+        problem[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(problem[0])));
+        r.Fail("tube.name", problem);
+    }
     const Json& constants = r.Object(r.Member(tube, "tube", "constants"), "tube.constants");
     std::vector<const char*> names;
     for (const TubeConstant& c : kTubeConstants) names.push_back(c.Name);
@@ -356,15 +364,18 @@ bool LooksLikeDesign(std::string_view text) {
     const std::size_t start = FirstNonSpace(text);
     if (start >= text.size() || text[start] != '{') return false;
     // A design names its format first; a tube file (also a JSON object) has no "format".
-    return text.substr(start, 4096).find("\"format\"") != std::string_view::npos;
+    return text.substr(start, kDesignHeadBytes).find("\"format\"") != std::string_view::npos;
 }
 
 bool FileLooksLikeDesign(const std::string& path) {
-    try {
-        return LooksLikeDesign(ReadBoundedFile(path, kMaxDesignFileBytes, "a design file"));
-    } catch (const BoundedFileError&) {
-        return false;
-    }
+    // Only a regular file's first bytes: a pipe or a device is never opened here.
+    std::error_code error;
+    if (path == kStandardInputName || !std::filesystem::is_regular_file(path, error)) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string head(kDesignHeadBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return LooksLikeDesign(head);
 }
 
 }  // namespace platograph

@@ -118,13 +118,14 @@ DesignDocument ReadDesign(std::string_view text, std::string_view fileName);
 // be opened raises DesignFileError naming it before a byte is read.
 DesignDocument ReadDesignFile(const std::string& path);
 
-// Whether a file's first bytes are a design file's (a JSON object naming the
-// format), as opposed to a tracer's or a tube file: how the window tells
-// what a file named to it is. Reading may still refuse it.
+// Whether a file's text is a design file's rather than a tracer's or a tube
+// file: a JSON object (after white space) with the key "format" in its first
+// 4096 bytes; how the window tells what a file named to it is. Reading may
+// still refuse it.
 bool LooksLikeDesign(std::string_view text);
 
 // Whether the file at path looks like a design (LooksLikeDesign of its first
-// bytes); false for a file that cannot be read.
+// bytes); false for standard input and anything but a regular file.
 bool FileLooksLikeDesign(const std::string& path);
 
 }  // namespace platograph

@@ -401,7 +401,7 @@ void MainWindow::RedrawQuietly() {
     }
 }
 
-void MainWindow::ShowStagePanel() {
+StagePanel& MainWindow::MadeStagePanel() {
     Impl& d = *impl_;
     if (!d.stagePanel) {
         d.stagePanel = new StagePanel(this);
@@ -412,6 +412,12 @@ void MainWindow::ShowStagePanel() {
         });
         emit StagePanelMade();
     }
+    return *d.stagePanel;
+}
+
+void MainWindow::ShowStagePanel() {
+    Impl& d = *impl_;
+    MadeStagePanel();
     // Beside the top-level window (the form may sit below a menu bar).
     if (!d.stagePanel->isVisible()) d.stagePanel->PlaceBeside(*window());
     d.stagePanel->show();
@@ -489,6 +495,15 @@ std::array<std::string, 7> MainWindow::EntryTexts() const {
 }
 
 Overlays MainWindow::OverlayStates() const { return impl_->OverlayStates(); }
+
+void MainWindow::SetEntryTexts(const std::array<std::string, 7>& texts) {
+    for (Entry box : kAllEntries) impl_->entries.SetText(box, texts[static_cast<std::size_t>(box)]);
+}
+
+void MainWindow::SetOverlayStates(const Overlays& overlays) {
+    Impl& d = *impl_;
+    for (std::size_t i = 0; i < d.toggles.size(); ++i) d.toggles[i]->setChecked(overlays.*OverlayRows()[i].on);
+}
 
 std::optional<Entry> MainWindow::BoxStillTyped() const { return BoxStillBeingTyped(impl_->entries); }
 

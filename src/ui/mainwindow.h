@@ -86,6 +86,12 @@ public:
     // Ctrl+D: closes the panel while it shows, else opens it.
     void ToggleStagePanel();
     StagePanel* StagePanelWindow() const;  // nullptr until first opened
+    // The panel, made now (hidden) if it was not: a design puts its inputs there.
+    StagePanel& MadeStagePanel();
+    // Puts texts into the seven boxes, indexed by Entry, and sets the overlay
+    // toggles, as a design does: no user edit, no redraw (the caller redraws).
+    void SetEntryTexts(const std::array<std::string, 7>& texts);
+    void SetOverlayStates(const Overlays& overlays);
     // Told how every redraw ended, before the plot's items are drawn (the
     // stage designer's panel); an empty one is told nothing.
     void SetRedrawFollower(RedrawFollower follower);

@@ -145,6 +145,11 @@ void Measurements::CloseAll() {
     Rebuild();
 }
 
+void Measurements::SetSamples(std::vector<Sample> samples) {
+    samples_ = std::move(samples);
+    Rebuild();
+}
+
 void Measurements::Rebuild() {
     items_.clear();
     for (std::size_t i = 0; i < samples_.size(); ++i)

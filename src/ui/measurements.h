@@ -54,6 +54,8 @@ public:
     void AskAndOpen();
     // Removes every sample, then redraws.
     void CloseAll();
+    // Replaces the open samples with these (a design's), then redraws.
+    void SetSamples(std::vector<Sample> samples);
     const std::vector<Sample>& Samples() const { return samples_; }
     // One item per sample, in the order they were opened.
     PlotItems Items() const { return items_; }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -474,6 +475,42 @@ void StagePanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     sweepTimer_.stop();
     emit Changed();
+}
+
+// ---- The inputs as texts, for design files --------------------------------
+
+std::string StagePanel::CircuitKey() const { return ChosenCircuit().Key; }
+
+bool StagePanel::ChokeLoad() const { return loadType_->currentIndex() == 1; }
+
+std::map<std::string, std::string> StagePanel::InputTexts() const {
+    std::map<std::string, std::string> texts;
+    for (const InputField& field : fields_) texts[field.Input->Key] = FieldText(field);
+    return texts;
+}
+
+void StagePanel::SetInputTexts(std::string_view circuitKey, bool choke, const std::map<std::string, std::string>& texts) {
+    const auto& table = Circuits();
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        if (circuitKey != table[k]->Key) continue;
+        const QSignalBlocker quiet(circuit_);
+        circuit_->setCurrentIndex(static_cast<int>(k));
+    }
+    {
+        const QSignalBlocker quiet(loadType_);
+        loadType_->setCurrentIndex(choke ? 1 : 0);
+    }
+    for (const InputField& field : fields_) {
+        const auto given = texts.find(field.Input->Key);
+        if (given == texts.end()) continue;
+        const QString text = FromUtf8(given->second);
+        const QSignalBlocker quiet(field.Widget);
+        if (auto* edit = qobject_cast<QLineEdit*>(field.Widget)) edit->setText(text);
+        else if (auto* check = qobject_cast<QCheckBox*>(field.Widget)) check->setChecked((given->second == "1") != field.Input->PanelInverts);
+        else if (auto* box = qobject_cast<QComboBox*>(field.Widget); box && box->findText(text) >= 0) box->setCurrentText(text);
+    }
+    ShowCircuitRows();
+    ShowDriveUnits();
 }
 
 }  // namespace platograph

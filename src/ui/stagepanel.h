@@ -16,9 +16,11 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "design/stage.h"
@@ -72,6 +74,17 @@ public:
     // The field of an input of StageInputs() (objectName "Stage_" + its key):
     // a QLineEdit, QCheckBox or QComboBox; nullptr for no such input.
     QWidget* Field(const char* key) const;
+
+    // The panel's own inputs as typed, as a design file keeps them: the
+    // circuit's key, whether the plate load is a choke, and every input of
+    // StageInputs() by its key (a flag "1"/"0" in the command's sense).
+    std::string CircuitKey() const;
+    bool ChokeLoad() const;
+    std::map<std::string, std::string> InputTexts() const;
+    // Puts such texts into the fields, the circuit and the load (an input
+    // not given, or a choice the field does not offer, keeps its field),
+    // without telling Changed: the caller redraws.
+    void SetInputTexts(std::string_view circuitKey, bool choke, const std::map<std::string, std::string>& texts);
 
 signals:
     // An input changed, or the panel was shown or hidden:

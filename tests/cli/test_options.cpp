@@ -148,7 +148,8 @@ TEST(OptionTableTest, TheCompletionCompletesFileNamesAndValuesAsBashAsksForThem)
 
 TEST(OptionTableTest, TheOutputsAreTheRowsThatNameAFile) {
     EXPECT_EQ(OutputOptionNames(),
-              (std::vector<std::string>{"-o", "--plot", "--png", "--svg", "--pdf", "--csv", "--spice", "--tube-out"}));
+              (std::vector<std::string>{"-o", "--plot", "--png", "--svg", "--pdf", "--csv", "--spice", "--tube-out",
+                                        "--save-design"}));
 }
 
 // The value an option is given in these tests; a switch takes none.
@@ -212,8 +213,8 @@ TEST(OptionTableTest, StandardOutputGoesToOneOutputThatCanTakeIt) {
     } refused[] = {
         {{"--csv", "-", "--spice", "-"}, "--spice: standard output already carries --csv"},
         {{"--svg", "-", "--readout", "1,1"}, "--svg: standard output already carries the --readout lines"},
-        {{"--pdf", "-"}, "--pdf: cannot write to standard output (--svg, --csv, --spice and --tube-out can)"},
-        {{"--plot", "-"}, "--plot: cannot write to standard output (--svg, --csv, --spice and --tube-out can)"},
+        {{"--pdf", "-"}, "--pdf: cannot write to standard output (--svg, --csv, --spice, --tube-out and --save-design can)"},
+        {{"--plot", "-"}, "--plot: cannot write to standard output (--svg, --csv, --spice, --tube-out and --save-design can)"},
     };
     for (const auto& c : refused) {
         try {

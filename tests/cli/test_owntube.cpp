@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/rendercommand.h"
+#include "cli/runcommand.h"
 #include "fit/tubefile.h"
 #include "support/models.h"
 #include "support/ngspice.h"
@@ -24,40 +24,10 @@
 namespace platograph {
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string Contents(std::FILE* f) {
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
-Result RunCommand(std::vector<std::string> args) {
-    static std::unique_ptr<QGuiApplication> app = [] {
-        PrepareRenderEnvironment();
-        static int argc = 1;
-        static char name[] = "cli_tests";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QGuiApplication>(argc, argv);
-    }();
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int status = RunRenderCommand(args, out, err);
-    return {status, Contents(out), Contents(err)};
-}
-
+using testing::FileText;
+using testing::Result;
+using testing::RunCommand;
 using testing::Fixture;
-
-std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(OwnTube, FitThenTubeThenMatch) {
     const std::string json = (std::filesystem::temp_directory_path() / "platograph-cli-b1.json").string();

@@ -265,7 +265,8 @@ TEST_F(RenderTest, StageErrorsExit1AndMalformedOptions2) {
 // A command that asks for nothing says so, with the hint of any usage error.
 TEST_F(RenderTest, NothingAskedForExits2AndVersionPrintsTheNameAndVersion) {
     const QString nothing =
-        "platograph-render: nothing was asked for (give -o, --plot, --png, --svg, --pdf, --csv, --spice, --readout, "
+        "platograph-render: nothing was asked for (give -o, --plot, --png, --svg, --pdf, --csv, --spice, --save-design, "
+        "--readout, "
         "--stage, --fit or --match)\nTry 'platograph-render --help'.\n";
     for (const QStringList& args : {QStringList{}, QStringList{"--end-v", "300"}, QStringList{"--imax", "--"},
                                     QStringList{"--measured", MEASURE_FIXTURES "/B1.utd"}}) {
