@@ -24,6 +24,7 @@
 #include "ui/mainwindow.h"
 #include "ui/measurements.h"
 #include "ui/menubar.h"
+#include "ui/shortcuts.h"
 #include "ui/stagepanel.h"
 #include "ui/windowdesign.h"
 
@@ -32,15 +33,6 @@ namespace platograph {
 namespace {
 
 constexpr const char* kRecentKey = "RecentDesigns";
-
-QAction* AddAction(QWidget& window, const char* name, const QString& text, const QList<QKeySequence>& keys = {}) {
-    auto* action = new QAction(text, &window);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcuts(keys);
-    action->setShortcutContext(Qt::WindowShortcut);
-    window.addAction(action);
-    return action;
-}
 
 // The tube in use as a value the history can hold and compare.
 std::any TubeValue(const Measurements& measurements) { return measurements.TubeInUse(); }
@@ -92,23 +84,23 @@ void DesignWindow::BuildActions() {
     MainWindow& form = *d.form;
     const auto guarded = [&form](auto body) { return [&form, body] { form.Guarded(body); }; };
 
-    QObject::connect(AddAction(*this, "ActNewDesign", QStringLiteral("New"), {QKeySequence::New}), &QAction::triggered, this,
+    QObject::connect(AddWindowAction(*this, "ActNewDesign", QStringLiteral("New"), {QKeySequence::New}), &QAction::triggered, this,
                      guarded([this] { New(); }));
     // Open takes Ctrl+O: it opens tracer files as before, and designs.
     form.MeasuredSamples().OpenAction()->setShortcut(QKeySequence());
-    QObject::connect(AddAction(*this, "ActOpenFile", QStringLiteral("Open\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_O)}),
+    QObject::connect(AddWindowAction(*this, "ActOpenFile", QStringLiteral("Open\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_O)}),
                      &QAction::triggered, this, guarded([this] { AskAndOpen(); }));
     d.recent = new QMenu(QStringLiteral("Open Recent"), this);
     d.recent->setObjectName(QStringLiteral("MenuOpenRecent"));
     connect(d.recent, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     FillRecentMenu();
     // Ctrl+S stays Save BMP.
-    QObject::connect(AddAction(*this, "ActSaveDesign", QStringLiteral("Save"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}),
+    QObject::connect(AddWindowAction(*this, "ActSaveDesign", QStringLiteral("Save"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}),
                      &QAction::triggered, this, guarded([this] { Save(); }));
-    QObject::connect(AddAction(*this, "ActSaveDesignAs", QStringLiteral("Save As\u2026"),
+    QObject::connect(AddWindowAction(*this, "ActSaveDesignAs", QStringLiteral("Save As\u2026"),
                                {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)}),
                      &QAction::triggered, this, guarded([this] { SaveAs(); }));
-    QObject::connect(AddAction(*this, "ActQuit", QStringLiteral("Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}),
+    QObject::connect(AddWindowAction(*this, "ActQuit", QStringLiteral("Quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}),
                      &QAction::triggered, this, [this] { close(); });
 
     // The overlays: a checkable action beside each toolbar toggle, Ctrl+1 to Ctrl+5.
@@ -118,7 +110,7 @@ void DesignWindow::BuildActions() {
         if (toggle == nullptr) continue;
         const QString name = QStringLiteral("ActOverlay") + QString::fromLatin1(row.toggle.objectName);
         const QKeySequence key = ++number <= 9 ? QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + number)) : QKeySequence();
-        QAction* action = AddAction(*this, name.toLatin1().constData(), toggle->text().trimmed(), {key});
+        QAction* action = AddWindowAction(*this, name.toLatin1().constData(), toggle->text().trimmed(), {key});
         action->setCheckable(true);
         action->setChecked(toggle->isChecked());
         connect(action, &QAction::triggered, toggle, [toggle] { toggle->click(); });

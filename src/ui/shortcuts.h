@@ -5,6 +5,10 @@
 // of the window, so a menu can offer the same action.
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
 class QAction;
 class QWidget;
 
@@ -22,5 +26,9 @@ inline constexpr const char* kShortcutListAction = "ActKeyboardShortcuts";
 // text to the box (it copies that text as usual) unless the pointer is over
 // plot, the window's plot area.
 void AddShortcuts(OpenDesign& design, QWidget* plot);
+
+// A new action of window, named name (its objectName), with its keys active
+// anywhere in the window (and its tool windows).
+QAction* AddWindowAction(QWidget& window, const char* name, const QString& text, const QList<QKeySequence>& keys = {});
 
 }  // namespace platograph
