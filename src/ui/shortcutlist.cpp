@@ -87,7 +87,7 @@ ShortcutList::ShortcutList(QWidget& window) : QDialog(&window) {
     const int width = table->horizontalHeader()->length() + 2 * table->frameWidth() + 40;
     int height = table->horizontalHeader()->height() + 2 * table->frameWidth();
     for (int row = 0; row < table->rowCount(); ++row) height += table->rowHeight(row);
-    table->setMinimumSize(std::max(width, 300), std::min(height, 420));
+    table->setMinimumSize(std::max(width, 300), std::min(height, 600));
 }
 
 ShortcutList* ShowShortcutList(QWidget& window) {

@@ -172,6 +172,18 @@ TEST_F(DesignWindowTest, ItemsWithoutTheirActionAreLeftOutAndMenusNeedNoEmptyOne
     }
 }
 
+TEST_F(DesignWindowTest, AnActionNamedInTheTableTakesItsPlaceInTheMenus) {
+    // Compare with... has its row already: the action alone makes the item, after Save As.
+    auto* compare = new QAction(QStringLiteral("Compare with\u2026"), window.get());
+    compare->setObjectName(QStringLiteral("ActCompareWith"));
+    QMenuBar bar;
+    FillMenuBar(bar, *window);
+    const QList<QAction*> file = bar.actions().front()->menu()->actions();
+    const qsizetype at = file.indexOf(compare);
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(file[at - 1], Action("ActSaveDesignAs"));
+}
+
 TEST_F(DesignWindowTest, TheFormBelowTheMenuBarIsTheBareFormPixelForPixel) {
     MainWindow& form = window->Form();
     EXPECT_EQ(form.size(), QSize(510, 367));
