@@ -381,10 +381,11 @@ TEST_F(DesignWindowTest, CtrlZInABoxWithTypingIsTheBoxsOwnUndo) {
     EXPECT_EQ(bplus->currentText(), "200");       // the box's own undo
     EXPECT_TRUE(Toggle("SpdBtnVmax")->isChecked());  // not the window's
     EXPECT_EQ(Steps(), 1);                           // typed back to the start: no step left
+    // Nothing left to undo in the box: Ctrl+Z there is the window's Undo.
+    ASSERT_FALSE(bplus->lineEdit()->isUndoAvailable());
     QTest::keyClick(bplus, Qt::Key_Z, Qt::ControlModifier);
-    if (!bplus->lineEdit()->isUndoAvailable()) {
-        EXPECT_FALSE(Toggle("SpdBtnVmax")->isChecked());
-    }
+    EXPECT_FALSE(Toggle("SpdBtnVmax")->isChecked());
+    EXPECT_EQ(bplus->currentText(), "200");
     window->History().Reset();
 }
 
