@@ -10,8 +10,8 @@
 #include "output/identity.h"
 #include "ui/look.h"
 #include "ui/environment.h"
+#include "ui/designwindow.h"
 #include "ui/mainwindow.h"
-#include "ui/windowdesign.h"
 
 namespace {
 
@@ -84,11 +84,11 @@ int main(int argc, char** argv) {
         files << args[i];
     }
 
-    platograph::MainWindow window;
+    platograph::DesignWindow window;
     platograph::CentreOnScreen(&window);
     window.show();
     // Each file named opens as the window's Open would open it; one that
     // cannot be read says so in the error box and changes nothing.
-    for (const QString& file : files) window.Guarded([&] { platograph::OpenDesignOrSample(window, file); });
+    for (const QString& file : files) window.Form().Guarded([&] { window.OpenFile(file); });
     return app.exec();
 }

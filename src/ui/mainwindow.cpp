@@ -410,6 +410,7 @@ StagePanel& MainWindow::MadeStagePanel() {
         SetRedrawFollower([panel](const RedrawOutcome& outcome) {
             if (panel && panel->isVisible()) panel->Follow(outcome);
         });
+        emit StagePanelMade();
     }
     return *d.stagePanel;
 }
@@ -417,7 +418,8 @@ StagePanel& MainWindow::MadeStagePanel() {
 void MainWindow::ShowStagePanel() {
     Impl& d = *impl_;
     MadeStagePanel();
-    if (!d.stagePanel->isVisible()) d.stagePanel->PlaceBeside(*this);
+    // Beside the top-level window (the form may sit below a menu bar).
+    if (!d.stagePanel->isVisible()) d.stagePanel->PlaceBeside(*window());
     d.stagePanel->show();
     d.stagePanel->raise();
     d.stagePanel->activateWindow();

@@ -108,6 +108,10 @@ public:
     // only, never to the error box.
     void RedrawQuietly();
 
+signals:
+    // The stage designer's panel was made (on first use): its inputs exist now.
+    void StagePanelMade();
+
 protected:
     void showEvent(QShowEvent* event) override;
     // A file dropped on the window opens as a measured sample.

@@ -51,7 +51,8 @@ void ApplyTube(PlotState& state, const std::optional<TubeFile>& tube) {
 
 // A dialog opened for the first time goes where it leaves the plot in sight:
 // left of the window (or below it first when `below`), where the screen has room.
-void PlaceBesideWindow(QWidget* dialog, const QWidget& window, bool below) {
+void PlaceBesideWindow(QWidget* dialog, const QWidget& form, bool below) {
+    const QWidget& window = *form.window();  // the top level, menu bar and all
     dialog->adjustSize();
     const QScreen* screen = window.screen();
     if (screen == nullptr) return;

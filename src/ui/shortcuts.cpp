@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "ui/opendesign.h"
+#include "ui/shortcutlist.h"
 
 namespace platograph {
 
@@ -37,26 +38,28 @@ private:
     QWidget* plot_;
 };
 
-QAction* AddAction(QWidget& window, const char* name, const QString& text, const QKeySequence& key) {
+}  // namespace
+
+QAction* AddWindowAction(QWidget& window, const char* name, const QString& text, const QList<QKeySequence>& keys) {
     auto* action = new QAction(text, &window);
     action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(key);
+    action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     window.addAction(action);
     return action;
 }
 
-}  // namespace
-
 void AddShortcuts(OpenDesign& design, QWidget* plot) {
     QWidget& window = design.Window();
     OpenDesign* open = &design;
-    QObject::connect(AddAction(window, kSaveBmpAction, QStringLiteral("Save BMP"), QKeySequence(Qt::CTRL | Qt::Key_S)),
+    QObject::connect(AddWindowAction(window, kSaveBmpAction, QStringLiteral("Save BMP"), {QKeySequence(Qt::CTRL | Qt::Key_S)}),
                      &QAction::triggered, &window, [open] { open->Guarded([open] { open->SaveBmp(); }); });
-    QObject::connect(AddAction(window, kCopyReadoutAction, QStringLiteral("Copy readout"), QKeySequence::Copy),
+    QObject::connect(AddWindowAction(window, kCopyReadoutAction, QStringLiteral("Copy readout"), {QKeySequence::Copy}),
                      &QAction::triggered, &window, [open] { open->Guarded([open] { open->CopyReadout(); }); });
-    QObject::connect(AddAction(window, kAboutAction, QStringLiteral("About"), QKeySequence(Qt::Key_F1)),
+    QObject::connect(AddWindowAction(window, kAboutAction, QStringLiteral("About Platograph\u2026"), {}),
                      &QAction::triggered, &window, [open] { open->Guarded([open] { open->ShowAbout(); }); });
+    QObject::connect(AddWindowAction(window, kShortcutListAction, QStringLiteral("Keyboard shortcuts"), {QKeySequence(Qt::Key_F1)}),
+                     &QAction::triggered, &window, [&window] { ShowShortcutList(window); });
 
     auto* router = new CopyKeyRouter(plot, &window);
     for (QComboBox* box : window.findChildren<QComboBox*>()) {

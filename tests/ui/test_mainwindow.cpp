@@ -29,6 +29,7 @@
 #include "ui/aboutbox.h"
 #include "ui/savebmp.h"
 #include "ui/mainwindow.h"
+#include "ui/shortcutlist.h"
 #include "ui/shortcuts.h"
 
 namespace platograph {
@@ -513,7 +514,7 @@ TEST_F(MainWindowTest, CtrlCCopiesTheReadout) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
-TEST_F(MainWindowTest, CtrlSSavesAndF1OpensTheAboutBox) {
+TEST_F(MainWindowTest, CtrlSSavesAndF1OpensTheShortcutList) {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     int asked = 0;
@@ -529,16 +530,15 @@ TEST_F(MainWindowTest, CtrlSSavesAndF1OpensTheAboutBox) {
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(Box("CmbBxEndI")->currentText(), "80");  // no key reached the box
 
-    QString opened;
-    QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (qobject_cast<AboutBox*>(modal)) opened = modal->windowTitle();
-        if (modal) modal->close();
-    });
+    // F1: the keyboard-shortcut list, a window of its own (About has no key now).
     QTest::keyClick(focus, Qt::Key_F1);
-    EXPECT_FALSE(opened.isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    auto* list = form->findChild<ShortcutList*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    list->close();
     // One action each, for a menu to reuse.
-    for (const char* name : {kSaveBmpAction, kCopyReadoutAction, kAboutAction})
+    for (const char* name : {kSaveBmpAction, kCopyReadoutAction, kAboutAction, kShortcutListAction})
         EXPECT_TRUE(form->actions().contains(Child<QAction>(name))) << name;
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }

@@ -2,6 +2,10 @@
 # What the real-window checks on a virtual X server share; sourced by the
 # xvfb_*.sh scripts of this folder, outside and inside the X server.
 
+# The menu bar's height in a window H pixels high at scale R (default 1):
+# the form below it is 367 logical pixels high.
+menu_height() { awk -v h="$1" -v r="${2:-1}" 'BEGIN { printf "%d", h - int(367 * r + 0.5) }'; }
+
 # Exits with 77 (ctest's skip) when one of the tools is not installed.
 require_tools() {
   local tool

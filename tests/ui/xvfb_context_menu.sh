@@ -62,8 +62,9 @@ xdotool key Escape
 wait_gone "Print"
 echo "ok: Ctrl+P opens the print dialog"
 
-# A right click on the plot (at 37,32 in the window), then the first item.
+# A right click on the plot (at 37,32 in the form), then the first item.
 eval "$(xdotool getwindowgeometry --shell "$main")"
+Y=$((Y + $(menu_height "$HEIGHT")))  # the form, below the menu bar
 xdotool mousemove $((X + 37 + 231)) $((Y + 32 + 140)) click 3
 sleep 1
 xdotool key Down Return

@@ -36,7 +36,12 @@ for scale in 1.5 2; do
   ew=$(awk -v r="$scale" 'BEGIN { printf "%d", 510 * r + 0.5 }')
   eh=$(awk -v r="$scale" 'BEGIN { printf "%d", 367 * r + 0.5 }')
   echo "scale $scale: window ${w}x$h at $x,$y"
-  if [ "$w" != "$ew" ] || [ "$h" != "$eh" ]; then echo "  not ${ew}x$eh"; fail=1; continue; fi
+  # The form below the menu bar: the window is taller by the menu bar alone.
+  menu=$(menu_height "$h" "$scale")
+  if [ "$w" != "$ew" ] || [ "$menu" -lt 1 ] || [ "$menu" -gt $((h - eh)) ] || [ $((menu * 2)) -gt "$eh" ]; then
+    echo "  not ${ew}x$eh below a menu bar"; fail=1; continue
+  fi
+  y=$((y + menu))
   pen=$(awk -v r="$scale" 'BEGIN { printf "%d", r + 0.5 }')
   # Two rows between horizontal grid lines, below the curve labels.
   for logical in 31 76; do

@@ -52,11 +52,11 @@ wid=$(wait_window "Platograph for the 6H30")
 sleep 1
 xdotool windowfocus --sync "$wid"
 import -window root "$work/plain.png"
-open_file() {  # Ctrl+O, the file's full name typed into the dialog
+open_file() {  # Ctrl+O (File, Open...), the file's full name typed into the dialog
   xdotool windowfocus --sync "$wid"
   xdotool key ctrl+o
   local dialog
-  dialog=$(wait_window "Open measurements")
+  dialog=$(wait_window "Open a design or measurements")
   sleep 0.5
   # The dialog may still be reading its folder when the name is typed, and then
   # empty the name field (seen on a loaded machine): the name is typed again
@@ -67,9 +67,9 @@ open_file() {  # Ctrl+O, the file's full name typed into the dialog
     xdotool type --delay 5 "$fixtures/$1"
     sleep 0.3
     xdotool key Return
-    gone_within "Open measurements" 50 && break
+    gone_within "Open a design or measurements" 50 && break
   done
-  wait_gone "Open measurements"
+  wait_gone "Open a design or measurements"
   sleep 0.5
 }
 open_file B1.utd
@@ -78,6 +78,7 @@ xwininfo -id "$wid" >"$work/main.txt"
 # The pointer on a red marker: the readout adds the point's values.
 wx=$(awk '/Absolute upper-left X/ { print $NF }' "$work/main.txt")
 wy=$(awk '/Absolute upper-left Y/ { print $NF }' "$work/main.txt")
+wy=$((wy + $(awk '/^ *Height:/ { print $NF - 367 }' "$work/main.txt")))  # the form, below the menu bar
 at=$(convert "$work/points.png" -crop "462x224+$((wx + 37))+$((wy + 32))" +repage txt:- |
      awk -F'[,: ]+' '/#DC0000/ { print $1 + 1, $2 + 1; exit }' || true)
 if [ -n "$at" ]; then
@@ -125,6 +126,7 @@ fi
 
 field() { awk -v k="$2" 'index($0, k) { print $NF; exit }' "$work/$1"; }
 x=$(field main.txt "Absolute upper-left X"); y=$(field main.txt "Absolute upper-left Y")
+y=$((y + $(menu_height "$(field main.txt "Height:")")))  # the form, below the menu bar
 plot="462x224+$((x + 37))+$((y + 32))"
 # Pixels of the plot in a colour: the second curve's markers are red (220, 0, 0).
 count() { convert "$work/$1.png" -crop "$plot" +repage -fill black +opaque "$2" -fill white -opaque "$2" \

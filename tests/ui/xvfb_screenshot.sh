@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program on a virtual X server, waits for its window, takes a
-# screenshot and checks the caption and that the plot's major vertical grid
+# screenshot and checks the caption, the form's size below the menu bar, and that the plot's major vertical grid
 # lines are blue at their columns. Usage: xvfb_screenshot.sh <platograph>
 set -euo pipefail
 
@@ -37,14 +37,17 @@ y=$(awk '/Absolute upper-left Y/ {print $4}' "$work/info.txt")
 w=$(awk '/^ *Width:/ {print $2}' "$work/info.txt")
 h=$(awk '/^ *Height:/ {print $2}' "$work/info.txt")
 echo "window at $x,$y size ${w}x$h"
-if [ "$w" != 510 ] || [ "$h" != 367 ]; then echo "client area is not 510 x 367"; exit 1; fi
+# The form is 510 x 367 below the menu bar: the window is taller by the menu bar alone.
+menu=$((h - 367))
+echo "menu bar $menu pixels high"
+if [ "$w" != 510 ] || [ "$menu" -lt 15 ] || [ "$menu" -gt 40 ]; then echo "the form below the menu bar is not 510 x 367"; exit 1; fi
 # Centred on the 1024 x 768 screen (a window manager's frame may shift it a little).
 if [ $(( x - (1024 - 510) / 2 )) -gt 8 ] || [ $(( x - (1024 - 510) / 2 )) -lt -8 ]; then
   echo "window not centred horizontally"; exit 1
 fi
 
-# The plot: 462 x 224 at (37, 32) of the client area.
-plotX=$((x + 37)); plotY=$((y + 32))
+# The plot: 462 x 224 at (37, 32) of the form.
+plotX=$((x + 37)); plotY=$((y + menu + 32))
 blueShare() {  # share of pure blue pixels in plot column $1, rows 1..222
   convert "$work/screen.png" -crop "1x222+$((plotX + $1))+$((plotY + 1))" +repage \
     -fill white +opaque "rgb(0,0,255)" -fill black -opaque "rgb(0,0,255)" -negate \

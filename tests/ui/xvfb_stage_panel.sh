@@ -95,6 +95,7 @@ fi
 
 field() { awk -v k="$2" 'index($0, k) { print $NF; exit }' "$work/$1"; }
 x=$(field main.txt "Absolute upper-left X"); y=$(field main.txt "Absolute upper-left Y")
+y=$((y + $(menu_height "$(field main.txt "Height:")")))  # the form, below the menu bar
 w=$(field main.txt "Width:")
 px=$(field panel.txt "Absolute upper-left X"); ph=$(field panel.txt "Height:")
 echo "window at $x,$y, width $w; panel at x $px, height $ph"
