@@ -717,6 +717,155 @@ std::pair<SampleState, SampleState> DriveSolution::HalfDrives() const {
     return {halfHigh_, halfLow_};
 }
 
+namespace {
+
+// The quantities CyclePeaksOf takes the largest of, per position.
+enum PeakQuantity { kPeakVpk, kPeakIp, kPeakPa, kPeakVhk, kPeakQuantities };
+
+double PeakValue(const PositionState& p, int sections, double vh, int quantity) {
+    switch (quantity) {
+        case kPeakVpk: return p.Vpk;
+        case kPeakIp: return p.Ip / sections;
+        case kPeakPa: return p.Vpk * p.Ip / sections;
+        default: return std::fabs(p.Vk - vh);
+    }
+}
+
+// The samples of a period in the order of their inputs, from -peak to +peak:
+// the third quarter's start to the end, then the start to the first quarter's end.
+std::vector<int> RisingOrder(int samples) {
+    std::vector<int> order;
+    for (int k = 3 * samples / 4; k < samples; ++k) order.push_back(k);
+    for (int k = 0; k <= samples / 4; ++k) order.push_back(k);
+    return order;
+}
+
+// Golden-section iterations from a bracket of two sample spacings: the
+// largest value is then within about 1e-12 of the continuous one.
+constexpr int kGoldenSteps = 26;
+
+}  // namespace
+
+std::vector<CyclePeaks> CyclePeaksOf(const CircuitSolution& solution, double peak,
+                                     const std::vector<SampleState>& period, double vh) {
+    const int samples = static_cast<int>(period.size());
+    CheckSamples(samples);
+    const std::unique_ptr<CircuitSolution> own = solution.Fresh();
+    const CircuitSolution& sol = *own;
+    const int positions = sol.PositionCount(), n = sol.Sections();
+    std::vector<double> scratch;
+    const std::vector<double>& sine = Sines(samples, scratch);
+    const std::vector<int> order = RisingOrder(samples);
+    const int m = static_cast<int>(order.size());
+    std::vector<double> input(m);
+    std::vector<std::array<PositionState, 2>> states(m);
+    for (int i = 0; i < m; ++i) {
+        input[i] = peak * sine[order[i]];
+        sol.Positions(input[i], period[order[i]], states[i].data());
+    }
+    std::vector<CyclePeaks> out(positions);
+    for (int j = 0; j < positions; ++j) {
+        double best[kPeakQuantities];
+        for (int q = 0; q < kPeakQuantities; ++q) {
+            int at = 0;
+            for (int i = 1; i < m; ++i)
+                if (PeakValue(states[i][j], n, vh, q) > PeakValue(states[at][j], n, vh, q)) at = i;
+            best[q] = PeakValue(states[at][j], n, vh, q);
+            // The continuous cycle between the neighbours of the largest sample.
+            const int lo = std::max(at - 1, 0), hi = std::min(at + 1, m - 1);
+            const double xlo = period[order[lo]].X, xhi = period[order[hi]].X;
+            const double vlo = input[lo], vhi = input[hi];
+            const auto value = [&](double v) {
+                const double t = vhi > vlo ? (v - vlo) / (vhi - vlo) : 0.0;
+                const SampleState s = sol.Solve(v, xlo + t * (xhi - xlo), std::fabs(xhi - xlo));
+                PositionState p[2];
+                sol.Positions(v, s, p);
+                const double f = PeakValue(p[j], n, vh, q);
+                best[q] = std::max(best[q], f);
+                return f;
+            };
+            constexpr double kGolden = 0.6180339887498949;
+            double a = vlo, b = vhi;
+            double c = b - kGolden * (b - a), d = a + kGolden * (b - a);
+            double fc = value(c), fd = value(d);
+            for (int step = 0; step < kGoldenSteps && c < d; ++step) {
+                if (fc >= fd) {
+                    b = d;
+                    d = c;
+                    fd = fc;
+                    c = b - kGolden * (b - a);
+                    fc = value(c);
+                } else {
+                    a = c;
+                    c = d;
+                    fc = fd;
+                    d = a + kGolden * (b - a);
+                    fd = value(d);
+                }
+            }
+        }
+        const OperatingPoint& q = sol.Points[j];
+        out[j] = {best[kPeakVpk], best[kPeakIp], best[kPeakPa], std::max(best[kPeakVhk], std::fabs(q.Vk - vh))};
+    }
+    return out;
+}
+
+CleanSearch CleanOutputSearch(const CircuitSolution& sol, double limit, double start, double reach, int samples) {
+    CleanSearch out;
+    std::map<double, Harmonics> done;
+    const auto harmonicsAt = [&](double drive) -> const Harmonics& {
+        auto it = done.find(drive);
+        if (it == done.end()) {
+            ++out.Periods;
+            it = done.emplace(drive, HarmonicsOf(Outputs(SinePeriod(sol, drive, samples)), drive)).first;
+        }
+        return it->second;
+    };
+    // log THD - log limit at the drive e^u.
+    const auto residual = [&](double u) { return std::log(harmonicsAt(std::exp(u)).Thd / limit); };
+    double d = std::min(start > 0 ? start : 1.0, reach);
+    double f = residual(std::log(d));
+    double dOther = d, fOther = f;
+    // Out from the start by THD's proportion to the drive, each step at least
+    // a fifth and at most a factor of 8.
+    const double tiny = 1e-12 * d;
+    for (;;) {
+        const double ratio = std::exp(-f);  // limit / THD
+        if (f < 0) {
+            if (d >= reach) return out;  // below the limit up to the reach
+            const double next = std::min(reach, d * std::clamp(1.1 * ratio, 1.2, 8.0));
+            double fNext;
+            try {
+                fNext = residual(std::log(next));
+            } catch (const ArithmeticError&) {
+                return out;  // beyond what the model covers on the way up
+            } catch (const StageError&) {
+                return out;
+            }
+            dOther = d;
+            fOther = f;
+            d = next;
+            f = fNext;
+            if (f >= 0) break;
+        } else {
+            if (d <= tiny) return out;  // distorted beyond the limit at any drive
+            const double next = d * std::clamp(0.9 * ratio, 0.125, 1.0 / 1.2);
+            dOther = d;
+            fOther = f;
+            d = next;
+            f = residual(std::log(next));
+            if (f < 0) break;
+        }
+    }
+    // The crossing between the last two drives, to 1e-6 relative (1e-7 in log).
+    const double ua = std::log(std::min(d, dOther)), ub = std::log(std::max(d, dOther));
+    const double fa = d < dOther ? f : fOther, fb = d < dOther ? fOther : f;
+    const RootResult root = BrentRoot(residual, ua, ub, fa, fb, 1e-7);
+    out.Found = true;
+    out.At = harmonicsAt(std::exp(root.Root));
+    return out;
+}
+
 FivePointEstimate FivePointOf(double zero, double halfHigh, double halfLow, double high, double low) {
     const double b1 = (high - low + halfHigh - halfLow) / 3.0;
     const double b2 = (high + low - 2.0 * zero) / 4.0;

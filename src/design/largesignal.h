@@ -96,6 +96,27 @@ struct Clipping {
 };
 Clipping ClippingAt(const CircuitSolution& solution, double v, const SampleState& s);
 
+// Every position's largest plate-to-cathode voltage, current and plate
+// dissipation (per section) and |Vk - Vh| (vh the heaters' potential, V)
+// over the continuous cycle of the period (input peak·sin, samples as
+// SinePeriod's): the largest sample of each, refined between its neighbours
+// by a golden-section search on the input. The value at Q counts for Vhk.
+std::vector<CyclePeaks> CyclePeaksOf(const CircuitSolution& solution, double peak,
+                                     const std::vector<SampleState>& period, double vh);
+
+// Where THD (HD2..HD5 of `samples` samples, the transform as it stands)
+// reaches `limit` (a fraction): a bracket from `start` (V) out by THD's
+// proportion to the drive, then Brent's method on log THD against log drive
+// to 1e-6 relative in the drive. Found false when THD stays below the limit
+// up to `reach` (V) or the model gives out on the way up.
+struct CleanSearch {
+    bool Found = false;
+    Harmonics At;   // the harmonics at the drive found (At.Drive)
+    int Periods = 0;  // periods worked out
+};
+CleanSearch CleanOutputSearch(const CircuitSolution& solution, double limit, double start, double reach,
+                              int samples = 1024);
+
 // The five-point estimate from the outputs at 0, ±half and ±full drive.
 FivePointEstimate FivePointOf(double zero, double halfHigh, double halfLow, double high, double low);
 
