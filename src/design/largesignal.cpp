@@ -810,59 +810,103 @@ std::vector<CyclePeaks> CyclePeaksOf(const CircuitSolution& solution, double pea
     return out;
 }
 
-CleanSearch CleanOutputSearch(const CircuitSolution& sol, double limit, double start, double reach, int samples) {
-    CleanSearch out;
-    std::map<double, Harmonics> done;
-    const auto harmonicsAt = [&](double drive) -> const Harmonics& {
-        auto it = done.find(drive);
-        if (it == done.end()) {
-            ++out.Periods;
-            it = done.emplace(drive, HarmonicsOf(Outputs(SinePeriod(sol, drive, samples)), drive)).first;
+namespace {
+
+// One pass of the clean output's search at one period length: from the drive
+// e^u0, steps in u = log drive predicted from the slope of log THD against u
+// (1 to start with: THD rises with the drive), each carried on a little past
+// the predicted crossing so that it brackets it, then Brent's method on the
+// bracket to `tol` in u.
+struct CleanPass {
+    const CircuitSolution& Sol;
+    double LogLimit;
+    double LogReach;
+    int Samples;
+    int Periods = 0;
+    std::map<double, Harmonics> Done{};
+
+    const Harmonics& At(double u) {
+        const double drive = std::exp(u);
+        auto it = Done.find(drive);
+        if (it == Done.end()) {
+            ++Periods;
+            it = Done.emplace(drive, HarmonicsOf(Outputs(SinePeriod(Sol, drive, Samples)), drive)).first;
         }
         return it->second;
-    };
-    // log THD - log limit at the drive e^u.
-    const auto residual = [&](double u) { return std::log(harmonicsAt(std::exp(u)).Thd / limit); };
-    double d = std::min(start > 0 ? start : 1.0, reach);
-    double f = residual(std::log(d));
-    double dOther = d, fOther = f;
-    // Out from the start by THD's proportion to the drive, each step at least
-    // a fifth and at most a factor of 8.
-    const double tiny = 1e-12 * d;
-    for (;;) {
-        const double ratio = std::exp(-f);  // limit / THD
-        if (f < 0) {
-            if (d >= reach) return out;  // below the limit up to the reach
-            const double next = std::min(reach, d * std::clamp(1.1 * ratio, 1.2, 8.0));
+    }
+    double Residual(double u) { return std::log(At(u).Thd) - LogLimit; }
+
+    // The crossing in u, none when THD stays below the limit up to the
+    // reach, the model gives out on the way up, or THD is above the limit
+    // down to a millionth of a millionth of the start.
+    std::optional<double> Find(double u, double slope, double minStep, double tol) {
+        double f = Residual(u);
+        const double floor = u - std::log(1e12);
+        constexpr double kLargestStep = 2.0794415416798357;  // log 8
+        for (int k = 0; k < 200; ++k) {
+            if (f < 0 && u >= LogReach) return std::nullopt;
+            if (f >= 0 && u <= floor) return std::nullopt;
+            double step = -f / slope;
+            step += std::copysign(std::max(0.1 * std::fabs(step), minStep), f < 0 ? 1.0 : -1.0);
+            if ((step > 0) != (f < 0)) step = f < 0 ? minStep : -minStep;
+            step = std::clamp(step, -kLargestStep, kLargestStep);
+            const double next = std::min(u + step, LogReach);
             double fNext;
             try {
-                fNext = residual(std::log(next));
+                fNext = Residual(next);
             } catch (const ArithmeticError&) {
-                return out;  // beyond what the model covers on the way up
+                if (f < 0) return std::nullopt;  // beyond what the model covers on the way up
+                throw;
             } catch (const StageError&) {
-                return out;
+                if (f < 0) return std::nullopt;
+                throw;
             }
-            dOther = d;
-            fOther = f;
-            d = next;
+            if ((fNext >= 0) != (f >= 0)) {
+                const bool up = next > u;
+                const double ua = up ? u : next, ub = up ? next : u, fa = up ? f : fNext, fb = up ? fNext : f;
+                return BrentRoot([&](double x) { return Residual(x); }, ua, ub, fa, fb, tol).Root;
+            }
+            const double secant = (fNext - f) / (next - u);
+            if (std::isfinite(secant) && secant > 0.05) slope = secant;
+            u = next;
             f = fNext;
-            if (f >= 0) break;
-        } else {
-            if (d <= tiny) return out;  // distorted beyond the limit at any drive
-            const double next = d * std::clamp(0.9 * ratio, 0.125, 1.0 / 1.2);
-            dOther = d;
-            fOther = f;
-            d = next;
-            f = residual(std::log(next));
-            if (f < 0) break;
         }
+        return std::nullopt;
     }
-    // The crossing between the last two drives, to 1e-6 relative (1e-7 in log).
-    const double ua = std::log(std::min(d, dOther)), ub = std::log(std::max(d, dOther));
-    const double fa = d < dOther ? f : fOther, fb = d < dOther ? fOther : f;
-    const RootResult root = BrentRoot(residual, ua, ub, fa, fb, 1e-7);
+};
+
+// Whether THD reaches the limit at the drive e^u; not where the model gives out.
+bool ReachesLimitAt(CleanPass& pass, double u) {
+    try {
+        return pass.Residual(u) >= 0;
+    } catch (const ArithmeticError&) {
+        return false;
+    } catch (const StageError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+CleanSearch CleanOutputSearch(const CircuitSolution& sol, double limit, double start, double reach, int samples) {
+    CleanSearch out;
+    const double logLimit = std::log(limit), logReach = std::log(reach);
+    const double u0 = std::min(std::log(start > 0 ? start : 1.0), logReach);
+    // A coarse pass on a quarter of the samples to 1e-4, then the period's
+    // own from there: a step or two and Brent's method to 1e-7 in log drive.
+    CleanPass coarse{sol, logLimit, logReach, std::max(8, samples / 4 / 4 * 4)};
+    const std::optional<double> near = coarse.Find(u0, 1.0, 1e-3, 1e-4);
+    CleanPass fine{sol, logLimit, logReach, samples};
+    std::optional<double> root;
+    if (near) {
+        root = fine.Find(*near, 1.0, 2e-7, 1e-7);
+    } else if (ReachesLimitAt(fine, logReach)) {
+        root = fine.Find(logReach, 1.0, 1e-3, 1e-7);  // the coarse period alone missed it
+    }
+    out.Periods = coarse.Periods + fine.Periods;
+    if (!root) return out;
     out.Found = true;
-    out.At = harmonicsAt(std::exp(root.Root));
+    out.At = fine.At(*root);
     return out;
 }
 

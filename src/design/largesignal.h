@@ -105,10 +105,13 @@ std::vector<CyclePeaks> CyclePeaksOf(const CircuitSolution& solution, double pea
                                      const std::vector<SampleState>& period, double vh);
 
 // Where THD (HD2..HD5 of `samples` samples, the transform as it stands)
-// reaches `limit` (a fraction): a bracket from `start` (V) out by THD's
-// proportion to the drive, then Brent's method on log THD against log drive
-// to 1e-6 relative in the drive. Found false when THD stays below the limit
-// up to `reach` (V) or the model gives out on the way up.
+// reaches `limit` (a fraction), on log THD against log drive: from `start`
+// (V), steps predicted from THD's slope (1 to start with: THD rises with the
+// drive) and carried a little past the crossing bracket it, Brent's method
+// closes the bracket; first on periods of a quarter of the samples to 1e-4,
+// then on the full periods to 1e-7 (some five full periods in all). Found
+// false when THD stays below the limit up to `reach` (V) or the model gives
+// out on the way up.
 struct CleanSearch {
     bool Found = false;
     Harmonics At;   // the harmonics at the drive found (At.Drive)
