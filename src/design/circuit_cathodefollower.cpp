@@ -40,6 +40,11 @@ public:
         out[0] = {Current(vgk, vpk), vgk, vpk, Points[0].Vk + s.X};
     }
 
+    void PositionsFromUnknown(double v, const SampleState& s, PositionState* out) const override {
+        const double vgk = vgk_ + v - s.X, vpk = vpk_ - s.X;
+        out[0] = {std::max(iq_ + s.X * gk_, 0.0), vgk, vpk, Points[0].Vk + s.X};
+    }
+
 private:
     static constexpr double kEps = std::numeric_limits<double>::epsilon();
 

@@ -761,13 +761,7 @@ std::vector<CyclePeaks> CyclePeaksOf(const CircuitSolution& solution, double pea
     std::vector<double> input(m);
     std::vector<std::array<PositionState, 2>> states(m);
     for (int i = 0; i < m; ++i) input[i] = peak * sine[order[i]];
-    // Every sample's positions (a model evaluation each), the two halves of
-    // the input side by side, each on a copy of its own.
-    WorkPool::Shared().RunSized(2, 2 * kPowersPerSolve * m / 5, [&](std::size_t half) {
-        const std::unique_ptr<CircuitSolution> mine = solution.Fresh();
-        const int first = half == 0 ? 0 : m / 2, last = half == 0 ? m / 2 : m;
-        for (int i = first; i < last; ++i) mine->Positions(input[i], period[order[i]], states[i].data());
-    });
+    for (int i = 0; i < m; ++i) sol.PositionsFromUnknown(input[i], period[order[i]], states[i].data());
     std::vector<CyclePeaks> out(positions);
     for (int j = 0; j < positions; ++j) {
         double best[kPeakQuantities];
@@ -788,7 +782,7 @@ std::vector<CyclePeaks> CyclePeaksOf(const CircuitSolution& solution, double pea
                 const double t = (v - vlo) / (vhi - vlo);
                 const SampleState s = sol.Solve(v, xlo + t * (xhi - xlo), std::fabs(xhi - xlo));
                 PositionState p[2];
-                sol.Positions(v, s, p);
+                sol.PositionsFromUnknown(v, s, p);
                 return PeakValue(p[j], n, vh, q);
             };
             double x[3] = {vlo, input[at], vhi};
