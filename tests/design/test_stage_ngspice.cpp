@@ -26,7 +26,7 @@
 // the headroom (ngspice models no grid clipping). The simulator's time
 // points are not on the period's grid (its first steps are small): the
 // output is put on it by sixth-order Lagrange interpolation before the
-// transform.
+// transform. The clean output is run the same way at its own drive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
