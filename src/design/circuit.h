@@ -67,6 +67,8 @@ struct StageSettings {
     double Vg = 0;                             // cathode follower: the grid's DC voltage to ground, V
     std::optional<double> Rk2{};               // SRPP, mu-follower: upper cathode resistor, ohm; none: equal to Rk
     double Rm = 10000;                         // mu-follower: the resistor from the upper cathode's X to P, ohm
+    double ThdLimit = 0.01;                    // the THD the clean output may reach, a fraction (0.01: 1 %)
+    double Vh = 0;                             // the heater's potential to ground, V
     AcParts Ac{};                              // the parts of the frequency response
 };
 
@@ -120,7 +122,8 @@ struct Circuit {
     int Positions;     // triode positions: 1, or 2 (lower = input section first, upper second)
     bool UsesRa;       // the window's Ra is a part of it (else the box is not read)
     // Keys of StageInputs it reads, in the panel's order: its own, "drive",
-    // then the parts of the frequency response (CircuitInput::Frequency).
+    // "vh", "thd-limit", then the parts of the frequency response
+    // (CircuitInput::Frequency).
     std::vector<const char*> Inputs;
     // Solves the DC operating point with the tube's model, flags each
     // position against the tube's limits (per section) and prepares the small

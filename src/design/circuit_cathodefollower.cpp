@@ -38,7 +38,12 @@ public:
 
     void Positions(double v, const SampleState& s, PositionState* out) const override {
         const double vgk = vgk_ + v - s.X, vpk = vpk_ - s.X;
-        out[0] = {Current(vgk, vpk), vgk, vpk};
+        out[0] = {Current(vgk, vpk), vgk, vpk, Points[0].Vk + s.X};
+    }
+
+    void PositionsFromUnknown(double v, const SampleState& s, PositionState* out) const override {
+        const double vgk = vgk_ + v - s.X, vpk = vpk_ - s.X;
+        out[0] = {std::max(iq_ + s.X * gk_, 0.0), vgk, vpk, Points[0].Vk + s.X};
     }
 
 private:
@@ -100,7 +105,7 @@ void CathodeFollowerAc(const CircuitSolution& sol, AcNetlist& net) {
 
 const Circuit& CircuitFile_cathodefollower() {
     static const Circuit circuit{"cathode-follower", "Cathode follower", 20, 1, false,
-                                 {"sections", "vg", "rl", "drive", "rs", "cin", "rg", "cout", "cl", "cgk", "cgp", "cpk"},
+                                 {"sections", "vg", "rl", "drive", "vh", "thd-limit", "rs", "cin", "rg", "cout", "cl", "cgk", "cgp", "cpk"},
                                  SolveCathodeFollower, CathodeFollowerAc};
     return circuit;
 }

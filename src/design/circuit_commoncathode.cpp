@@ -52,7 +52,14 @@ public:
         const double x = gac_ == 0 ? 0.0 : s.X - iq_;
         const double vgk = vgk_ + v - x * rku_;
         const double vpk = gac_ == 0 ? vpk_ - s.X : vpk_ - x * rsum_;
-        out[0] = {Current(vgk, vpk), vgk, vpk};
+        out[0] = {Current(vgk, vpk), vgk, vpk, Points[0].Vk + x * rku_};
+    }
+
+    void PositionsFromUnknown(double v, const SampleState& s, PositionState* out) const override {
+        const double x = gac_ == 0 ? 0.0 : s.X - iq_;
+        const double vgk = vgk_ + v - x * rku_;
+        const double vpk = gac_ == 0 ? vpk_ - s.X : vpk_ - x * rsum_;
+        out[0] = {iq_ + x, vgk, vpk, Points[0].Vk + x * rku_};
     }
 
 private:
@@ -145,7 +152,7 @@ void CommonCathodeAc(const CircuitSolution& sol, AcNetlist& net) {
 
 const Circuit& CircuitFile_commoncathode() {
     static const Circuit circuit{"common-cathode", "Common cathode", 10, 1, true,
-                                 {"sections", "choke", "rl", "unbypassed", "drive", "rs", "cin", "rg", "ck", "cout", "cl", "choke-l", "cgk", "cgp", "cpk"},
+                                 {"sections", "choke", "rl", "unbypassed", "drive", "vh", "thd-limit", "rs", "cin", "rg", "ck", "cout", "cl", "choke-l", "cgk", "cgp", "cpk"},
                                  SolveCommonCathode, CommonCathodeAc};
     return circuit;
 }

@@ -38,7 +38,7 @@ void MuFollowerAc(const CircuitSolution& sol, AcNetlist& net) {
 
 const Circuit& CircuitFile_mufollower() {
     static const Circuit circuit{"mu-follower", "Mu-follower", 40, 2, false,
-                                 {"sections", "rk2", "rm", "rl", "unbypassed", "drive", "rs", "cin", "rg", "ck", "cout", "cl", "cg", "rb", "cgk", "cgp", "cpk"}, SolveMuFollower, MuFollowerAc};
+                                 {"sections", "rk2", "rm", "rl", "unbypassed", "drive", "vh", "thd-limit", "rs", "cin", "rg", "ck", "cout", "cl", "cg", "rb", "cgk", "cgp", "cpk"}, SolveMuFollower, MuFollowerAc};
     return circuit;
 }
 

@@ -31,7 +31,7 @@ void SrppAc(const CircuitSolution& sol, AcNetlist& net) {
 }  // namespace
 
 const Circuit& CircuitFile_srpp() {
-    static const Circuit circuit{"srpp", "SRPP", 30, 2, false, {"sections", "rk2", "rl", "unbypassed", "drive", "rs", "cin", "rg", "ck", "cout", "cl", "cgk", "cgp", "cpk"},
+    static const Circuit circuit{"srpp", "SRPP", 30, 2, false, {"sections", "rk2", "rl", "unbypassed", "drive", "vh", "thd-limit", "rs", "cin", "rg", "ck", "cout", "cl", "cgk", "cgp", "cpk"},
                                  SolveSrpp, SrppAc};
     return circuit;
 }

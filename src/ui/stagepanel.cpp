@@ -425,7 +425,8 @@ void StagePanel::ShowFrequencyParts(const AcParts& parts, SchematicValues& value
 void StagePanel::ShowFigures(const StageDesign& design) {
     std::vector<MachineFigure> lines;
     for (const StageFigure& figure : design.Figures)
-        lines.push_back({figure.Name, figure.Value, figure.Unit, figure.Flagged});
+        if (figure.Group != StageFigureGroup::Output)  // the output group is not shown yet
+            lines.push_back({figure.Name, figure.Value, figure.Unit, figure.Flagged});
     const std::vector<DesignerFigure> figures = DesignerFigures(lines);
     figures_->clearSpans();
     figures_->setRowCount(0);

@@ -597,7 +597,8 @@ TEST(StagePanelFigures, FourDigitsInTheUnitThatFitsTheValue) {
 TEST(StagePanelFigures, GroupedWithTheirDb) {
     const StageDesign design = DesignStage(StageSettings{}, 1.0);
     std::vector<MachineFigure> lines;
-    for (const StageFigure& line : design.Figures) lines.push_back({line.Name, line.Value, line.Unit, false});
+    for (const StageFigure& line : design.Figures)
+        if (line.Group != StageFigureGroup::Output) lines.push_back({line.Name, line.Value, line.Unit, false});
     lines.insert(lines.begin() + 6, MachineFigure{"Vp2", 180.5, "V", true});  // an upper section's
     std::vector<std::string> names;
     for (const DesignerFigure& f : DesignerFigures(lines)) {
