@@ -36,7 +36,7 @@ constexpr std::pair<const char*, bool DesignOverlays::*> kOverlayKeys[] = {
 
 // The tube's limits' keys (with their units) and fields.
 constexpr std::pair<const char*, double TubeLimits::*> kLimitKeys[] = {
-    {"vmax_v", &TubeLimits::Vmax}, {"imax_a", &TubeLimits::Imax}, {"wp_w", &TubeLimits::Wp}};
+    {"vmax_v", &TubeLimits::Vmax}, {"imax_a", &TubeLimits::Imax}, {"wp_w", &TubeLimits::Wp}, {"vhk_v", &TubeLimits::Vhk}};
 
 // A tube's interelectrode capacitances (Caps: Cgk, Cgp, Cpk in F), where the
 // Tube value has them: the file holds them as "capacitances" then.
