@@ -41,10 +41,16 @@ struct WorkPool::Job {
 namespace {
 
 // The CPU time of the calling thread, in nanoseconds.
+// Where the system has no such clock, the steady clock stands in (a job
+// then never looks slower than its work, and keeps its threads).
 long long ThreadCpuNs() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
     timespec now{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
-    return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+        return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+#endif
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 long long NowNs() {
