@@ -3,12 +3,12 @@
 // make `powers` dependent calls of std::pow (the unit WorkPool::RunSized
 // counts jobs in), run on the calling thread alone and on the pool in turn,
 // each iteration. The counters give both times and the pool's gain
-// (inline / pool); the smallest job whose gain stays above 1 is the line
-// below which RunSized keeps a job on the caller
-// (WorkPool::kMinParallelPowersPerThread times the pool's threads after a
-// pause, kHotParallelPowersPerThread in a burst). `pause_us` is the time
-// the thread sleeps before each pool run, untimed: 0 keeps the jobs in a
-// burst (the workers wait spinning), 3000 lets them fall asleep first.
+// (inline / pool); the smallest job whose gain stays above 1 on a given
+// number of threads gives the size each thread must pay for
+// (WorkPool::kPowersPerThread: RunSized gives a job one thread per that
+// many powers). `pause_us` is the time the thread sleeps before each pool
+// run, untimed: 0 keeps the jobs close together (the workers may still be
+// spinning), 3000 lets them fall asleep first.
 //
 //   taskset -c 7 platograph-bench --threads=1 --benchmark_filter=PoolLine   # one core
 //   platograph-bench --threads=8 --benchmark_filter=PoolLine                # the pool

@@ -11,6 +11,7 @@
 
 #include "model/curvecurrent.h"
 #include "model/tubemath.h"
+#include "onethread.h"
 #include "plot/rastercanvas.h"
 #include "plot/redraw.h"
 #include "support/fakes.h"
@@ -90,6 +91,17 @@ void BM_Redraw_DefaultAllOverlays(benchmark::State& bench) {
 }
 void BM_Redraw_Heaviest(benchmark::State& bench) { RunRedraw(bench, HeaviestBoxes(), kAllOverlays); }
 
+// The same redraws with the pool on one thread, for the pool's figures in the
+// same run: its CPU time of all threads against these wall times.
+void BM_Redraw_Default_OneThread(benchmark::State& bench) {
+    const OnOneThread one;
+    BM_Redraw_Default(bench);
+}
+void BM_Redraw_DefaultAllOverlays_OneThread(benchmark::State& bench) {
+    const OnOneThread one;
+    BM_Redraw_DefaultAllOverlays(bench);
+}
+
 void BM_Floor_Default(benchmark::State& bench) { RunFloor(bench, 8, 2, 80, 300, 590, false); }
 void BM_Floor_DefaultAllOverlays(benchmark::State& bench) { RunFloor(bench, 8, 2, 80, 300, 590, true); }
 void BM_Floor_Heaviest(benchmark::State& bench) { RunFloor(bench, 20, 1, 500, 2000, 4990, true); }
@@ -99,6 +111,10 @@ void BM_Redraw_4K(benchmark::State& bench) { RunRedraw(bench, testing::FakeEntry
 void BM_Floor_4K(benchmark::State& bench) { RunFloor(bench, 8, 2, 80, 300, 590, false, 3840, 2160); }
 void BM_Redraw_1080p(benchmark::State& bench) {
     RunRedraw(bench, testing::FakeEntryBoxes(), Overlays{}, 1920, 1080);
+}
+void BM_Redraw_4K_OneThread(benchmark::State& bench) {
+    const OnOneThread one;
+    BM_Redraw_4K(bench);
 }
 
 // Wall-clock time: a redraw spreads its model work over the work pool's
@@ -112,6 +128,12 @@ BENCHMARK(BM_Redraw_1080p)->Unit(benchmark::kMicrosecond)->UseRealTime()->Measur
 BENCHMARK(BM_Floor_Default)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Redraw_DefaultAllOverlays)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Floor_DefaultAllOverlays)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Redraw_Default_OneThread)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Redraw_DefaultAllOverlays_OneThread)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Redraw_4K_OneThread)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Redraw_Heaviest)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Floor_Heaviest)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 

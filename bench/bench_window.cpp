@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "onethread.h"
 #include "output/bitmapexport.h"
 #include "ui/mainwindow.h"
 
@@ -48,6 +49,11 @@ void RunKeystroke(benchmark::State& bench, int plotWidth, int plotHeight) {
 
 void BM_Keystroke_Default(benchmark::State& bench) { RunKeystroke(bench, 462, 224); }
 void BM_Keystroke_1080p(benchmark::State& bench) { RunKeystroke(bench, 1920, 1080); }
+// With the pool on one thread: what the keystroke's CPU time of all threads is held to.
+void BM_Keystroke_Default_OneThread(benchmark::State& bench) {
+    const OnOneThread one;
+    RunKeystroke(bench, 462, 224);
+}
 
 // Compose, squeeze, reduce to the palette and encode the BMP bytes of the
 // default plot, as Save BMP does before it writes the file.
@@ -62,6 +68,7 @@ void BM_SavePicture_Default(benchmark::State& bench) {
 }
 
 BENCHMARK(BM_Keystroke_Default)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Keystroke_Default_OneThread)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Keystroke_1080p)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_SavePicture_Default)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 

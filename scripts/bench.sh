@@ -5,11 +5,15 @@
 #   Redraw_Default / Floor_Default     <= 1.5  (462 x 224)
 #   Redraw_DefaultAllOverlays / Floor_DefaultAllOverlays <= 0.3  (8 cores)
 #   Redraw_Heaviest / Floor_Heaviest   <= 0.3  (8 cores)
-#   Redraw_4K / Floor_4K               <= 1.5  (defaults, 3840 x 2160)
+#   Redraw_4K / Floor_4K               <= 0.5  (defaults, 3840 x 2160; 8 cores)
 #   Keystroke_Default / Redraw_Default <= 1.5  (the real window, offscreen)
 #   Keystroke_1080p / Redraw_1080p     <= 1.5  (plot 1920 x 1080)
 #   SavePicture_Default / Redraw_Default <= 2  (picture and BMP bytes in memory)
 #   Readout / Floor_Readout            <= 1.3
+#   for Redraw_Default, Redraw_DefaultAllOverlays and Keystroke_Default, against
+#   the same benchmark with the work pool on one thread (X_OneThread, same run):
+#     CPU time of all threads / one thread's wall time <= 1.5
+#     wall time / one thread's wall time               <= 1 (read the noise loosely)
 # A floor is the least work a result needs, done the fastest way the program
 # knows. The repetitions of all benchmarks are interleaved in random order, so
 # that a busy spell of the machine does not fall on one side of a ratio only.
@@ -54,19 +58,27 @@ awk -F, '
     n = split("BM_Redraw_Default BM_Floor_Default 1.5 " \
               "BM_Redraw_DefaultAllOverlays BM_Floor_DefaultAllOverlays 0.3 " \
               "BM_Redraw_Heaviest BM_Floor_Heaviest 0.3 " \
-              "BM_Redraw_4K BM_Floor_4K 1.5 " \
+              "BM_Redraw_4K BM_Floor_4K 0.5 " \
               "BM_Keystroke_Default BM_Redraw_Default 1.5 " \
               "BM_Keystroke_1080p BM_Redraw_1080p 1.5 " \
               "BM_SavePicture_Default BM_Redraw_Default 2 " \
-              "BM_Readout BM_Floor_Readout 1.3", p, " ")
+              "BM_Readout BM_Floor_Readout 1.3 " \
+              "cpu:BM_Redraw_Default BM_Redraw_Default_OneThread 1.5 " \
+              "BM_Redraw_Default BM_Redraw_Default_OneThread 1 " \
+              "cpu:BM_Redraw_DefaultAllOverlays BM_Redraw_DefaultAllOverlays_OneThread 1.5 " \
+              "BM_Redraw_DefaultAllOverlays BM_Redraw_DefaultAllOverlays_OneThread 1 " \
+              "cpu:BM_Keystroke_Default BM_Keystroke_Default_OneThread 1.5 " \
+              "BM_Keystroke_Default BM_Keystroke_Default_OneThread 1", p, " ")
     bad = 0
     printf "\n"
     for (i = 1; i <= n; i += 3) {
-      if (!(p[i] in median) || !(p[i + 1] in median)) { printf "%s / %s: not measured\n", p[i], p[i + 1]; bad = 1; continue }
-      r = median[p[i]] / median[p[i + 1]]
+      # "cpu:X": the CPU time of all threads of X, else its wall time.
+      name = p[i]; useCpu = sub(/^cpu:/, "", name)
+      if (!(name in median) || !(p[i + 1] in median)) { printf "%s / %s: not measured\n", p[i], p[i + 1]; bad = 1; continue }
+      r = (useCpu ? cpu[name] : median[name]) / median[p[i + 1]]
       ok = r <= p[i + 2]
       if (!ok) bad = 1
-      printf "%-22s / %-20s = %5.2f  (target <= %s) %s\n", p[i], p[i + 1], r, p[i + 2], ok ? "ok" : "MISSED"
+      printf "%-36s / %-38s = %5.2f  (target <= %s) %s\n", p[i], p[i + 1], r, p[i + 2], ok ? "ok" : "MISSED"
     }
     exit bad
   }' "$OUT"

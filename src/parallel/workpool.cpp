@@ -2,8 +2,10 @@
 #include "parallel/workpool.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <utility>
 
@@ -27,12 +29,29 @@ struct WorkPool::Job {
     // Taken by every thread for every task: on a cache line of its own, so
     // that taking an index does not take the fields above from the others.
     alignas(kCacheLine) std::atomic<std::size_t> next{0};
+    // The workers' seats left: a worker takes part only when it takes one.
+    alignas(kCacheLine) std::atomic<int> seats{0};
+    // The CPU time the threads spent on the job's tasks, in nanoseconds.
+    std::atomic<long long> cpuNs{0};
     alignas(kCacheLine) std::mutex errorMutex;
     std::size_t errorIndex = std::numeric_limits<std::size_t>::max();
     std::exception_ptr error;
 };
 
 namespace {
+
+// The CPU time of the calling thread, in nanoseconds.
+// Where the system has no such clock, the steady clock stands in (a job
+// then never looks slower than its work, and keeps its threads).
+long long ThreadCpuNs() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+        return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+#endif
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 long long NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -88,6 +107,7 @@ void WorkPool::SetThreads(int threads) {
 
 void WorkPool::Start(int threads) {
     threads_ = std::clamp(threads, 1, kMaxThreads);
+    seatCap_.store(threads_);
     stop_.store(false);
     workers_.reserve(static_cast<std::size_t>(threads_ - 1));
     for (int i = 1; i < threads_; ++i) workers_.emplace_back([this] { WorkerLoop(); });
@@ -117,8 +137,29 @@ void WorkPool::NoteJobEnd() {
 
 long long WorkPool::SpinWindowNs() const {
     const long long gap = lastGapNs_.load(std::memory_order_relaxed);
-    if (gap > kBurstGapNs) return 0;
-    return std::min(2 * std::max(gap, 0LL) + kSpinSlackNs, kBurstGapNs);
+    const long long limit = std::min(lastJobNs_.load(std::memory_order_relaxed), kMaxSpinNs);
+    if (gap > limit) return 0;  // the next job comes later than spinning may wait
+    return std::min(2 * std::max(gap, 0LL) + kSpinSlackNs, limit);
+}
+
+int WorkPool::ThreadsFor(std::size_t count, double powers) {
+    const int cap = static_cast<int>(std::clamp<std::size_t>(count, 1, static_cast<std::size_t>(threads_)));
+    const double set = minParallelPowers_.load(std::memory_order_relaxed);
+    if (set >= 0) return powers < set ? 1 : cap;
+    if (std::isnan(powers)) return cap;  // a cost that overflowed counts as large
+    const double paid = std::floor(powers / kPowersPerThread);
+    if (paid < 2 || cap == 1) return 1;
+    const int want = static_cast<int>(std::min(paid, static_cast<double>(cap)));
+    // What the last jobs on the workers earned (see Judge): while they lost,
+    // a job of every kProbeEvery tries two threads.
+    const int earned = seatCap_.load(std::memory_order_relaxed);
+    if (earned > 1) return std::min(want, earned);
+    return probe_.fetch_add(1, std::memory_order_relaxed) % kProbeEvery == kProbeEvery - 1 ? 2 : 1;
+}
+
+void WorkPool::WakeOne() {
+    std::lock_guard lock(mutex_);
+    wake_.notify_one();
 }
 
 bool WorkPool::JobWaiting(unsigned long seen) const {
@@ -131,9 +172,10 @@ void WorkPool::Work() {
     const auto call = job.call;
     void* const context = job.context;
     const std::size_t count = job.count;
+    const long long cpu = ThreadCpuNs();
     for (;;) {
         const std::size_t i = job.next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= count) return;
+        if (i >= count) break;
         try {
             call(context, i);
         } catch (...) {
@@ -144,30 +186,22 @@ void WorkPool::Work() {
             }
         }
     }
+    job.cpuNs.fetch_add(ThreadCpuNs() - cpu, std::memory_order_relaxed);
 }
 
 void WorkPool::WorkerLoop() {
     tlInsideTask = true;
     unsigned long seen = 0;  // the state of the last job served
+    bool served = false;     // whether this worker took part in it
     for (;;) {
-        // Wait for a job: spinning for a while when jobs come in a burst, then
-        // asleep. The window counts from the end of the job just served: a
-        // worker done with its part while other threads are still on longer
-        // tasks spins on until they are done (for up to kBurstGapNs), since
-        // the next job of a burst comes a gap after this one ends, and a
-        // worker asleep by then starts its tasks tens of microseconds late.
-        const long long window = SpinWindowNs();
+        // Wait for a job: spinning for a short while when jobs come close
+        // together and this worker served the last one, then asleep.
+        const long long window = served ? SpinWindowNs() : 0;
         if (window > 0) {
-            const long long start = NowNs();
-            long long deadline = start + window;
+            const long long deadline = NowNs() + window;
             for (int k = 1; !JobWaiting(seen) && !stop_.load(std::memory_order_relaxed); ++k) {
                 CpuRelax();
-                if (k % 64 != 0) continue;
-                const long long now = NowNs();
-                const bool running =
-                    state_.load(std::memory_order_relaxed) == seen || active_.load(std::memory_order_relaxed) > 0;
-                if (running && now - start < kBurstGapNs) deadline = now + window;
-                if (now > deadline) break;
+                if (k % 64 == 0 && NowNs() > deadline) break;
             }
         }
         if (!JobWaiting(seen)) {
@@ -177,12 +211,19 @@ void WorkPool::WorkerLoop() {
             sleepers_.fetch_sub(1);
         }
         if (stop_.load()) return;
-        // Count in, then make sure the job is still the open one seen.
+        // Count in, then make sure the job is still the open one seen, and
+        // take a seat in it; the first helpers woken wake the next ones.
         active_.fetch_add(1);
         const unsigned long state = state_.load();
+        served = false;
         if ((state & 1) != 0 && state != seen) {
             seen = state;
-            Work();
+            const int left = job_->seats.fetch_sub(1);
+            if (left > 0) {
+                served = true;
+                if (left > 1 && sleepers_.load() > 0) WakeOne();
+                Work();
+            }
         }
         if (active_.fetch_sub(1) == 1 && callerWaiting_.load()) {
             std::lock_guard lock(mutex_);
@@ -191,9 +232,10 @@ void WorkPool::WorkerLoop() {
     }
 }
 
-bool WorkPool::Post(std::size_t count, void (*call)(void*, std::size_t), void* context) {
-    if (count <= 1 || tlInsideTask || threads_ == 1 || !jobSlot_.try_lock()) return false;
+bool WorkPool::Post(std::size_t count, int helpers, void (*call)(void*, std::size_t), void* context) {
+    if (count <= 1 || helpers < 1 || tlInsideTask || threads_ == 1 || !jobSlot_.try_lock()) return false;
     NoteJobStart();
+    postedNs_ = NowNs();
     // The slot is closed and no worker is counted in: fill it, then open it.
     Job& job = *job_;
     job.call = call;
@@ -202,19 +244,21 @@ bool WorkPool::Post(std::size_t count, void (*call)(void*, std::size_t), void* c
     job.next.store(0, std::memory_order_relaxed);
     job.errorIndex = std::numeric_limits<std::size_t>::max();
     job.error = nullptr;
+    job.cpuNs.store(0, std::memory_order_relaxed);
+    const int seats = static_cast<int>(std::min<std::size_t>({count - 1, workers_.size(), static_cast<std::size_t>(helpers)}));
+    job.seats.store(seats, std::memory_order_relaxed);
+    postedSeats_ = seats;
     posted_ = (state_.load(std::memory_order_relaxed) | 1) + 2;  // the next odd value
     state_.store(posted_);
-    // Sleeping workers are woken, only as many as the job can use besides the
-    // caller: on a busy machine every thread woken for nothing takes a core's
-    // time slice from the threads that work. Spinning ones see the job at once.
-    if (sleepers_.load() > 0) {
-        const std::size_t helpers = std::min(count - 1, workers_.size());
+    // Sleeping workers are woken, only as many as the job has seats for: on
+    // a busy machine every thread woken for nothing takes a core's time slice
+    // from the threads that work. The caller wakes two at most, each worker
+    // that takes a seat one more while seats are left, so that the caller
+    // does not spend its time on the wake calls. Spinning workers see the job at once.
+    if (const int sleeping = sleepers_.load(); sleeping > 0) {
+        const int wake = std::min({seats, sleeping, 2});
         std::lock_guard lock(mutex_);
-        if (helpers == workers_.size()) {
-            wake_.notify_all();
-        } else {
-            for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
-        }
+        for (int i = 0; i < wake; ++i) wake_.notify_one();
     }
     return true;
 }
@@ -225,11 +269,15 @@ void WorkPool::Finish() {
     tlInsideTask = true;
     Work();
     tlInsideTask = false;
-    // Close the job, then wait for the workers still inside it: spinning for
-    // up to kBurstGapNs (a caller put to sleep wakes tens of microseconds
-    // after the last task ends), then asleep.
+    // Close the job, then wait for the workers still inside it: spinning (a
+    // caller put to sleep wakes tens of microseconds after the last task
+    // ends) for no longer than this job has lasted or the last one lasted,
+    // at most kMaxWaitSpinNs, then asleep.
     state_.store(posted_ + 1);
-    const long long deadline = NowNs() + kBurstGapNs;
+    const long long now = NowNs();
+    const long long spin =
+        std::min(std::max(now - postedNs_, lastJobNs_.load(std::memory_order_relaxed)), kMaxWaitSpinNs);
+    const long long deadline = now + spin;
     for (int k = 1; active_.load() != 0; ++k) {
         CpuRelax();
         if (k % 64 == 0 && NowNs() > deadline) {
@@ -241,6 +289,9 @@ void WorkPool::Finish() {
         }
     }
     NoteJobEnd();
+    const long long wall = NowNs() - postedNs_;
+    lastJobNs_.store(wall, std::memory_order_relaxed);
+    if (judged_) Judge(job_->cpuNs.load(std::memory_order_relaxed) + std::exchange(meanwhileCpuNs_, 0), wall);
     std::exception_ptr error = std::exchange(job_->error, nullptr);
     jobSlot_.unlock();
     if (error) std::rethrow_exception(error);
@@ -252,17 +303,31 @@ void WorkPool::RunInline(std::size_t count, void (*call)(void*, std::size_t), vo
     NoteJobEnd();
 }
 
-void WorkPool::RunErased(std::size_t count, void (*call)(void*, std::size_t), void* context) {
+// A job sized by its caller is judged by what it earned; Run's are not.
+void WorkPool::Judge(long long workNs, long long wallNs) {
+    if (workNs < wallNs) {
+        // Slower than the work on one thread: the other threads came late
+        // (the machine's cores are busy) or were not worth waking.
+        seatCap_.store(std::max(1, (postedSeats_ + 1) / 2), std::memory_order_relaxed);
+    } else {
+        const int cap = seatCap_.load(std::memory_order_relaxed);
+        seatCap_.store(std::min(threads_, std::max(cap, postedSeats_ + 1) + 1), std::memory_order_relaxed);
+    }
+}
+
+void WorkPool::RunOn(int threads, bool sized, std::size_t count, void (*call)(void*, std::size_t), void* context) {
     if (count == 0) return;
-    if (Post(count, call, context))
+    if (Post(count, threads - 1, call, context)) {
+        judged_ = sized;
         Finish();
-    else
+    } else {
         RunInline(count, call, context);
+    }
 }
 
 void WorkPool::RunAlongsideErased(std::size_t count, double powers, void (*call)(void*, std::size_t), void* context,
                                   void (*meanwhile)(void*), void* meanwhileContext) {
-    if (count == 0 || powers < MinParallelPowers() || !Post(count, call, context)) {
+    if (count == 0 || !Post(count, ThreadsFor(count, powers) - 1, call, context)) {
         // As one thread would: the job, then the other work.
         RunInline(count, call, context);
         meanwhile(meanwhileContext);
@@ -272,11 +337,14 @@ void WorkPool::RunAlongsideErased(std::size_t count, double powers, void (*call)
     // a job it starts runs inline, as one started inside a task.
     std::exception_ptr error;
     const bool inside = std::exchange(tlInsideTask, true);
+    const long long cpu = ThreadCpuNs();
     try {
         meanwhile(meanwhileContext);
     } catch (...) {
         error = std::current_exception();
     }
+    meanwhileCpuNs_ = ThreadCpuNs() - cpu;
+    judged_ = true;
     tlInsideTask = inside;
     Finish();  // the job's exception first, as one thread would meet them
     if (error) std::rethrow_exception(error);

@@ -7,10 +7,11 @@
 // index of its job. A task never draws; callers compute into slots by index
 // and use the results in their own order afterwards, so a result does not
 // depend on the thread count.
-// Between jobs the workers sleep; while jobs come in a burst (a redraw after
-// a redraw) they wait spinning for a short while instead, since waking a
-// sleeping thread can cost more than a small job. Pure C++ (std::thread): the
-// model and design layers use it without Qt.
+// Between jobs the workers sleep; a job wakes only as many as its size pays
+// for, and small jobs stay on the caller. While jobs come close together a
+// worker waits spinning for a short while first, never longer than the last
+// job lasted, since waking a sleeping thread can cost more than a small job.
+// Pure C++ (std::thread): the model and design layers use it without Qt.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -66,55 +68,64 @@ public:
         RunErased(count, Call<Task>, Context(task));
     }
 
-    // Run, when the job is large enough to gain from the workers: `powers` is
-    // its estimated cost in calls of std::pow (about 20 to 40 ns each), the unit
-    // the model's work is counted in. Below MinParallelPowers() the tasks run on
-    // the calling thread in index order, where waking the workers costs more
-    // than it saves.
+    // Run, when the job is large enough to gain from the workers, on as many
+    // threads as its size pays for: `powers` is its estimated cost in calls of
+    // std::pow (about 12 to 40 ns each), the unit the model's work is counted
+    // in. A job takes one thread (the caller) per kPowersPerThread of it, at
+    // most Threads() and its task count; a job that gets one runs on the
+    // calling thread in index order, where waking a worker costs more than it
+    // saves. Only the workers a job has seats for are woken, and only those
+    // take part: a default redraw (about 2600 powers) stays on the caller, the
+    // redraw with every overlay on (5300) takes three threads, the heaviest
+    // (32000) and a design (17000) all of them.
     //
-    // Two lines, per thread of the pool (the calling thread counted), measured
-    // with BM_PoolLine (bench/bench_pool.cpp; a job of 2, 8 or 32 tasks of
-    // dependent pow calls, 29 ns each here, timed inline and on the pool in
-    // turn; Release, medians of interleaved repetitions) on the 8-core
-    // development VM:
-    // - Workers asleep (the first job after a pause): waking one there takes
-    //   about 100 us (a halted virtual core is woken through the host), and
-    //   from 2 us to several ms while other builds keep the machine at load 7
-    //   to 9. The pool's median gain crossed 1 between 2000 and 3000 powers on
-    //   2 threads, 4000 and 6000 on 4 and 8000 and 16000 on 8: each thread
-    //   adds about kMinParallelPowersPerThread to the line.
-    // - Workers awake (jobs in a burst, see kBurstGapNs): they wait spinning
-    //   and start a job within a microsecond or two; the gain crossed 1 near
-    //   kHotParallelPowersPerThread per thread.
-    static constexpr double kMinParallelPowersPerThread = 1500;
-    static constexpr double kHotParallelPowersPerThread = 60;
-    // Jobs closer together than this (from one's end to the next's start, any
-    // job given to RunSized or Run, inline or not) make a burst: the workers
-    // then wait for the next job spinning for up to twice the last gap plus
-    // kSpinSlackNs from the end of the job before they sleep, and a caller
-    // waits for a job's last tasks spinning for up to this long. Apart from
-    // bursts (a user typing, jobs milliseconds apart) workers sleep as soon
-    // as a job is done, so no core spins for nothing.
-    static constexpr long long kBurstGapNs = 1'000'000;
-    static constexpr long long kSpinSlackNs = 50'000;
+    // The line was measured with BM_PoolLine (bench/bench_pool.cpp; a job of
+    // 2, 8 or 32 tasks of dependent pow calls, timed inline and on the pool in
+    // turn) on the 8-core development VM with the workers asleep: waking one
+    // there takes about 100 us (a halted virtual core is woken through the
+    // host), and from 2 us to several ms while other builds keep the machine
+    // at load 7 to 9; the pool's median gain crossed 1 between 2000 and 3000
+    // powers on 2 threads, 4000 and 6000 on 4 and 8000 and 16000 on 8: each
+    // thread adds about kPowersPerThread to the line.
+    static constexpr double kPowersPerThread = 1500;
+    // A worker done with its part waits for the next job spinning only while
+    // that can shorten the next job, then sleeps: for up to twice the last gap
+    // between jobs plus kSpinSlackNs, and only when the jobs come that close
+    // together; never longer than the last job lasted (spinning longer would
+    // spend more than the job it could speed up) nor than kMaxSpinNs. The
+    // caller waits for a job's last tasks spinning for no longer than the job
+    // has lasted so far (and kMaxSpinNs), then asleep.
+    static constexpr long long kMaxSpinNs = 50'000;
+    static constexpr long long kSpinSlackNs = 5'000;
+    static constexpr long long kMaxWaitSpinNs = 1'000'000;
 
+    // The smallest job (in powers) that goes to the workers.
     double MinParallelPowers() const {
         const double set = minParallelPowers_.load(std::memory_order_relaxed);
-        if (set >= 0) return set;
-        return (InBurst() ? kHotParallelPowersPerThread : kMinParallelPowersPerThread) * threads_;
+        return set >= 0 ? set : 2 * kPowersPerThread;
     }
     // Sets the line (tests set 0 to send even the smallest jobs to the
-    // workers); a negative value goes back to the measured lines. Returns the
-    // setting before.
+    // workers, every one of them); a negative value goes back to the measured
+    // line and its threads per size. Returns the setting before.
     double SetMinParallelPowers(double powers) {
         return minParallelPowers_.exchange(powers, std::memory_order_relaxed);
     }
+    // The threads (the caller counted) a job of `count` tasks and `powers`
+    // powers runs on: 1 means on the caller alone.
+    //
+    // What the workers earn is watched: a sized job on the workers whose
+    // wall time exceeds the CPU time its threads spent on it (a job one
+    // thread would have done sooner: on a machine whose cores other programs
+    // keep busy, the workers come late or are taken off their cores half-way
+    // through a task) halves the threads the next jobs get; one that gains
+    // gives them one more. While jobs lose even on two threads, they stay on
+    // the caller, and one in kProbeEvery tries two threads again.
+    int ThreadsFor(std::size_t count, double powers);
+    static constexpr int kProbeEvery = 16;
+
     template <class Task>
     void RunSized(std::size_t count, double powers, Task&& task) {
-        if (powers < MinParallelPowers())
-            RunInline(count, Call<Task>, Context(task));
-        else
-            Run(count, std::forward<Task>(task));
+        RunOn(ThreadsFor(count, powers), true, count, Call<Task>, Context(task));
     }
 
     // RunSized(count, powers, task) with meanwhile() run on the calling thread
@@ -131,9 +142,6 @@ public:
             Context(meanwhile));
     }
 
-    // Whether the last job began within kBurstGapNs of the one before it ended.
-    bool InBurst() const { return lastGapNs_.load(std::memory_order_relaxed) <= kBurstGapNs; }
-
 private:
     static constexpr std::size_t kCacheLine = 64;  // bytes
     struct Job;
@@ -146,14 +154,20 @@ private:
     static void* Context(T& object) {
         return const_cast<void*>(static_cast<const void*>(&object));
     }
-    // Every task in index order on the calling thread, counted as a job of the burst clock.
+    // Every task in index order on the calling thread, counted as a job of the jobs' clock.
     void RunInline(std::size_t count, void (*call)(void*, std::size_t), void* context);
-    void RunErased(std::size_t count, void (*call)(void*, std::size_t), void* context);
+    void RunErased(std::size_t count, void (*call)(void*, std::size_t), void* context) {
+        RunOn(threads_, false, count, call, context);
+    }
+    // The job on `threads` threads at most (the caller counted); a `sized`
+    // job's outcome moves the threads the next ones get (Judge).
+    void RunOn(int threads, bool sized, std::size_t count, void (*call)(void*, std::size_t), void* context);
+    void Judge(long long workNs, long long wallNs);
     void RunAlongsideErased(std::size_t count, double powers, void (*call)(void*, std::size_t), void* context,
                             void (*meanwhile)(void*), void* meanwhileContext);
-    // Post opens a job to the workers (false: it cannot use them, nothing
-    // done); Finish works on it with them, waits and rethrows its exception.
-    bool Post(std::size_t count, void (*call)(void*, std::size_t), void* context);
+    // Post opens a job to `helpers` workers (false: it cannot use them,
+    // nothing done); Finish works on it with them, waits and rethrows its exception.
+    bool Post(std::size_t count, int helpers, void (*call)(void*, std::size_t), void* context);
     void Finish();
     void Start(int threads);
     void Stop();
@@ -163,6 +177,7 @@ private:
     void NoteJobEnd();
     bool JobWaiting(unsigned long seen) const;
     long long SpinWindowNs() const;
+    void WakeOne();
 
     int threads_ = 1;
     std::atomic<double> minParallelPowers_{-1.0};  // below 0: the measured lines
@@ -186,10 +201,20 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
 
-    // The burst clock (steady-clock nanoseconds): when the last job ended,
-    // and the gap before the latest job began.
+    // The clock of the jobs (steady-clock nanoseconds): when the last job
+    // ended, the gap before the latest job began, how long the last job on
+    // the workers lasted and when the open one began.
     alignas(kCacheLine) std::atomic<long long> lastEndNs_{0};
-    std::atomic<long long> lastGapNs_{kBurstGapNs + 1};
+    std::atomic<long long> lastGapNs_{std::numeric_limits<long long>::max()};
+    std::atomic<long long> lastJobNs_{0};
+    long long postedNs_ = 0;  // while jobSlot_ is held
+    int postedSeats_ = 0;     // the open job's seats for workers
+    bool judged_ = false;     // whether the open job is judged
+    long long meanwhileCpuNs_ = 0;  // the other work's CPU time beside the open job
+    // The threads sized jobs have earned (see ThreadsFor), and the count of
+    // jobs kept on the caller while they earn none.
+    std::atomic<int> seatCap_{1};
+    std::atomic<unsigned> probe_{0};
 };
 
 }  // namespace platograph

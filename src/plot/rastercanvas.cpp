@@ -5,6 +5,9 @@
 #include <QFontMetrics>
 #include <QString>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -21,6 +24,71 @@ namespace {
 std::uint32_t ToPixel(Rgb c) {
     return 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | std::uint32_t{c.b};
 }
+
+// Which pixels of an image were drawn on, by chunks: each row is cut into
+// kChunks chunks of `chunk` pixels (the last ones shorter or empty), one bit
+// each. Marking is done per drawn segment or label, by its bounding box, so
+// a mark may cover more than was drawn, never less.
+struct DirtyChunks {
+    static constexpr int kWords = 4;  // per row
+    static constexpr int kChunks = 64 * kWords;
+    std::vector<std::uint64_t> rows;  // kWords per row
+    std::int32_t chunk = 1;           // pixels
+    std::int32_t width = 0;           // pixels
+    std::int32_t height = 0;          // pixels
+    bool known = false;               // false: anything may have been drawn anywhere
+
+    void Reset(std::int32_t w, std::int32_t h) {
+        width = std::max<std::int32_t>(w, 0);
+        height = std::max<std::int32_t>(h, 0);
+        chunk = std::max<std::int32_t>(1, (width + kChunks - 1) / kChunks);
+        rows.assign(static_cast<std::size_t>(height) * kWords, 0);
+        known = true;
+    }
+    // [left, right) x [top, bottom) drawn on, in pixels; clipped to the image.
+    void Mark(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+        left = std::max<std::int64_t>(left, 0);
+        top = std::max<std::int64_t>(top, 0);
+        right = std::min<std::int64_t>(right, width);
+        bottom = std::min<std::int64_t>(bottom, height);
+        if (left >= right || top >= bottom) return;
+        const auto first = static_cast<int>(left / chunk), last = static_cast<int>((right - 1) / chunk);
+        std::uint64_t masks[kWords];
+        for (int k = 0; k < kWords; ++k) {
+            const int lo = std::max(first - 64 * k, 0), hi = std::min(last - 64 * k, 63);
+            masks[k] = lo > hi ? 0 : (~std::uint64_t{0} >> (63 - hi)) & (~std::uint64_t{0} << lo);
+        }
+        for (std::int64_t y = top; y < bottom; ++y) {
+            std::uint64_t* row = rows.data() + y * kWords;
+            for (int k = 0; k < kWords; ++k) row[k] |= masks[k];
+        }
+    }
+    // The segment from (x0, y0) to (x1, y1) with a pen `pen` pixels wide,
+    // which reaches pen - 1 pixels right of and below its line.
+    void MarkLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, int pen) {
+        Mark(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + pen, std::max(y0, y1) + pen);
+    }
+    // run(left, right) for each run of marked chunks of row y, in pixels.
+    template <class Run>
+    void ForEachRun(std::int32_t y, Run&& run) const {
+        const std::uint64_t* row = rows.data() + static_cast<std::size_t>(y) * kWords;
+        int open = -1, end = -1;  // the run being joined, in chunks
+        for (int k = 0; k < kWords; ++k) {
+            std::uint64_t bits = row[k];
+            while (bits != 0) {
+                const int first = std::countr_zero(bits);
+                const int count = std::countr_one(bits >> first);
+                if (64 * k + first != end) {
+                    if (open >= 0) run(std::min(width, open * chunk), std::min(width, end * chunk));
+                    open = 64 * k + first;
+                }
+                end = 64 * k + first + count;
+                bits = first + count >= 64 ? 0 : bits & (~std::uint64_t{0} << (first + count));
+            }
+        }
+        if (open >= 0) run(std::min(width, open * chunk), std::min(width, end * chunk));
+    }
+};
 
 }  // namespace
 
@@ -59,6 +127,12 @@ struct RasterCanvas::Impl {
     };
     std::vector<ColumnRun> pendingColumns;
     std::vector<std::uint32_t> rowTemplate;
+    // The pixels drawn since the last clear, by chunks of rows, and the rows
+    // that clear copied: when the next clear's rows are the same, it copies
+    // back only the chunks drawn on (a redraw of a 4K plot touches about a
+    // tenth of its chunks), every other pixel still being the rows' own.
+    DirtyChunks dirty;
+    std::vector<std::uint32_t> lastTemplate;
     // The pixels, written directly. Image() hands the image out, and a copy
     // taken from it then shares these pixels, so the next drawing detaches first.
     std::uint32_t* bits = nullptr;
@@ -102,10 +176,21 @@ void RasterCanvas::Impl::ClearImage() {
         std::fill(innerRow + run.left, innerRow + run.right, run.pixel);
     }
     pendingColumns.clear();
+    const bool known = dirty.known && rowTemplate == lastTemplate;
+    if (std::getenv("RCDEBUG")) std::fprintf(stderr, "clear known=%d dk=%d same=%d\n", known, dirty.known, rowTemplate == lastTemplate);
     for (std::int32_t y = 0; y < height; ++y) {
         const std::uint32_t* source = y < t || y >= height - t ? frameRow : innerRow;
-        std::copy(source, source + w, bits + y * stride);
+        std::uint32_t* row = bits + y * stride;
+        if (!known) {
+            std::copy(source, source + w, row);
+            continue;
+        }
+        dirty.ForEachRun(y, [&](std::int32_t left, std::int32_t right) {
+            std::copy(source + left, source + right, row + left);
+        });
     }
+    lastTemplate = rowTemplate;
+    dirty.Reset(width, height);
 }
 
 RasterCanvas::RasterCanvas(std::int32_t width, std::int32_t height) : impl_(std::make_unique<Impl>()) {
@@ -127,6 +212,7 @@ void RasterCanvas::Resize(std::int32_t width, std::int32_t height) {
     impl_->image.setDotsPerMeterY(3780);
     impl_->handedOut = true;
     impl_->clearPending = true;
+    impl_->dirty.known = false;  // a new image: every row is filled
     impl_->Flush();
 }
 
@@ -190,6 +276,7 @@ void RasterCanvas::LineTo(std::int32_t x, std::int32_t y) {
         }
     }
     impl_->Flush();
+    impl_->dirty.MarkLine(x0, y0, x, y, impl_->penWidth);
     WalkLine(impl_->Buffer(), x0, y0, x, y, impl_->penPixel, impl_->penWidth);
 }
 
@@ -208,8 +295,8 @@ namespace {
 // simply clipped to the image. Measured at the heaviest drop-down settings:
 // the curves' 11,000 points drawn in under 40 % of the time of a WalkLine each.
 template <bool kThin>
-void DrawSteps(const PixelBuffer& buffer, const PixelPoint* p, const PixelPoint* end, std::int32_t& x0,
-               std::int32_t& y0, std::uint32_t pixel, int penWidth) {
+void DrawSteps(const PixelBuffer& buffer, DirtyChunks& dirty, const PixelPoint* p, const PixelPoint* end,
+               std::int32_t& x0, std::int32_t& y0, std::uint32_t pixel, int penWidth) {
     const std::int32_t width = buffer.width, height = buffer.height;
     const std::int32_t reach = 1 - penWidth;  // as in LineTo
     // One pixel when `draw` holds and it lies in the image.
@@ -226,6 +313,7 @@ void DrawSteps(const PixelBuffer& buffer, const PixelPoint* p, const PixelPoint*
         if (static_cast<std::uint64_t>(dx + 2) <= 4 && static_cast<std::uint64_t>(dy + 2) <= 4) [[likely]] {
             const bool moves = (dx | dy) != 0;
             const bool two = ((dx & 3) == 2) | ((dy & 3) == 2);  // |dx| or |dy| is 2
+            if (moves) dirty.MarkLine(px, py, x, y, penWidth);
             const std::int32_t x1 = px + sign(dx), y1 = py + sign(dy);  // pixel k = 1
             if constexpr (kThin) {
                 plot(px, py, moves);
@@ -240,6 +328,7 @@ void DrawSteps(const PixelBuffer& buffer, const PixelPoint* p, const PixelPoint*
             }
         } else if (std::max(px, x) >= reach && std::min(px, x) < width && std::max(py, y) >= reach &&
                    std::min(py, y) < height) {
+            dirty.MarkLine(px, py, x, y, penWidth);
             WalkLine(buffer, px, py, x, y, pixel, penWidth);
         }
         px = x;
@@ -262,9 +351,9 @@ void RasterCanvas::Polyline(std::span<const PixelPoint> points) {
     const PixelPoint* first = points.data() + i;
     const PixelPoint* end = points.data() + points.size();
     if (d.penWidth == 1)
-        DrawSteps<true>(d.Buffer(), first, end, d.penX, d.penY, d.penPixel, 1);
+        DrawSteps<true>(d.Buffer(), d.dirty, first, end, d.penX, d.penY, d.penPixel, 1);
     else
-        DrawSteps<false>(d.Buffer(), first, end, d.penX, d.penY, d.penPixel, d.penWidth);
+        DrawSteps<false>(d.Buffer(), d.dirty, first, end, d.penX, d.penY, d.penPixel, d.penWidth);
 }
 
 void RasterCanvas::SetFont(const std::string& name, int pointSize, Rgb colour) {
@@ -296,12 +385,14 @@ void RasterCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& te
         // The label covers whatever lies under it; parts of it reach out of its cell.
         PaintLabel(impl_->image, x, y, QString::fromStdString(text), stamp.advance, stamp.height, impl_->Style());
         impl_->handedOut = true;  // take the pixel address afresh after the painter
+        impl_->dirty.known = false;  // the painter may reach anywhere
         return;
     }
     const std::int64_t x0 = std::max<std::int64_t>(left, 0);
     const std::int64_t x1 = std::min<std::int64_t>(left + stamp.advance, impl_->width);
     const std::int64_t y0 = std::max<std::int64_t>(top, 0);
     const std::int64_t y1 = std::min<std::int64_t>(top + stamp.height, impl_->height);
+    impl_->dirty.Mark(x0, y0, x1, y1);
     for (std::int64_t py = y0; py < y1; ++py) {
         const auto* src = reinterpret_cast<const std::uint32_t*>(stamp.cell.constScanLine(static_cast<int>(py - top)));
         std::copy(src + (x0 - left), src + (x1 - left), impl_->bits + py * impl_->stride + x0);

@@ -2,13 +2,16 @@
 // The work pool runs every index once, on as many threads as it is given,
 // hands back the lowest index's exception, runs a job started inside a task
 // on that task's thread, and hands indices out in increasing order (a task
-// may wait for one of lower index); jobs in a burst meet spinning workers, and
-// the slot a job lives in is handed from job to job safely.
+// may wait for one of lower index); a job takes the threads its size pays for,
+// workers do not spin through the gaps between jobs, and the slot a job lives
+// in is handed from job to job safely.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,10 +87,88 @@ TEST(WorkPool, SmallJobsStayOnTheCaller) {
     WorkPool pool(4);
     const std::thread::id self = std::this_thread::get_id();
     pool.RunSized(16, pool.MinParallelPowers() / 2, [&](std::size_t) { EXPECT_EQ(std::this_thread::get_id(), self); });
-    // The line grows with the threads a job may wait for.
-    EXPECT_EQ(pool.MinParallelPowers(), 4 * WorkPool::kMinParallelPowersPerThread);
-    pool.SetThreads(8);
-    EXPECT_EQ(pool.MinParallelPowers(), 8 * WorkPool::kMinParallelPowersPerThread);
+    EXPECT_EQ(pool.MinParallelPowers(), 2 * WorkPool::kPowersPerThread);
+}
+
+// A job gets one thread per kPowersPerThread of its size, at most the pool's
+// threads and its tasks; a line set by hand sends every job above it to all.
+TEST(WorkPool, ThreadsGrowWithTheJobsSize) {
+    WorkPool pool(8);
+    constexpr double kPer = WorkPool::kPowersPerThread;
+    const struct {
+        std::size_t count;
+        double powers;
+        int threads;
+    } cases[] = {
+        {16, 0, 1},          {16, 1.99 * kPer, 1}, {16, 2 * kPer, 2},   {16, 3.5 * kPer, 3},
+        {16, 100 * kPer, 8}, {3, 100 * kPer, 3},   {1, 100 * kPer, 1},  {0, 100 * kPer, 1},
+        {16, std::numeric_limits<double>::infinity(), 8},               {16, std::numeric_limits<double>::quiet_NaN(), 8},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pool.ThreadsFor(c.count, c.powers), c.threads) << c.count << " " << c.powers;
+    pool.SetMinParallelPowers(0);
+    EXPECT_EQ(pool.ThreadsFor(16, 0), 8);
+    EXPECT_EQ(pool.ThreadsFor(5, 0), 5);
+    pool.SetMinParallelPowers(-1);
+    EXPECT_EQ(pool.ThreadsFor(16, 0), 1);
+}
+
+// Only the threads a job has seats for take part, however many are awake:
+// a job of three threads' size never runs on four, not even right after a
+// job that kept all eight busy.
+TEST(WorkPool, AJobRunsOnNoMoreThreadsThanItsSizePays) {
+    WorkPool pool(8);
+    for (int round = 0; round < 20; ++round) {
+        pool.Run(64, [](std::size_t) { std::this_thread::sleep_for(std::chrono::microseconds(20)); });
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        pool.RunSized(64, 3.5 * WorkPool::kPowersPerThread, [&](std::size_t) {
+            {
+                std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        });
+        EXPECT_LE(threads.size(), 3u) << round;
+    }
+}
+
+// The CPU time of the calling thread and of the whole process, in nanoseconds.
+long long CpuNs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Workers spend no time between jobs that come further apart than the jobs
+// last: jobs of four short tasks a few hundred microseconds apart (a user
+// typing, a redraw and its drawing) cost the workers their tasks and their
+// wake-ups, not a spin through every gap (which was three times the run's
+// wall time, as every worker spun through the gaps).
+TEST(WorkPool, WorkersDoNotSpinThroughGaps) {
+    WorkPool pool(4);
+    std::atomic<long long> taskCpu{0};
+    const auto task = [&](std::size_t) {
+        const long long start = CpuNs(CLOCK_THREAD_CPUTIME_ID);
+        volatile double x = 1;
+        for (int k = 0; k < 2000; ++k) x = x * 1.0000001 + 1e-9;
+        taskCpu.fetch_add(CpuNs(CLOCK_THREAD_CPUTIME_ID) - start);
+    };
+    pool.Run(4, task);
+    const auto wallStart = std::chrono::steady_clock::now();
+    const long long processStart = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    const long long ownStart = CpuNs(CLOCK_THREAD_CPUTIME_ID);
+    taskCpu.store(0);
+    for (int job = 0; job < 200; ++job) {
+        pool.Run(4, task);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    const long long wall =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wallStart).count();
+    const long long workers = (CpuNs(CLOCK_PROCESS_CPUTIME_ID) - processStart) - (CpuNs(CLOCK_THREAD_CPUTIME_ID) - ownStart);
+    // The workers' CPU time besides their tasks (the caller's tasks taken off too).
+    const long long spent = workers - taskCpu.load();
+    EXPECT_LT(spent, wall / 2) << "workers " << workers / 1000 << " us, tasks " << taskCpu.load() / 1000
+                               << " us, wall " << wall / 1000 << " us";
 }
 
 // Thousands of jobs back to back (the workers spinning between them) and
@@ -113,27 +194,6 @@ TEST(WorkPool, BackToBackJobsKeepTheirOwnTasks) {
         for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(calls[i].load(), 1 + job) << "job " << job << " index " << i;
         if (job % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
-}
-
-// The small-job line drops while jobs come in a burst (the workers are
-// awake), and goes back up after a pause.
-TEST(WorkPool, BurstsLowerTheLine) {
-    WorkPool pool(4);
-    const auto job = [&] { pool.RunSized(4, 0, [](std::size_t) {}); };
-    // Two jobs in a row make a burst (tried again if the machine took the
-    // thread away for a millisecond in between).
-    bool burst = false;
-    for (int attempt = 0; attempt < 1000 && !burst; ++attempt) {
-        job();
-        job();
-        burst = pool.InBurst();
-    }
-    ASSERT_TRUE(burst);
-    EXPECT_EQ(pool.MinParallelPowers(), 4 * WorkPool::kHotParallelPowersPerThread);
-    std::this_thread::sleep_for(std::chrono::nanoseconds(2 * WorkPool::kBurstGapNs));
-    job();
-    EXPECT_FALSE(pool.InBurst());
-    EXPECT_EQ(pool.MinParallelPowers(), 4 * WorkPool::kMinParallelPowersPerThread);
 }
 
 // Other work beside a job: it runs once on the caller, every index of the

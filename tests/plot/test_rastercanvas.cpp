@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontInfo>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -259,6 +260,95 @@ INSTANTIATE_TEST_SUITE_P(NarrowAndWide, RepeatedLabel,
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              return std::string(info.param.size() < 10 ? "Narrow" : "WiderThanTheImage");
                          });
+
+}  // namespace
+}  // namespace platograph
+
+namespace platograph {
+namespace {
+
+// A clear copies back only the chunks of rows drawn on since the clear
+// before, so whatever was drawn must be gone after it: rounds of random
+// lines (pens 1 to 3, end points far outside), polylines of short and long
+// steps, labels (in and across the edges), vertical lines taken into a
+// pending clear and scale changes, each round drawn over the last one's
+// picture, give the picture of a fresh canvas.
+TEST(RasterCanvas, ARedrawnCanvasLooksLikeAFreshOne) {
+    testing::EnsureGuiApplication();
+    std::mt19937 random(7);
+    const auto coordinate = [&](std::int32_t size) {
+        std::uniform_int_distribution<std::int32_t> near(-20, size + 20), far(-100000, 100000);
+        return random() % 16 == 0 ? far(random) : near(random);
+    };
+    struct Round {
+        double scale;
+        std::vector<std::array<std::int32_t, 5>> lines;  // x0, y0, x1, y1, pen
+        std::vector<PixelPoint> polyline;
+        std::vector<std::pair<PixelPoint, std::string>> labels;
+        std::vector<std::int32_t> columns;  // vertical lines drawn while the clear is pending
+    };
+    for (const auto& [width, height] : {std::pair{462, 224}, std::pair{3840, 300}, std::pair{70, 5}}) {
+        std::vector<Round> rounds(12);
+        for (std::size_t r = 0; r < rounds.size(); ++r) {
+            Round& round = rounds[r];
+            round.scale = r % 5 == 4 ? 2.0 : 1.0;
+            // Short lines, so that each marks little, and far-reaching ones in every fourth round.
+            for (int k = 0; k < 30; ++k) {
+                const std::int32_t x = coordinate(width), y = coordinate(height);
+                const auto step = [&] { return static_cast<std::int32_t>(random() % 41) - 20; };
+                round.lines.push_back({x, y, x + step(), y + step(), 1 + static_cast<std::int32_t>(random() % 3)});
+            }
+            if (r % 4 == 0)
+                round.lines.push_back({coordinate(width), coordinate(height), coordinate(width), coordinate(height), 2});
+            PixelPoint p{coordinate(width), coordinate(height)};
+            for (int k = 0; k < 200; ++k) {
+                const bool jump = random() % 10 == 0;
+                p = jump ? PixelPoint{coordinate(width), coordinate(height)}
+                         : PixelPoint{p.x + static_cast<std::int32_t>(random() % 5) - 2,
+                                      p.y + static_cast<std::int32_t>(random() % 5) - 2};
+                round.polyline.push_back(p);
+            }
+            // Labels in every third round (one painted out of its cell makes
+            // the next clear a whole one), across the edges or inside.
+            for (int k = 0; k < (r % 3 == 1 ? 4 : 0); ++k) {
+                const bool inside = r % 2 == 1;
+                const PixelPoint at = inside ? PixelPoint{static_cast<std::int32_t>(random() % std::max(1, width - 30)),
+                                                          static_cast<std::int32_t>(random() % std::max(1, height - 16))}
+                                             : PixelPoint{coordinate(width), coordinate(height)};
+                round.labels.push_back({at, std::to_string(r * 10 + k)});
+            }
+            if (r % 5 == 0) round.columns = {width / 3, width / 2};
+        }
+        const auto draw = [&](RasterCanvas& canvas, const Round& round) {
+            canvas.SetScale(round.scale);
+            canvas.Clear();
+            canvas.SetPen(kBlue, 1);
+            for (std::int32_t x : round.columns) {
+                canvas.MoveTo(x, 0);
+                canvas.LineTo(x, height);
+            }
+            for (const auto& l : round.lines) {
+                canvas.SetPen(kRed, l[4]);
+                canvas.MoveTo(l[0], l[1]);
+                canvas.LineTo(l[2], l[3]);
+            }
+            for (int pen : {1, 2}) {
+                canvas.SetPen(kBlack, pen);
+                canvas.MoveTo(round.polyline.front().x, round.polyline.front().y + pen);
+                canvas.Polyline(round.polyline);
+            }
+            canvas.SetFont("ariel", 9, kBlue);
+            for (const auto& [at, text] : round.labels) canvas.TextOut(at.x, at.y, text);
+        };
+        RasterCanvas reused(width, height);
+        for (std::size_t r = 0; r < rounds.size(); ++r) {
+            draw(reused, rounds[r]);
+            RasterCanvas fresh(width, height);
+            draw(fresh, rounds[r]);
+            ASSERT_TRUE(reused.Image() == fresh.Image()) << width << " x " << height << ", round " << r;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace platograph
