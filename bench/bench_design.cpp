@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stage designer as the panel runs it on every keystroke: the whole
 // summary (operating point, slopes, headroom and the 1024-sample distortion)
-// and, after it, the distortion against drive, for every circuit.
+// and, after it, the distortion against drive, for every circuit; and the
+// frequency response (the whole sweep with every column and the five
+// figures), for every circuit with its capacitors finite.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "design/acanalysis.h"
 #include "design/stage.h"
 #include "design/summary.h"
 
@@ -59,5 +62,21 @@ void BM_StageSweep(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(platograph::DistortionSweep(d));
 }
 BENCHMARK(BM_StageSweep)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// Every circuit with Cin 100 nF, Ck 100 uF, Cout 1 uF, RL 100 k (the
+// mu-follower's Cg 100 nF): each capacitor a node and a corner more.
+void BM_StageFrequencyResponse(benchmark::State& state) {
+    StageSettings c = Stages()[state.range(0)];
+    c.RL = 100000;
+    c.Ac.Cin = 100e-9;
+    if (c.Bypassed && c.Topology != "cathode-follower") c.Ac.Ck = 100e-6;
+    c.Ac.Cout = 1e-6;
+    if (c.Topology == "mu-follower") c.Ac.Cg = 100e-9;
+    if (c.Rdc) c.Ac.ChokeL = 10;
+    state.SetLabel(c.Topology);
+    const platograph::StageDesign d = platograph::DesignStage(c, 1.0);
+    for (auto _ : state) benchmark::DoNotOptimize(platograph::AnalyseAc(d));
+}
+BENCHMARK(BM_StageFrequencyResponse)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
