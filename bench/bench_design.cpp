@@ -2,11 +2,14 @@
 // The stage designer as the panel runs it on every keystroke: the whole
 // summary (operating point, slopes, headroom, the 1024-sample distortion, the
 // clip halves and the peaks over the cycle) and, after it, the distortion
-// against drive and the clean output's search, for every circuit.
+// against drive and the clean output's search, for every circuit; and the
+// frequency response (the whole sweep with every column and the five
+// figures), for every circuit with its capacitors finite.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "design/acanalysis.h"
 #include "design/stage.h"
 #include "design/summary.h"
 
@@ -76,5 +79,21 @@ void BM_StageCleanOutput(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StageCleanOutput)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// Every circuit with Cin 100 nF, Ck 100 uF, Cout 1 uF, RL 100 k (the
+// mu-follower's Cg 100 nF): each capacitor a node and a corner more.
+void BM_StageFrequencyResponse(benchmark::State& state) {
+    StageSettings c = Stages()[state.range(0)];
+    c.RL = 100000;
+    c.Ac.Cin = 100e-9;
+    if (c.Bypassed && c.Topology != "cathode-follower") c.Ac.Ck = 100e-6;
+    c.Ac.Cout = 1e-6;
+    if (c.Topology == "mu-follower") c.Ac.Cg = 100e-9;
+    if (c.Rdc) c.Ac.ChokeL = 10;
+    state.SetLabel(c.Topology);
+    const platograph::StageDesign d = platograph::DesignStage(c, 1.0);
+    for (auto _ : state) benchmark::DoNotOptimize(platograph::AnalyseAc(d));
+}
+BENCHMARK(BM_StageFrequencyResponse)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

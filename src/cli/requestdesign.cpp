@@ -37,6 +37,15 @@ RenderRequest WithDesign(const RenderRequest& request, const DesignDocument& des
         merged.stageInputs["--" + key] = text;
     }
     for (const auto& [option, text] : request.stageInputs) merged.stageInputs[option] = text;
+    // A part the stage has only in some of its forms, kept in the design from
+    // a form it no longer has (the bypass capacitor of a stage now
+    // unbypassed, the choke's inductance under a plate resistor), is left
+    // out; given on the command line it is refused as always.
+    const auto keptFromDesign = [&](const char* option) {
+        return merged.stageInputs.count(option) > 0 && request.stageInputs.count(option) == 0;
+    };
+    if (keptFromDesign("--ck") && merged.stageInputs.count("--unbypassed") > 0) merged.stageInputs.erase("--ck");
+    if (keptFromDesign("--choke-l") && merged.stageInputs.count("--choke") == 0) merged.stageInputs.erase("--choke-l");
 
     merged.loaded = design;
     CheckWholeRequest(merged);

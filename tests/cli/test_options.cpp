@@ -148,7 +148,7 @@ TEST(OptionTableTest, TheCompletionCompletesFileNamesAndValuesAsBashAsksForThem)
 
 TEST(OptionTableTest, TheOutputsAreTheRowsThatNameAFile) {
     EXPECT_EQ(OutputOptionNames(),
-              (std::vector<std::string>{"-o", "--plot", "--png", "--svg", "--pdf", "--csv", "--spice", "--tube-out",
+              (std::vector<std::string>{"-o", "--plot", "--png", "--svg", "--pdf", "--csv", "--spice", "--ac", "--tube-out",
                                         "--save-design"}));
 }
 
@@ -196,6 +196,8 @@ TEST(OptionTableTest, AnOptionThatNeedsAnotherIsAUsageErrorAlone) {
                         args.insert(args.end(), {"--topology", c->Key});
                         break;
                     }
+            // The choke's inductance needs a choke.
+            if (row.name == "--choke-l") args.insert(args.end(), {"--choke", "200"});
             EXPECT_NO_THROW(ParseRenderArguments(args)) << other;
         }
     }
@@ -213,8 +215,8 @@ TEST(OptionTableTest, StandardOutputGoesToOneOutputThatCanTakeIt) {
     } refused[] = {
         {{"--csv", "-", "--spice", "-"}, "--spice: standard output already carries --csv"},
         {{"--svg", "-", "--readout", "1,1"}, "--svg: standard output already carries the --readout lines"},
-        {{"--pdf", "-"}, "--pdf: cannot write to standard output (--svg, --csv, --spice, --tube-out and --save-design can)"},
-        {{"--plot", "-"}, "--plot: cannot write to standard output (--svg, --csv, --spice, --tube-out and --save-design can)"},
+        {{"--pdf", "-"}, "--pdf: cannot write to standard output (--svg, --csv, --spice, --ac, --tube-out and --save-design can)"},
+        {{"--plot", "-"}, "--plot: cannot write to standard output (--svg, --csv, --spice, --ac, --tube-out and --save-design can)"},
     };
     for (const auto& c : refused) {
         try {

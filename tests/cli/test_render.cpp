@@ -166,7 +166,7 @@ QString DesignerDocWorkedExample() {
 
 TEST_F(RenderTest, StageSummaryAtTheDefaultsIsTheDesignerDocsWorkedExample) {
     const QString example = DesignerDocWorkedExample();
-    ASSERT_EQ(example.count('\n'), 31) << example.toStdString();
+    ASSERT_EQ(example.count('\n'), 36) << example.toStdString();
     const Outcome run = Start({"--stage"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, example);
@@ -179,7 +179,33 @@ TEST_F(RenderTest, StageSummaryAtTheDefaultsIsTheDesignerDocsWorkedExample) {
     EXPECT_TRUE(Entries().isEmpty());
 }
 
-// Every circuit prints the 31 lines (32 with RL: the clean output's power),
+// --ac writes the sweep through the one output commit; to standard output the
+// summary moves to standard error; the parts move only the last five lines.
+TEST_F(RenderTest, StageFrequencyResponse) {
+    const Outcome file = Start({"--stage", "--cin", "100n", "--ck", "100u", "--cout", "1u", "--rl", "100k", "--ac",
+                                Path("ac.csv"), "--plot", Path("ac.png")});
+    ASSERT_EQ(file.exitCode, 0) << file.err.toStdString();
+    QFile csv(Path("ac.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(csv.readAll());
+    EXPECT_TRUE(text.startsWith(QLatin1String("freq_hz,gain_db,phase_deg,zin_ohm,zout_ohm,psrr_db,noise_nv\n1,")));
+    EXPECT_EQ(text.count('\n'), 142);
+    EXPECT_TRUE(text.contains(QLatin1String("\n10000000,")));
+    EXPECT_TRUE(file.out.contains(QLatin1String("\nf_low 16.9592 Hz\nf_high ")));
+    // The mid-band figures are today's, whatever the parts.
+    const Outcome plain = Start({"--stage", "--rl", "100k"});
+    EXPECT_EQ(plain.out.section('\n', 0, 18), file.out.section('\n', 0, 18));
+    const Outcome piped = Start({"--stage", "--ac", "-"});
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_TRUE(piped.out.startsWith(QLatin1String("freq_hz,")));
+    EXPECT_EQ(piped.err, Start({"--stage"}).out);
+    // A failing stage writes no file.
+    const Outcome bad = Start({"--stage", "--rl", "0", "--ac", Path("none.csv")});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_FALSE(QFileInfo::exists(Path("none.csv")));
+}
+
+// Every circuit prints the 36 lines (37 with RL: the clean output's power),
 // the SRPP and the mu-follower five more for the upper section.
 TEST_F(RenderTest, StageCircuits) {
     const struct {
@@ -187,17 +213,17 @@ TEST_F(RenderTest, StageCircuits) {
         int lines;
         const char* line;  // one line it prints
     } cases[] = {
-        {{"--topology", "common-cathode", "--choke", "200", "--rl", "10k", "--sections", "2"}, 32, "Vp 196."},
-        {{"--topology", "cathode-follower", "--rk", "10000", "--vg", "100"}, 31, "Vp 200 V"},
-        {{"--topology", "srpp", "--rk2", "590"}, 36, "Vp2 200 V"},
-        {{"--topology", "mu-follower", "--rk2", "590", "--rm", "10k", "--unbypassed"}, 36, "Pa2 "},
+        {{"--topology", "common-cathode", "--choke", "200", "--rl", "10k", "--sections", "2"}, 37, "Vp 196."},
+        {{"--topology", "cathode-follower", "--rk", "10000", "--vg", "100"}, 36, "Vp 200 V"},
+        {{"--topology", "srpp", "--rk2", "590"}, 41, "Vp2 200 V"},
+        {{"--topology", "mu-follower", "--rk2", "590", "--rm", "10k", "--unbypassed"}, 41, "Pa2 "},
         // The follower into 300 ohm: lopsided, over Wp at Q and over the swing.
-        {{"--topology", "cathode-follower", "--bplus", "250", "--rl", "300"}, 32,
+        {{"--topology", "cathode-follower", "--bplus", "250", "--rl", "300"}, 37,
          "out_neg 4.51024 Vpk\npeak_vpk 237.252 V\npeak_ip 25.9466 mA\npeak_pa 6.1226 W\nvhk 14.0303 V\nlimits Wp,Wp_peak -\n"},
         // The heater's potential and the THD limit change what they should.
-        {{"--vh", "-95", "--thd-limit", "0,1"}, 31, "max_out 1.57765 Vrms\n"},
-        {{"--vh", "-95"}, 31, "vhk 100.649 V\nlimits Vhk -\n"},
-        {{"--thd-limit", "60"}, 31, "max_out none Vrms\nmax_out_drive none Vpk\nmax_out_dbv none dBV\nclip_pos"},
+        {{"--vh", "-95", "--thd-limit", "0,1"}, 36, "max_out 1.57765 Vrms\n"},
+        {{"--vh", "-95"}, 36, "vhk 100.649 V\nlimits Vhk -\n"},
+        {{"--thd-limit", "60"}, 36, "max_out none Vrms\nmax_out_drive none Vpk\nmax_out_dbv none dBV\nclip_pos"},
     };
     for (const auto& c : cases) {
         const Outcome run = Start(QStringList{"--stage"} + c.args);
@@ -267,6 +293,18 @@ TEST_F(RenderTest, StageErrorsExit1AndMalformedOptions2) {
         {{"--stage", "--topology", "srpp", "--choke", "100"}, 2,
          "platograph-render: --choke: not used by the srpp circuit"},
         {{"--topology", "srpp"}, 2, "platograph-render: --topology: means nothing without --stage"},
+        // The frequency response's parts.
+        {{"--stage", "--cin", "0"}, 1,
+         "platograph-render: --cin: Cin must be a capacitance above 0 F, such as 100n or 4.7u, or empty."},
+        {{"--stage", "--cgp", "-5p"}, 1,
+         "platograph-render: --cgp: Cgp must be a capacitance of 0 F or more, such as 100n or 4.7u, or empty."},
+        {{"--stage", "--ck", "100u", "--unbypassed"}, 2,
+         "platograph-render: --ck: means nothing with --unbypassed (Rk has no bypass capacitor)"},
+        {{"--stage", "--choke-l", "10"}, 2, "platograph-render: --choke-l: means nothing without --choke"},
+        {{"--stage", "--topology", "srpp", "--cg", "1u"}, 2, "platograph-render: --cg: not used by the srpp circuit"},
+        {{"--stage", "--topology", "cathode-follower", "--ck", "1u"}, 2,
+         "platograph-render: --ck: not used by the cathode-follower circuit"},
+        {{"--ac", "x.csv"}, 2, "platograph-render: --ac: means nothing without --stage"},
     };
     for (const Case& c : cases) {
         const Outcome run = Start(c.args);

@@ -135,7 +135,7 @@ const FaultCase kCases[] = {
     {"stdout_output_with_stage", {"--stage", "--csv", "-"}, "", "", 2,
      "platograph-render: --csv: standard output already carries the --stage summary"},
     {"bmp_to_stdout", {"-o", "-"}, "", "", 2,
-     "platograph-render: -o: cannot write to standard output (--svg, --csv, --spice, --tube-out and --save-design can)"},
+     "platograph-render: -o: cannot write to standard output (--svg, --csv, --spice, --ac, --tube-out and --save-design can)"},
     {"stdout_output_full", {"--svg", "-", "--csv", "new.csv"}, "", ">/dev/full", 1,
      "platograph-render: Stream write error: standard output: No space left on device."},
     {"stdout_output_closed", {"--spice", "-"}, "", ">&-", 1,

@@ -90,7 +90,7 @@ TEST_P(ModelFileTest, StatesPinsUnitsLimitsAndWriter) {
     EXPECT_EQ(file.subcktLine, ".subckt 6H30 P G K");
     EXPECT_EQ(file.lines.back(), ".ends 6H30");
     for (const char* phrase : {"P plate, G grid, K cathode", "volts, amperes", "no grid current",
-                               "no capacitances",
+                               "capacitances Cgk, Cgp and Cpk are fixed",
                                "HalvoRex Platograph for the 6H30 version 9.8.7",
                                ".options reltol=1e-14 abstol=1e-20 vntol=1e-16"})
         EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
@@ -98,9 +98,19 @@ TEST_P(ModelFileTest, StatesPinsUnitsLimitsAndWriter) {
         EXPECT_LE(line.size(), 110u) << line;
         const bool known = line.empty() || line[0] == '*' || line[0] == '+' || line.rfind(".param ", 0) == 0 ||
                            line.rfind(".subckt ", 0) == 0 || line.rfind(".ends", 0) == 0 ||
-                           line.rfind("Bplate P K I=", 0) == 0;
+                           line.rfind("Bplate P K I=", 0) == 0 || line.rfind("Cgk G K ", 0) == 0 ||
+                           line.rfind("Cgp G P ", 0) == 0 || line.rfind("Cpk P K ", 0) == 0;
         EXPECT_TRUE(known) << line;
     }
+}
+
+// The tube's capacitances are the subcircuit's last lines before .ends; one of 0 F is left out.
+TEST_P(ModelFileTest, CarriesTheTubesCapacitances) {
+    Tube tube;
+    tube.Caps = {1.2345678901234567e-12, 0.0, 3e-12};
+    const std::string text = SpiceModelText(tube, GetParam(), "test");
+    EXPECT_NE(text.find("\nCgk G K 1.2345678901234567e-12\nCpk P K 3e-12\n.ends 6H30\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Cgp"), text.find("Cgp and")) << "no Cgp line";
 }
 
 TEST_P(ModelFileTest, ParametersCarryTheModelConstantsExactly) {
@@ -133,10 +143,10 @@ TEST_P(ModelFileTest, TheSubcircuitIsNamedAfterTheTubeInLettersDigitsAndUndersco
         EXPECT_EQ(file.lines.back(), std::string(".ends ") + c.spice);
         EXPECT_EQ(text.rfind(std::string("* ") + c.spice + " triode: ", 0), 0u);
         // the file is ASCII whatever the tube's name, each line a comment, a
-        // directive, a continuation or the current source
+        // directive, a continuation, the current source or a capacitance
         for (const char ch : text) EXPECT_TRUE(ch > 0 && ch < 0x7F) << int(ch);
         for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
-            EXPECT_NE(std::string_view("*.+B").find(text[at]), std::string_view::npos) << text.substr(at, 40);
+            EXPECT_NE(std::string_view("*.+BC").find(text[at]), std::string_view::npos) << text.substr(at, 40);
     }
 }
 

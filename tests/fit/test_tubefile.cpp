@@ -41,6 +41,29 @@ TEST(TubeFile, RoundTrip) {
         "x.json");
     EXPECT_EQ(bare.Model.DiodeRatio, 960);
     EXPECT_EQ(bare.SampleFile, "");
+    // A file without capacitances (as written before they were kept) has the typical 6H30's.
+    EXPECT_EQ(bare.Caps.Cgk, 6.3e-12);
+    EXPECT_EQ(bare.Caps.Cgp, 5.0e-12);
+    EXPECT_EQ(bare.Caps.Cpk, 2.4e-12);
+    EXPECT_EQ(TubeOf(bare).Caps.Cgp, 5.0e-12);
+}
+
+TEST(TubeFile, CarriesTheCapacitances) {
+    TubeFile t;
+    t.Name = "x";
+    t.Caps = {1.1e-12, 2.2000000000000001e-12, 0};
+    const TubeFile back = ReadTubeFile(TubeFileText(t), "x.json");
+    EXPECT_EQ(back.Caps.Cgk, 1.1e-12);
+    EXPECT_EQ(back.Caps.Cgp, 2.2000000000000001e-12);
+    EXPECT_EQ(back.Caps.Cpk, 0);
+    EXPECT_EQ(TubeOf(back).Caps.Cgk, 1.1e-12);
+    // Each may be left out alone.
+    const TubeFile one = ReadTubeFile(R"({"name":"x","constants":{"MuExponent":0.1,"DiodeRatio":4,)" +
+                                          std::string(R"("ExponentVolts":14.3,"DecadeVolts":5.84,"MuBase":13,)") +
+                                          R"("CurrentScale":0.000232,"LawExponent":1.34},"capacitances":{"Cgp":1e-12}})",
+                                      "x.json");
+    EXPECT_EQ(one.Caps.Cgp, 1e-12);
+    EXPECT_EQ(one.Caps.Cgk, 6.3e-12);
 }
 
 const std::string kConstants = R"("ExponentVolts":14.3,"DecadeVolts":5.84,"MuBase":13,"CurrentScale":0.000232,"LawExponent":1.34)";
@@ -74,6 +97,12 @@ TEST(TubeFile, Refused) {
         {"bad figure", R"({"name":"t","constants":{"MuExponent":0.1,"DiodeRatio":4,)" + kConstants +
                            R"(},"fit":{"points":-1}})",
          "t.json: the fit's points is not a number of 0 or more"},
+        {"negative capacitance", R"({"name":"t","constants":{"MuExponent":0.1,"DiodeRatio":4,)" + kConstants +
+                                     R"(},"capacitances":{"Cpk":-1e-12}})",
+         "t.json: Cpk is not a capacitance of 0 F or more"},
+        {"capacitances no object", R"({"name":"t","constants":{"MuExponent":0.1,"DiodeRatio":4,)" + kConstants +
+                                       R"(},"capacitances":5})",
+         "t.json: the tube's capacitances are no JSON object"},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);
