@@ -14,6 +14,8 @@ namespace {
 // HD2..HD5.
 const std::array<QColor, 4> kHarmonicColours = {QColor(0, 0, 255), QColor(220, 0, 0), QColor(0, 150, 0),
                                                 QColor(150, 0, 150)};
+const QColor kThdColour(0, 0, 0);
+const QColor kLimitColour(204, 119, 0);  // the THD limit and the clean output's drive: amber
 constexpr double kFloorDb = -160;  // dB: lower harmonics are not drawn
 
 double Db(double fraction) { return fraction > 0 ? 20.0 * std::log10(fraction) : -HUGE_VAL; }
@@ -28,20 +30,24 @@ struct DistortionAxes {
     double Y(double db) const { return area.top() + (top - db) / (top - bottom) * (area.height() - 1); }
 };
 
-// Drive from the sweep's first to its last, dB in whole tens.
-DistortionAxes AxesOf(const std::vector<Harmonics>& sweep, const QRect& area) {
+// Drive from the sweep's first to its last (or to `reach` beyond it), dB in
+// whole tens over the harmonics, THD and the level `level` (-HUGE_VAL: none).
+DistortionAxes AxesOf(const std::vector<Harmonics>& sweep, const QRect& area, double reach, double level) {
     DistortionAxes axes;
     axes.area = area;
     axes.x0 = std::log10(sweep.front().Drive);
-    axes.x1 = std::max(std::log10(sweep.back().Drive), axes.x0 + 1e-9);
+    axes.x1 = std::max(std::log10(std::max(sweep.back().Drive, reach)), axes.x0 + 1e-9);
     double top = kFloorDb, bottom = 0;
-    for (const Harmonics& h : sweep)
-        for (double f : h.Hd) {
-            const double db = Db(f);
-            if (db < kFloorDb) continue;
-            top = std::max(top, db);
-            bottom = std::min(bottom, db);
-        }
+    const auto take = [&](double db) {
+        if (db < kFloorDb) return;
+        top = std::max(top, db);
+        bottom = std::min(bottom, db);
+    };
+    for (const Harmonics& h : sweep) {
+        for (double f : h.Hd) take(Db(f));
+        take(Db(h.Thd));
+    }
+    take(level);
     top = std::min(0.0, std::ceil(top / 20) * 20);
     bottom = std::max(std::floor(bottom / 20) * 20, top - 120);
     if (bottom >= top) bottom = top - 20;
@@ -76,11 +82,11 @@ void DrawGrid(QPainter& p, const QFontMetrics& fm, const DistortionAxes& axes) {
 void DrawCurves(QPainter& p, const DistortionAxes& axes, const std::vector<Harmonics>& sweep) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipRect(axes.area);
-    for (std::size_t k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 5; ++k) {
         QPainterPath path;
         bool open = false;
         for (const Harmonics& h : sweep) {
-            const double db = Db(h.Hd[k]);
+            const double db = Db(k < 4 ? h.Hd[k] : h.Thd);
             if (db < kFloorDb) {
                 open = false;
                 continue;
@@ -90,7 +96,7 @@ void DrawCurves(QPainter& p, const DistortionAxes& axes, const std::vector<Harmo
             else path.moveTo(at);
             open = true;
         }
-        p.setPen(QPen(kHarmonicColours[k], 1.5));
+        p.setPen(k < 4 ? QPen(kHarmonicColours[k], 1.5) : QPen(kThdColour, 1.5, Qt::DotLine));
         p.drawPath(path);
     }
     p.setClipping(false);
@@ -100,9 +106,9 @@ void DrawCurves(QPainter& p, const DistortionAxes& axes, const std::vector<Harmo
 void DrawLegend(QPainter& p, const QFontMetrics& fm, const QRect& area) {
     p.setRenderHint(QPainter::Antialiasing, false);
     int x = area.left() + 6;
-    for (std::size_t k = 0; k < 4; ++k) {
-        const QString name = QStringLiteral("HD%1").arg(k + 2);
-        p.setPen(QPen(kHarmonicColours[k], 2));
+    for (std::size_t k = 0; k < 5; ++k) {
+        const QString name = k < 4 ? QStringLiteral("HD%1").arg(k + 2) : QStringLiteral("THD");
+        p.setPen(k < 4 ? QPen(kHarmonicColours[k], 2) : QPen(kThdColour, 2, Qt::DotLine));
         p.drawLine(x, area.top() + 8, x + 10, area.top() + 8);
         p.setPen(Qt::black);
         p.drawText(x + 13, area.top() + 4 + fm.ascent() / 2 + 2, name);
@@ -121,6 +127,12 @@ void DistortionPlot::SetSweep(std::vector<Harmonics> sweep, double drive) {
     sweep_ = std::move(sweep);
     drive_ = drive;
     note_ = sweep_.empty() ? QStringLiteral("The headroom is below 10 mV") : QString();
+    update();
+}
+
+void DistortionPlot::SetLimit(double thdLimit, double cleanDrive) {
+    thdLimit_ = thdLimit > 0 && std::isfinite(thdLimit) ? thdLimit : 0;
+    cleanDrive_ = cleanDrive > 0 && std::isfinite(cleanDrive) ? cleanDrive : 0;
     update();
 }
 
@@ -145,8 +157,23 @@ void DistortionPlot::paintEvent(QPaintEvent*) {
         return;
     }
 
-    const DistortionAxes axes = AxesOf(sweep_, area);
+    const double level = thdLimit_ > 0 ? Db(thdLimit_) : -HUGE_VAL;
+    const DistortionAxes axes = AxesOf(sweep_, area, cleanDrive_, level);
     DrawGrid(p, fm, axes);
+    // The THD limit across, the clean output's drive up, with their words.
+    p.setPen(QPen(kLimitColour, 1, Qt::DashLine));
+    if (thdLimit_ > 0) {
+        const double y = axes.Y(level);
+        p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+        p.drawText(QRectF(area.left() + 4, y - fm.height() - 1, area.width() - 8, fm.height()),
+                   Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("THD limit"));
+    }
+    if (cleanDrive_ >= sweep_.front().Drive) {
+        const double x = axes.X(cleanDrive_);
+        p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        p.drawText(QRectF(area.left(), area.bottom() - fm.height() - 2, x - area.left() - 3, fm.height()),
+                   Qt::AlignRight | Qt::AlignBottom, QStringLiteral("clean"));
+    }
     // The drive of the panel.
     if (drive_ >= sweep_.front().Drive && drive_ <= sweep_.back().Drive) {
         p.setPen(QPen(QColor(255, 102, 0), 1, Qt::DashLine));

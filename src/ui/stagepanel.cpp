@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -37,6 +39,8 @@ const QColor kBrokenLimit(220, 0, 0);
 constexpr int kColumns = 3;        // of the figures table: name, value with its unit, dB
 constexpr int kFigureRows = 26;    // room for the group titles and the figures of two sections
 constexpr int kGap = 8;            // pixels between the window and the panel
+// The choke's DC resistance the field starts with when the choke is chosen, ohm.
+constexpr const char* kChokeStart = "250";
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -85,6 +89,7 @@ StagePanel::StagePanel(QWidget* window) : QWidget(window, Qt::Tool) {
         connect(drive, &QLineEdit::textChanged, this, [this] { ShowDriveUnits(); });
     for (QComboBox* box : {circuit_, loadType_})
         connect(box, &QComboBox::currentIndexChanged, this, [this] {
+            StartChoke();
             ShowCircuitRows();
             emit Changed();
         });
@@ -117,6 +122,10 @@ StagePanel::~StagePanel() = default;
 void StagePanel::BuildControls() {
     auto* form = new QFormLayout;
     form_ = form;
+    tubeName_ = new QLabel(FromUtf8(Typical6H30().Name), this);
+    tubeName_->setObjectName(QStringLiteral("StageTube"));
+    tubeName_->setToolTip(QStringLiteral("The tube the stage is designed with: the window's"));
+    form->addRow(QStringLiteral("Tube"), tubeName_);
     circuit_ = new QComboBox(this);
     circuit_->setObjectName(QStringLiteral("StageCircuit"));
     for (const Circuit* circuit : Circuits()) circuit_->addItem(QString::fromUtf8(circuit->Name));
@@ -151,7 +160,8 @@ void StagePanel::BuildControls() {
     const QFontMetrics fm = figures_->fontMetrics();
     figures_->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("headroom")) + 14);
     figures_->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("-0.0001234 mVpk")) + 10);
-    figures_->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("-123.4 dB")) + 10);
+    figures_->setColumnWidth(2, std::max(fm.horizontalAdvance(QStringLiteral("-123.4 dB")),
+                                         fm.horizontalAdvance(QStringLiteral("per section"))) + 10);
     int width = 2 * figures_->frameWidth() + figures_->verticalScrollBar()->sizeHint().width();
     for (int column = 0; column < kColumns; ++column) width += figures_->columnWidth(column);
     figures_->setFixedWidth(width);
@@ -163,15 +173,26 @@ void StagePanel::BuildControls() {
     plot_->setFixedWidth(schematic_->sizeHint().width());
 
     // The inputs and the message over the schematic and the distortion plot
-    // on the left, the figures on the right.
+    // on the left, the figures on the right, all in a scroll area: on a small
+    // screen the panel scrolls rather than growing off it.
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("StageContent"));
     auto* left = new QVBoxLayout;
     left->addLayout(form);
     left->addWidget(message_);
     left->addWidget(schematic_);
     left->addWidget(plot_);
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(content_);
     layout->addLayout(left);
     layout->addWidget(figures_);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("StageScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(content_);
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(scroll_);
     // Room for the circuit with the most fields, so the panel keeps its size.
     QSize room;
     for (int k = circuit_->count() - 1; k >= 0; --k) {
@@ -182,7 +203,40 @@ void StagePanel::BuildControls() {
     }
     ShowDriveUnits();
     ShowSchematic(nullptr, nullptr);
-    resize(room);
+    resize(Fitted(room));
+}
+
+QSize PanelSize(const QSize& content, const QSize& room, int scrollBar) {
+    QSize size = content;
+    if (size.height() > room.height()) {
+        size.setHeight(room.height());
+        size.rwidth() += scrollBar;  // the vertical bar beside the content
+    }
+    if (size.width() > room.width()) {
+        size.setWidth(room.width());
+        if (content.height() <= room.height()) size.setHeight(std::min(room.height(), size.height() + scrollBar));
+    }
+    return size;
+}
+
+QSize StagePanel::Fitted(const QSize& content) const {
+    const QWidget* window = parentWidget();
+    const QScreen* screen = window != nullptr ? window->screen() : this->screen();
+    if (screen == nullptr) return content;
+    // The title bar and borders: the panel's own once shown, the window's before.
+    const QWidget& framed = isVisible() || window == nullptr ? static_cast<const QWidget&>(*this) : *window;
+    const QSize frame = framed.frameGeometry().size() - framed.geometry().size();
+    const QSize room = screen->availableGeometry().size() - frame;
+    return PanelSize(content, room, scroll_->verticalScrollBar()->sizeHint().width());
+}
+
+void StagePanel::StartChoke() {
+    auto* rdc = qobject_cast<QLineEdit*>(Field("choke"));
+    if (rdc == nullptr || loadType_->currentIndex() != 1 || !rdc->text().isEmpty()) return;
+    // Chosen, the choke starts with a value: the stage solves at once. The
+    // caller redraws once for both changes.
+    const QSignalBlocker quiet(rdc);
+    rdc->setText(QString::fromLatin1(kChokeStart));
 }
 
 void StagePanel::BuildInputs(QFormLayout& form) {
@@ -277,9 +331,11 @@ void StagePanel::ShowCircuitRows() {
         if (field.Unit != nullptr) field.Unit->setVisible(choke);
     }
     form_->setRowVisible(driveUnits_, true);
-    if (QLayout* whole = layout()) {
-        whole->invalidate();
-        resize(size().expandedTo(whole->sizeHint()));
+    if (content_ != nullptr) {
+        QLayout* inner = content_->layout();
+        inner->invalidate();
+        const QSize wanted = Fitted(inner->sizeHint());
+        resize(size().expandedTo(wanted).boundedTo(Fitted(QSize(1 << 20, 1 << 20))));
     }
 }
 
@@ -332,6 +388,7 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
         ShowSchematic(outcome.state, nullptr);
         if (outcome.state == nullptr) throw StageError("The window's entries: " + outcome.problem);
         const PlotState& state = *outcome.state;
+        tubeName_->setText(FromUtf8(state.Tube.Name));
         double drive = 0;
         const StageSettings settings = Settings(state, drive);
         StageDesign design = DesignStage(settings, drive, state.Tube);
@@ -387,7 +444,7 @@ void StagePanel::ShowFigures(const StageDesign& design) {
     std::vector<MachineFigure> lines;
     for (const StageFigure& figure : design.Figures)
         lines.push_back({figure.Name, figure.Value, figure.Unit, figure.Flagged});
-    const std::vector<DesignerFigure> figures = DesignerFigures(lines);
+    const std::vector<DesignerFigure> figures = DesignerFigures(lines, design.Settings.Sections);
     figures_->clearSpans();
     figures_->setRowCount(0);
     QFont bold = figures_->font();

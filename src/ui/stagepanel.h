@@ -30,6 +30,7 @@ class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QTableWidget;
 
 namespace platograph {
@@ -43,6 +44,12 @@ class SchematicView;
 // window's right side, never its left edge with the current axis); the top
 // level with the window's, kept on the screen.
 QPoint PanelPlace(const QRect& window, const QSize& panel, const QRect& screen);
+
+// The panel's size for content of size `content` on `room` (the screen's
+// available area less the panel's frame): the content's own where it fits,
+// else cut to the room with the scroll bar's `scrollBar` pixels beside or
+// under what scrolls.
+QSize PanelSize(const QSize& content, const QSize& room, int scrollBar);
 
 class StagePanel : public QWidget {  // objectName "StagePanel"
     Q_OBJECT
@@ -106,6 +113,10 @@ private:
     const Circuit& ChosenCircuit() const;
     // Only the rows the chosen circuit reads.
     void ShowCircuitRows();
+    // The choke chosen with its field empty: the field gets a value.
+    void StartChoke();
+    // A size of the content as the panel's, fitted to its screen (PanelSize).
+    QSize Fitted(const QSize& content) const;
     // The text an input's field gives to its Apply ("1"/"0" for a flag).
     std::string FieldText(const InputField& field) const;
     // The settings of the window's state and the panel's fields, and the drive.
@@ -116,6 +127,9 @@ private:
     void ShowProblem(const QString& message);
     void Sweep();
 
+    QLabel* tubeName_ = nullptr;     // objectName "StageTube": the name of the window's tube
+    QScrollArea* scroll_ = nullptr;  // objectName "StageScroll": everything below the title
+    QWidget* content_ = nullptr;     // objectName "StageContent": inside the scroll area
     QComboBox* circuit_ = nullptr;   // objectName "StageCircuit": the circuits' names
     QComboBox* loadType_ = nullptr;  // objectName "StageLoadType": "Resistor Ra" or "Choke"
     QFormLayout* form_ = nullptr;

@@ -95,7 +95,7 @@ QString ScaledValue(double value, std::string_view unit, bool trim) {
     return FourDigits(value, trim) + QLatin1Char(' ') + Latin(unit);
 }
 
-std::vector<DesignerFigure> DesignerFigures(const std::vector<MachineFigure>& lines) {
+std::vector<DesignerFigure> DesignerFigures(const std::vector<MachineFigure>& lines, int sections) {
     std::vector<DesignerFigure> figures;
     DesignerFigure* gain = nullptr;
     double gainDb = 0;
@@ -121,6 +121,8 @@ std::vector<DesignerFigure> DesignerFigures(const std::vector<MachineFigure>& li
         figure.Broken = line.Flagged;
         if (line.Unit == "%" && line.Value > 0)
             figure.Db = FourDigits(20.0 * std::log10(line.Value / 100.0)) + QStringLiteral(" dB");
+        if (sections > 1 && base == "Iq") figure.Db = QStringLiteral("total");
+        if (sections > 1 && base == "Pa") figure.Db = QStringLiteral("per section");
         figures.push_back(figure);
     }
     for (DesignerFigure& figure : figures)

@@ -21,7 +21,7 @@ inline constexpr std::array<FigureGroup, 3> kFigureGroups = {FigureGroup::Operat
 struct DesignerFigure {
     QString Name;     // as a designer writes it: Iq, Vpk2, gm, Zout, HD2, THD
     QString Value;    // the number and its scaled unit
-    QString Db;       // the same in dB (gain, harmonics), else empty
+    QString Db;       // the same in dB (gain, harmonics), "total" or "per section", else empty
     bool Broken = false;  // a limit broken: shown in red
     FigureGroup Group = FigureGroup::OperatingPoint;
 };
@@ -47,8 +47,10 @@ QString FourDigits(double v, bool trim = false);
 QString ScaledValue(double value, std::string_view unit, bool trim = false);
 
 // The summary's lines as the panel's figures, in their order within each
-// group: gain_db joins gain as its dB; each harmonic gets its dB.
-std::vector<DesignerFigure> DesignerFigures(const std::vector<MachineFigure>& lines);
+// group: gain_db joins gain as its dB; each harmonic gets its dB. With two
+// sections at every position Iq says "total" and Pa "per section" in that
+// column.
+std::vector<DesignerFigure> DesignerFigures(const std::vector<MachineFigure>& lines, int sections = 1);
 
 QString GroupTitle(FigureGroup group);
 

@@ -13,11 +13,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "design/stage.h"
 #include "design/summary.h"
@@ -542,6 +546,89 @@ TEST_F(StagePanelTest, EachSectionsQOnThePlot) {
     panel->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(form->PlotImage(), plain);
+}
+
+TEST_F(StagePanelTest, ChoosingTheChokeStartsWithAValue) {
+    StagePanel* panel = Open();
+    auto* loadType = PanelChild<QComboBox>("StageLoadType");
+    auto* rdc = static_cast<QLineEdit*>(panel->Field("choke"));
+    ASSERT_TRUE(rdc->text().isEmpty());
+    loadType->setCurrentIndex(1);
+    EXPECT_EQ(rdc->text(), "250");
+    ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+    EXPECT_EQ(panel->Design()->Settings.Rdc, 250.0);
+    // A value the user typed stays when the load type changes back and forth.
+    rdc->setText("1k");
+    loadType->setCurrentIndex(0);
+    EXPECT_FALSE(panel->Design()->Settings.Rdc.has_value());
+    loadType->setCurrentIndex(1);
+    EXPECT_EQ(rdc->text(), "1k");
+    EXPECT_EQ(panel->Design()->Settings.Rdc, 1000.0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(StagePanelTest, NamesItsTubeAndWhatTwoSectionsCarry) {
+    StagePanel* panel = Open();
+    EXPECT_EQ(PanelChild<QLabel>("StageTube")->text(), QString::fromStdString(form->State().Tube.Name));
+    EXPECT_EQ(PanelChild<QLabel>("StageTube")->text(), "6H30");
+    auto* table = PanelChild<QTableWidget>("StageFigures");
+    const auto beside = [&](const char* name) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 0) && table->item(row, 0)->text() == QLatin1String(name))
+                return table->item(row, 2)->text();
+        ADD_FAILURE() << name << " not in the table";
+        return QString();
+    };
+    const struct {
+        const char* circuit;
+        const char* sections;
+        std::vector<std::pair<const char*, const char*>> said;
+    } cases[] = {
+        {"common-cathode", "1", {{"Iq", ""}, {"Pa", ""}}},
+        {"common-cathode", "2", {{"Iq", "total"}, {"Pa", "per section"}, {"Vpk", ""}}},
+        {"srpp", "2", {{"Iq", "total"}, {"Pa", "per section"}, {"Pa2", "per section"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.circuit) + " x" + c.sections);
+        Choose(*panel, c.circuit);
+        static_cast<QComboBox*>(panel->Field("sections"))->setCurrentText(c.sections);
+        ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+        for (const auto& [name, text] : c.said) EXPECT_EQ(beside(name), text) << name;
+    }
+}
+
+TEST_F(StagePanelTest, FitsItsScreenAndScrolls) {
+    StagePanel* panel = Open();
+    const QRect room = panel->screen()->availableGeometry();
+    EXPECT_LE(panel->frameGeometry().height(), room.height());
+    EXPECT_LE(panel->frameGeometry().width(), room.width());
+    auto* scroll = PanelChild<QScrollArea>("StageScroll");
+    auto* content = PanelChild<QWidget>("StageContent");
+    EXPECT_EQ(scroll->widget(), content);
+    // Every circuit's content is reachable: taller than the view, it scrolls.
+    for (const Circuit* circuit : Circuits()) {
+        SCOPED_TRACE(circuit->Key);
+        Choose(*panel, circuit->Key);
+        QCoreApplication::processEvents();
+        EXPECT_LE(panel->frameGeometry().height(), room.height());
+        const int hidden = content->sizeHint().height() - scroll->viewport()->height();
+        if (hidden > 0) EXPECT_GE(scroll->verticalScrollBar()->maximum(), hidden);
+    }
+}
+
+TEST(StagePanelSize, TheContentsOwnWhereItFitsElseCutToTheScreen) {
+    const int bar = 15;
+    const struct {
+        const char* name;
+        QSize content, room, size;
+    } cases[] = {
+        {"fits", {543, 700}, {1366, 738}, {543, 700}},
+        {"too_tall_1366x768", {543, 784}, {1366, 706}, {558, 706}},
+        {"too_wide", {900, 500}, {800, 600}, {800, 515}},
+        {"too_wide_and_tall", {900, 800}, {800, 600}, {800, 600}},
+        {"exactly", {543, 706}, {543, 706}, {543, 706}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PanelSize(c.content, c.room, bar), c.size) << c.name;
 }
 
 }  // namespace
