@@ -48,6 +48,8 @@ struct StageSettings {
     double Vg = 0;                             // cathode follower: the grid's DC voltage to ground, V
     std::optional<double> Rk2{};               // SRPP, mu-follower: upper cathode resistor, ohm; none: equal to Rk
     double Rm = 10000;                         // mu-follower: the resistor from the upper cathode's X to P, ohm
+    double ThdLimit = 0.01;                    // the THD the clean output may reach, a fraction (0.01: 1 %)
+    double Vh = 0;                             // the heater's potential to ground, V
 };
 
 // The settings of the circuit of that key at the window's B+ (V), Ra and Rk

@@ -90,7 +90,7 @@ std::shared_ptr<const CircuitSolution> SolveCathodeFollower(const StageSettings&
 
 const Circuit& CircuitFile_cathodefollower() {
     static const Circuit circuit{"cathode-follower", "Cathode follower", 20, 1, false,
-                                 {"sections", "vg", "rl", "drive"}, SolveCathodeFollower};
+                                 {"sections", "vg", "rl", "vh", "thd-limit", "drive"}, SolveCathodeFollower};
     return circuit;
 }
 

@@ -124,7 +124,7 @@ std::shared_ptr<const CircuitSolution> SolveCommonCathode(const StageSettings& s
 
 const Circuit& CircuitFile_commoncathode() {
     static const Circuit circuit{"common-cathode", "Common cathode", 10, 1, true,
-                                 {"sections", "choke", "rl", "unbypassed", "drive"}, SolveCommonCathode};
+                                 {"sections", "choke", "rl", "unbypassed", "vh", "thd-limit", "drive"}, SolveCommonCathode};
     return circuit;
 }
 

@@ -93,6 +93,13 @@ int ParseSectionsText(std::string_view text) {
     throw StageError("Sections must be 1 or 2");
 }
 
+double ParseThdLimitText(std::string_view text) {
+    const std::optional<double> value = Number(Trimmed(text));
+    if (!value || !(*value > 0 && *value < 100))
+        throw StageError("The THD limit must be a number of percent above 0 and below 100");
+    return *value / 100.0;
+}
+
 double ParseDriveText(std::string_view text) {
     const std::optional<double> value = Number(Trimmed(text));
     if (!value || !(*value > 0)) throw StageError("The drive must be a number above 0 V");

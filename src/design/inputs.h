@@ -27,6 +27,10 @@ double ParseVoltsText(std::string_view text, const char* field);
 // 1 or 2: "Sections must be 1 or 2" otherwise.
 int ParseSectionsText(std::string_view text);
 
+// The THD limit of the clean output, typed in percent, as a fraction: "The
+// THD limit must be a number of percent above 0 and below 100" otherwise.
+double ParseThdLimitText(std::string_view text);
+
 // The drive's peak in volts. Raises StageError "The drive must be a number
 // above 0 V" for a text that is no number, or a number that is not above 0.
 double ParseDriveText(std::string_view text);

@@ -443,6 +443,17 @@ SwingEnd SwingLimitSearch(const CircuitSolution& solution, int sign) {
     return side;
 }
 
+// A swing's end as the clip of that half: none beyond a drive of kClipReach × B+.
+HalfClip HalfClipOf(const CircuitSolution& sol, const SwingEnd& end) {
+    HalfClip clip;
+    if (!(end.Peak <= kClipReach * sol.Settings().Bplus)) return clip;
+    clip.Found = true;
+    clip.Peak = end.Peak;
+    clip.Limit = end.At.Limit;
+    clip.Position = end.At.Position;
+    return clip;
+}
+
 // The headroom from the limits of the two swings: the nearer one, and the
 // output's swing at it (each end solved on a copy of its own).
 Headroom HeadroomOfSwings(const CircuitSolution& sol, const SwingEnd& positive, const SwingEnd& negative) {
@@ -458,7 +469,11 @@ Headroom HeadroomOfSwings(const CircuitSolution& sol, const SwingEnd& positive, 
     if (room.Peak > 0) {
         const double low = sol.Fresh()->At(-room.Peak).Out, high = sol.Fresh()->At(room.Peak).Out;
         room.Swing = 0.5 * std::fabs(low - high);
+        room.OutHigh = high;
+        room.OutLow = low;
     }
+    room.Rising = HalfClipOf(sol, positive);
+    room.Falling = HalfClipOf(sol, negative);
     return room;
 }
 

@@ -56,6 +56,10 @@ struct LadderRung {
 Harmonics HarmonicsAt(const CircuitSolution& solution, double drive, const std::vector<SampleState>& period,
                       double cap, const std::optional<LadderRung>& ahead = std::nullopt);
 
+// The largest drive the clip halves and the clean output are looked for
+// at, in units of B+.
+inline constexpr double kClipReach = 10;
+
 // The headroom: the smallest input peak at which some position's grid would
 // reach its cathode or its current reaches 0, on either swing; the swing at it.
 // The two swings are searched side by side.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "design/stage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -30,6 +31,39 @@ StagePoint SectionPoint(const CircuitSolution& sol, double v, const SampleState&
     PositionState p[2];
     sol.Positions(v, s, p);
     return {p[0].Vpk, p[0].Ip / sol.Sections()};
+}
+
+bool Broken(const StageDesign& d, std::string_view name) {
+    return std::find(d.BrokenLimits.begin(), d.BrokenLimits.end(), name) != d.BrokenLimits.end();
+}
+
+// The output group: the clean output (once searched), the clip halves, the
+// output's peaks at the headroom, the peaks over the cycle and the broken limits.
+void AddOutputFigures(StageDesign& d) {
+    using G = StageFigureGroup;
+    const auto add = [&](const char* name, double value, const char* unit, bool flagged, std::string text = {},
+                         std::string detail = {}) {
+        d.Figures.push_back({name, value, unit, flagged, G::Output, std::move(text), std::move(detail)});
+    };
+    const CleanOutput& c = d.Clean;
+    if (c.Searched) {
+        const std::string none = c.Found ? "" : "none";
+        add("max_out", c.Vrms, "Vrms", false, none);
+        add("max_out_drive", c.Drive, "Vpk", false, none);
+        add("max_out_dbv", c.Dbv, "dBV", false, none);
+        if (d.Settings.RL != kNoLoad) add("max_out_mw", c.Mw, "mW", false, none);
+    }
+    for (const auto& [name, clip] : {std::pair{"clip_pos", &d.ClipPos}, std::pair{"clip_neg", &d.ClipNeg}})
+        add(name, clip->Peak, "Vpk", false, clip->Found ? "" : "none", HalfClipText(*clip));
+    add("out_pos", d.OutPos, "Vpk", false);
+    add("out_neg", d.OutNeg, "Vpk", false);
+    add("peak_vpk", d.Peak.Vpk, "V", Broken(d, "Vmax_peak"));
+    add("peak_ip", d.Peak.Ip * 1000.0, "mA", Broken(d, "Imax_peak"));
+    add("peak_pa", d.Peak.Pa, "W", Broken(d, "Wp_peak"));
+    add("vhk", d.Peak.Vhk, "V", Broken(d, "Vhk"));
+    std::string names;
+    for (const std::string& name : d.BrokenLimits) names += (names.empty() ? "" : ",") + name;
+    add("limits", 0.0, "-", !d.BrokenLimits.empty(), names.empty() ? "none" : names);
 }
 
 void AddFigures(StageDesign& d) {
@@ -67,6 +101,7 @@ void AddFigures(StageDesign& d) {
         d.Figures.push_back({"Vgk2", u.Vgk, "V", false, G::OperatingPoint});
         d.Figures.push_back({"Pa2", u.Pa, "W", u.OverWp, G::OperatingPoint});
     }
+    AddOutputFigures(d);
 }
 
 void AddNote(StageDesign& d, const TubeLimits& limits) {
@@ -115,7 +150,7 @@ void AddMarks(StageDesign& d) {
 }
 
 // The design; a fault of the tube's model leaves as ArithmeticError.
-StageDesign Design(const StageSettings& settings, double drive, const Tube& tube) {
+StageDesign Design(const StageSettings& settings, double drive, const Tube& tube, CleanOutputWhen clean) {
     const Circuit& circuit = CircuitOf(settings);
     StageDesign d;
     d.Settings = settings;
@@ -148,7 +183,13 @@ StageDesign Design(const StageSettings& settings, double drive, const Tube& tube
     }
     const auto [halfHigh, halfLow] = large.HalfDrives();
     d.FivePoint = FivePointOf(period[0].Out, halfHigh.Out, halfLow.Out, high.Out, low.Out);
+    const bool inverting = d.Small.Gain < 0;  // the output's positive half from the input's negative one
+    d.ClipPos = inverting ? d.Room.Falling : d.Room.Rising;
+    d.ClipNeg = inverting ? d.Room.Rising : d.Room.Falling;
+    d.OutPos = std::max({d.Room.OutHigh, d.Room.OutLow, 0.0});
+    d.OutNeg = -std::min({d.Room.OutHigh, d.Room.OutLow, 0.0});
     d.Solution = std::move(sol);
+    (void)clean;
     AddFigures(d);
     AddMarks(d);
     AddNote(d, tube.Limits);
@@ -205,7 +246,7 @@ std::string FaultingInput(const StageSettings& settings, double drive, const Tub
         input.Reset(tried, triedDrive);
         if (input.Value(tried, triedDrive) == value) continue;
         try {
-            Design(tried, triedDrive, tube);
+            Design(tried, triedDrive, tube, CleanOutputWhen::Later);
         } catch (const ArithmeticError&) {
             continue;
         } catch (const StageError&) {
@@ -218,14 +259,28 @@ std::string FaultingInput(const StageSettings& settings, double drive, const Tub
 
 }  // namespace
 
-StageDesign DesignStage(const StageSettings& settings, double drive, const Tube& tube) {
+std::string HalfClipText(const HalfClip& clip) {
+    if (!clip.Found) return "none";
+    return std::string(clip.Limit == SwingLimit::Cutoff ? "cut-off" : clip.Limit == SwingLimit::Ground ? "ground" : "grid") +
+           " of section " + std::to_string(clip.Position + 1);
+}
+
+StageDesign DesignStage(const StageSettings& settings, double drive, const Tube& tube, CleanOutputWhen clean) {
     try {
-        return Design(settings, drive, tube);
+        return Design(settings, drive, tube, clean);
     } catch (const ArithmeticError& e) {
         const std::string input = FaultingInput(settings, drive, tube);
         if (input.empty()) RaiseModelFault(e);
         throw StageError("The tube model fails on this stage at " + input + ": " + e.what());
     }
+}
+
+void FindCleanOutput(StageDesign& d) {
+    if (d.Clean.Searched) return;
+    d.Clean.Searched = true;
+    d.Clean.ThdLimit = d.Settings.ThdLimit;
+    d.Figures.clear();
+    AddFigures(d);
 }
 
 std::vector<Harmonics> DistortionSweep(const StageDesign& d, int points, int samples) {

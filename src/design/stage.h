@@ -66,9 +66,22 @@ enum class SwingLimit {
     Ground,  // a node reaches ground
 };
 
+// Where one half-wave of the output runs into a limit as the drive grows.
+struct HalfClip {
+    bool Found = false;   // false: no limit within a drive of 10 × B+ (the summary's "none")
+    double Peak = 0;      // the input peak at which it is reached, V (Found)
+    SwingLimit Limit = SwingLimit::Grid;
+    int Position = 0;     // the triode position: 0 the input (lower) section, 1 the upper
+};
+// What sets a half: "grid of section 1", "cut-off of section 2"; "none".
+std::string HalfClipText(const HalfClip& clip);
+
 struct Headroom {
     double Peak = 0;             // the largest input peak before clipping, V
     double Swing = 0;            // half the output's peak-to-peak at that drive, V
+    double OutHigh = 0;          // the output less its value at Q at input +Peak, V
+    double OutLow = 0;           // and at input -Peak, V
+    HalfClip Rising, Falling;    // the limit the input's positive and negative half runs into
     bool GridLimited = false;    // the grid reaches 0 V first (Limit == Grid)
     SwingLimit Limit = SwingLimit::Grid;
     int Position = 0;            // the triode position that limits: 0 the input section, 1 the upper
@@ -89,14 +102,41 @@ struct FivePointEstimate {
     bool Defined = false;              // false when the five points carry no fundamental
 };
 
+// The largest clean output: the output at the drive where THD (HD2..HD5 of
+// 1024 samples) reaches the THD limit, found to 1e-6 relative in the drive.
+struct CleanOutput {
+    bool Searched = false;  // false: not worked out yet (DesignStage's CleanOutputWhen::Later)
+    bool Found = false;     // false: THD stays below the limit up to a drive of 10 × B+
+    double ThdLimit = 0;    // fraction
+    double Drive = 0;       // the input peak it needs, V
+    double Vrms = 0;        // the output's fundamental, rms (across RL, or at the output with no RL), V
+    double Dbv = 0;         // 20·log10(Vrms / 1 V), dBV
+    double Mw = 0;          // the fundamental's power in RL, mW (0 with no RL)
+    double Thd = 0;         // THD at Drive, fraction (the limit, to the search's accuracy)
+};
+
+// The largest values of one triode position over the cycle at the drive
+// (taken over the continuous cycle, refined between the samples), per section.
+struct CyclePeaks {
+    double Vpk = 0;  // plate to cathode, V
+    double Ip = 0;   // plate current of one section, A
+    double Pa = 0;   // instantaneous plate dissipation of one section, W
+    double Vhk = 0;  // the largest |Vk - Vh|, at Q and over the cycle, V
+};
+
+// The limits a design breaks, by the names the summary's "limits" line uses.
+inline constexpr const char* kLimitNames[] = {"Vmax", "Imax", "Wp", "Vhk", "Vmax_peak", "Imax_peak", "Wp_peak"};
+
 // A figure as the summary prints it and the panel shows it.
-enum class StageFigureGroup { OperatingPoint, SmallSignal, LargeSignal };
+enum class StageFigureGroup { OperatingPoint, SmallSignal, LargeSignal, Output };
 struct StageFigure {
     const char* Name;   // "Iq", "Vp2", "gain_db", "hd2": the summary's name
     double Value = 0;   // in Unit
-    const char* Unit;   // "mA", "V", "W", "-", "mA/V", "ohm", "dB", "Vpk", "%"
+    const char* Unit;   // "mA", "V", "W", "-", "mA/V", "ohm", "dB", "Vpk", "%", "Vrms", "dBV", "mW"
     bool Flagged = false;  // a broken limit, or the headroom exceeded: red in the panel
     StageFigureGroup Group = StageFigureGroup::OperatingPoint;
+    std::string Text{};    // printed instead of Value when not empty: "none", "Vmax,Wp_peak"
+    std::string Detail{};  // what sets it, for the panel ("cut-off of section 1"), "" for none
 };
 
 // A mark for the plot, in the curves' frame (plate-to-cathode volts across,
@@ -139,6 +179,13 @@ struct StageDesign {
     bool BeyondHeadroom = false;     // Drive > Room.Peak: the figures include clipping
     bool ClippedAtGrid = false;      // at Drive some sample holds a grid at its cathode (0 V)
     bool ClippedAtCutoff = false;    // at Drive some sample has a section with no current
+    // The output group.
+    CleanOutput Clean;               // the largest clean output at Settings.ThdLimit
+    HalfClip ClipPos, ClipNeg;       // where the output's positive and negative half-wave clip (input peaks)
+    double OutPos = 0, OutNeg = 0;   // the output's peaks above and below its value at Q at the headroom drive, V (magnitudes)
+    std::vector<CyclePeaks> Peaks;   // every triode position over the cycle at Drive, the input section first
+    CyclePeaks Peak;                 // the largest of Peaks, each field on its own
+    std::vector<std::string> BrokenLimits;  // of kLimitNames, in its order: at Q, then over the swing
     std::string Note;                // the warning for the panel ("" none): limits broken, clipping
     std::vector<StageFigure> Figures;  // the summary's lines in order
     std::vector<StageMark> Marks;
@@ -149,7 +196,16 @@ struct StageDesign {
 // Everything for one stage and drive (input peak, V). Raises StageError with
 // a message for the user on bad input; never returns a NaN.
 // The tube's model solves it, its limits flag each section (Note, Figures).
-StageDesign DesignStage(const StageSettings& settings, double drive, const Tube& tube = Typical6H30());
+// The clean output's search costs some periods more than the rest of the
+// design: with Later it is left out (Clean.Searched false, its figures
+// "max_out" to "max_out_mw" not yet in Figures) for FindCleanOutput to add,
+// as the panel does from its event loop.
+enum class CleanOutputWhen { Now, Later };
+StageDesign DesignStage(const StageSettings& settings, double drive, const Tube& tube = Typical6H30(),
+                        CleanOutputWhen clean = CleanOutputWhen::Now);
+// Works out the clean output of a design made with Later and puts its
+// figures into Figures; nothing for one that has it. Raises StageError.
+void FindCleanOutput(StageDesign& design);
 
 // HD2..HD5 against drive, `points` drives spaced evenly on a log axis from
 // 10 mV to the headroom (none when the headroom is below 10 mV), each from

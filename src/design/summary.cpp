@@ -21,7 +21,7 @@ std::string FormatStageSummary(const StageDesign& design) {
     for (const StageFigure& line : StageSummaryLines(design)) {
         out += line.Name;
         out += ' ';
-        out += FormatSignificant(line.Value);
+        out += line.Text.empty() ? FormatSignificant(line.Value) : line.Text;
         out += ' ';
         out += line.Unit;
         out += '\n';

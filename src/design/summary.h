@@ -13,7 +13,12 @@ namespace platograph {
 
 // Iq mA, Vp V, Vk V, Vpk V, Vgk V, Pa W, mu -, gm mA/V, rp ohm, gain -,
 // gain_db dB, zout ohm, headroom Vpk, swing Vpk, hd2 % ... hd5 %, thd %;
-// for two positions then Vp2 V, Vk2 V, Vpk2 V, Vgk2 V, Pa2 W. (The design's Figures.)
+// for two positions then Vp2 V, Vk2 V, Vpk2 V, Vgk2 V, Pa2 W; then max_out
+// Vrms, max_out_drive Vpk, max_out_dbv dBV, max_out_mw mW (only with RL),
+// clip_pos Vpk, clip_neg Vpk, out_pos Vpk, out_neg Vpk, peak_vpk V, peak_ip
+// mA, peak_pa W, vhk V, limits - (the broken limits' names, comma-separated,
+// or none). A figure with a text ("none") prints it in place of the number.
+// (The design's Figures.)
 std::vector<StageFigure> StageSummaryLines(const StageDesign& design);
 
 // v with `digits` significant digits in the shortest of plain and exponent

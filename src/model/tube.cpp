@@ -109,7 +109,7 @@ std::string TubeProblem(const Tube& tube) {
                    Number(c.Upper);
     }
     const std::pair<const char*, double> limits[] = {
-        {"Vmax", tube.Limits.Vmax}, {"Imax", tube.Limits.Imax}, {"Wp", tube.Limits.Wp}};
+        {"Vmax", tube.Limits.Vmax}, {"Imax", tube.Limits.Imax}, {"Wp", tube.Limits.Wp}, {"Vhk", tube.Limits.Vhk}};
     for (const auto& [name, value] : limits)
         if (!(std::isfinite(value) && value > 0)) return std::string(name) + " must be a number above 0";
     return {};

@@ -19,6 +19,9 @@ struct TubeLimits {
     double Vmax = 250;    // plate to cathode, V
     double Imax = 0.050;  // plate current, A
     double Wp = 4;        // plate dissipation, W
+    // Heater to cathode, either polarity, V. The 6N30P-DR's (6H30-DR) data
+    // sheet and the Sovtek/Electro-Harmonix 6H30Pi sheets give 100 V.
+    double Vhk = 100;
 };
 
 struct Tube {
