@@ -391,7 +391,8 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
         tubeName_->setText(FromUtf8(state.Tube.Name));
         double drive = 0;
         const StageSettings settings = Settings(state, drive);
-        StageDesign design = DesignStage(settings, drive, state.Tube);
+        // The clean output's search follows from the event loop, with the sweep.
+        StageDesign design = DesignStage(settings, drive, state.Tube, CleanOutputWhen::Later);
         const QString summary = FromUtf8(FormatStageSummary(design));
         item_ = std::make_shared<const StageItem>(design);
         design_ = std::move(design);
@@ -442,8 +443,15 @@ void StagePanel::ShowSchematic(const PlotState* state, const StageDesign* design
 
 void StagePanel::ShowFigures(const StageDesign& design) {
     std::vector<MachineFigure> lines;
+    if (!design.Clean.Searched) {
+        // Until the search is done the clean output's lines hold its place.
+        static constexpr std::string_view kComing = "\u2026";
+        lines.push_back({"max_out", 0, "Vrms", false, kComing});
+        lines.push_back({"max_out_drive", 0, "Vpk", false, kComing});
+        if (design.Settings.RL != kNoLoad) lines.push_back({"max_out_mw", 0, "mW", false, kComing});
+    }
     for (const StageFigure& figure : design.Figures)
-        lines.push_back({figure.Name, figure.Value, figure.Unit, figure.Flagged});
+        lines.push_back({figure.Name, figure.Value, figure.Unit, figure.Flagged, figure.Text, figure.Detail});
     const std::vector<DesignerFigure> figures = DesignerFigures(lines, design.Settings.Sections);
     figures_->clearSpans();
     figures_->setRowCount(0);
@@ -469,6 +477,15 @@ void StagePanel::ShowFigures(const StageDesign& design) {
             if (figure.Broken) item->setForeground(kBrokenLimit);
             figures_->setItem(row, column, item);
         }
+        if (!figure.Detail.isEmpty()) {
+            // What sets it, on its own line beneath, across the table.
+            figures_->insertRow(++row);
+            auto* detail = new QTableWidgetItem(QStringLiteral("set by the ") + figure.Detail);
+            detail->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            detail->setForeground(QColor(90, 90, 90));
+            figures_->setItem(row, 0, detail);
+            figures_->setSpan(row, 0, 1, kColumns);
+        }
     }
     QString note = FromUtf8(design.Note);
     if (!note.isEmpty()) note[0] = note[0].toUpper();
@@ -487,6 +504,7 @@ void StagePanel::ShowProblem(const QString& message) {
 
 void StagePanel::Sweep() {
     if (!design_) return;
+    FindClean();
     std::exception_ptr error;
     try {
         plot_->SetSweep(DistortionSweep(*design_), design_->Drive);
@@ -494,6 +512,27 @@ void StagePanel::Sweep() {
         error = std::current_exception();
     }
     if (error) plot_->Clear(MessageOf(error));
+}
+
+void StagePanel::FindClean() {
+    std::exception_ptr error;
+    try {
+        FindCleanOutput(*design_);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const CleanOutput& clean = design_->Clean;
+    plot_->SetLimit(design_->Settings.ThdLimit, clean.Searched && clean.Found ? clean.Drive : 0);
+    if (error) {
+        // The other figures stand; the message line says why the clean output does not.
+        message_->setText(WithFullStop(MessageOf(error)));
+        message_->show();
+        return;
+    }
+    summary_ = FromUtf8(FormatStageSummary(*design_));
+    const int scrolled = figures_->verticalScrollBar()->value();
+    ShowFigures(*design_);
+    figures_->verticalScrollBar()->setValue(scrolled);
 }
 
 void StagePanel::CopySummary() const {

@@ -125,7 +125,9 @@ private:
     void ShowFigures(const StageDesign& design);
     void ShowSchematic(const PlotState* state, const StageDesign* design);
     void ShowProblem(const QString& message);
+    // The clean output, then the distortion against drive, from the event loop.
     void Sweep();
+    void FindClean();
 
     QLabel* tubeName_ = nullptr;     // objectName "StageTube": the name of the window's tube
     QScrollArea* scroll_ = nullptr;  // objectName "StageScroll": everything below the title

@@ -141,9 +141,10 @@ TEST(StageItem, MarksOffThePlotAreClippedQuietly) {
         Drawn d;
         ASSERT_NO_THROW(Draw(d, c.endV, c.circuit, 1));
         const QImage& image = d.plot->Image();
-        bool q = false;
+        bool q = false;  // outside the legend at the top left, whose cross shows what Q looks like
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) q |= (image.pixel(x, y) & 0xffffff) == Of(kQPointColour);
+            for (int x = 0; x < image.width(); ++x)
+                q |= (image.pixel(x, y) & 0xffffff) == Of(kQPointColour) && (x >= 240 || y >= 46);
         EXPECT_EQ(q, c.qShows);
     }
 }

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -146,6 +147,7 @@ TEST_F(StagePanelTest, FollowsBplusRaAndRkAsTheyAreTyped) {
         const StageDesign expected = DesignStage(circuit, 1.0);
         ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
         EXPECT_EQ(panel->Design()->Q.Iq, expected.Q.Iq);
+        QCoreApplication::processEvents();  // the clean output follows from the event loop
         EXPECT_EQ(panel->SummaryText().toStdString(), FormatStageSummary(expected));
         const PixelMap map(form->State(), form->PlotImage().height());
         EXPECT_EQ(form->PlotImage().pixel(map.X(expected.Q.Vpk), map.Y(expected.Q.Iq)) & 0xffffff, kQPixel);
@@ -191,6 +193,7 @@ TEST_F(StagePanelTest, ItsOwnInputsChangeTheStage) {
     circuit.RL = 100000;
     circuit.Bypassed = false;
     ASSERT_TRUE(panel->Design().has_value());
+    QCoreApplication::processEvents();
     EXPECT_EQ(panel->SummaryText().toStdString(), FormatStageSummary(DesignStage(circuit, 3.0)));
     EXPECT_EQ(PanelChild<QLabel>("StageDriveUnits")->text(), "2.121 V rms, 6.532 dBV");
 }
@@ -480,6 +483,7 @@ TEST_F(StagePanelTest, TheSelectorShowsTheFieldsTheCircuitReads) {
         ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
         StageSettings settings;
         settings.Topology = circuit->Key;
+        QCoreApplication::processEvents();
         EXPECT_EQ(panel->SummaryText().toStdString(), FormatStageSummary(DesignStage(settings, 1.0)));
     }
     // The choke: its Rdc field with the load type, the window's Ra no longer read.
@@ -614,6 +618,129 @@ TEST_F(StagePanelTest, FitsItsScreenAndScrolls) {
         const int hidden = content->sizeHint().height() - scroll->viewport()->height();
         if (hidden > 0) EXPECT_GE(scroll->verticalScrollBar()->maximum(), hidden);
     }
+}
+
+// The figures table's rows as name, value, third column and whether the row is red.
+struct TableRow {
+    std::string name, value, third;
+    bool red = false;
+};
+std::vector<TableRow> Rows(const QTableWidget& table) {
+    std::vector<TableRow> rows;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        TableRow r;
+        const QTableWidgetItem* first = table.item(row, 0);
+        if (first == nullptr) continue;
+        r.name = first->text().toStdString();
+        if (const QTableWidgetItem* v = table.item(row, 1)) r.value = v->text().toStdString();
+        if (const QTableWidgetItem* t = table.item(row, 2)) r.third = t->text().toStdString();
+        r.red = first->foreground().color() == QColor(220, 0, 0);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+TEST_F(StagePanelTest, TheOutputGroupSaysWhatTheStageDeliversAndEveryBrokenLimit) {
+    StagePanel* panel = Open();
+    Box("CmbBxBplus")->setEditText("250");
+    StageSettings follower = StageSettingsOf("cathode-follower", 250, 10000, 590);
+    follower.RL = 300;
+    StageSettings choke = StageSettingsOf("common-cathode", 250, 10000, 590);
+    choke.Rdc = 250;
+    const struct {
+        const char* name;
+        StageSettings settings;
+        const char* drive;
+    } cases[] = {
+        {"follower_300_ohm", follower, "11"},
+        {"choke", choke, "5"},
+    };
+    auto* table = PanelChild<QTableWidget>("StageFigures");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Choose(*panel, c.settings.Topology.c_str());
+        PanelChild<QComboBox>("StageLoadType")->setCurrentIndex(c.settings.Rdc ? 1 : 0);
+        PanelChild<QLineEdit>("Stage_rl")->setText(c.settings.RL == kNoLoad ? "" : "300");
+        PanelChild<QLineEdit>("Stage_drive")->setText(c.drive);
+        ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+        // Before the event loop: the clean output's place is held.
+        const auto row = [&](const std::string& name) {
+            for (const TableRow& r : Rows(*table))
+                if (r.name == name) return r;
+            ADD_FAILURE() << name << " not in the table";
+            return TableRow{};
+        };
+        EXPECT_EQ(row("clean out").value, "\u2026");
+        QCoreApplication::processEvents();
+        const StageDesign expected = DesignStage(c.settings, std::stod(c.drive));
+        EXPECT_EQ(panel->SummaryText().toStdString(), FormatStageSummary(expected));
+
+        const std::vector<TableRow> rows = Rows(*table);
+        const auto title = std::find_if(rows.begin(), rows.end(), [](const TableRow& r) { return r.name == "Output"; });
+        ASSERT_NE(title, rows.end());
+        // Every figure of the group, in red where it breaks a limit; what sets each clip beneath it.
+        const struct {
+            const char* machine;
+            const char* shown;
+        } names[] = {{"max_out", "clean out"}, {"max_out_drive", "at drive"}, {"max_out_mw", "into RL"},
+                     {"clip_pos", "clip +"},   {"clip_neg", "clip \u2212"},   {"out_pos", "out +"},
+                     {"out_neg", "out \u2212"},   {"peak_vpk", "peak Vpk"},     {"peak_ip", "peak Ip"},
+                     {"peak_pa", "peak Pa"},   {"vhk", "Vhk"}};
+        for (const StageFigure& f : expected.Figures) {
+            if (f.Group != StageFigureGroup::Output || std::string(f.Name) == "limits" ||
+                std::string(f.Name) == "max_out_dbv")
+                continue;
+            SCOPED_TRACE(f.Name);
+            const char* shown = nullptr;
+            for (const auto& n : names)
+                if (std::string(n.machine) == f.Name) shown = n.shown;
+            ASSERT_NE(shown, nullptr);
+            const auto at = std::find_if(title, rows.end(), [&](const TableRow& r) { return r.name == shown; });
+            ASSERT_NE(at, rows.end());
+            EXPECT_EQ(at->value, f.Text.empty() ? ScaledValue(f.Value, f.Unit).toStdString() : f.Text);
+            EXPECT_EQ(at->red, f.Flagged);
+            if (!f.Detail.empty() && f.Detail != f.Text) {
+                ASSERT_NE(at + 1, rows.end());
+                EXPECT_EQ((at + 1)->name, "set by the " + f.Detail);
+            }
+        }
+        EXPECT_EQ(row("into RL").name.empty(), c.settings.RL == kNoLoad);
+        // Every broken limit by its name, in red; none broken says so.
+        std::vector<std::string> broken;
+        for (const TableRow& r : rows)
+            if (r.name == "broken") {
+                EXPECT_TRUE(r.red) << r.value;
+                broken.push_back(r.value);
+            }
+        EXPECT_EQ(broken, expected.BrokenLimits);
+        if (expected.BrokenLimits.empty()) EXPECT_EQ(row("limits").value, "none");
+        // The distortion plot marks the THD limit and the clean output's drive.
+        auto* plot = PanelChild<DistortionPlot>("StageDistortion");
+        EXPECT_EQ(plot->ThdLimit(), 0.01);
+        EXPECT_EQ(plot->CleanDrive(), expected.Clean.Found ? expected.Clean.Drive : 0.0);
+    }
+    // The follower at B+ 250 V: Q dissipates more than Wp.
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(StagePanelTest, TheThdLimitField) {
+    StagePanel* panel = Open();
+    auto* limit = PanelChild<QLineEdit>("Stage_thd-limit");
+    EXPECT_EQ(limit->text(), "1");
+    limit->setText("0.1");
+    ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+    EXPECT_DOUBLE_EQ(panel->Design()->Settings.ThdLimit, 0.001);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(PanelChild<DistortionPlot>("StageDistortion")->ThdLimit(), 0.001);
+    for (const char* bad : {"0", "100", "abc", ""}) {
+        SCOPED_TRACE(bad);
+        limit->setText(bad);
+        EXPECT_FALSE(panel->Design().has_value());
+        EXPECT_TRUE(panel->Message().contains("THD limit")) << panel->Message().toStdString();
+    }
+    limit->setText("1");
+    EXPECT_TRUE(panel->Design().has_value());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
 TEST(StagePanelSize, TheContentsOwnWhereItFitsElseCutToTheScreen) {
