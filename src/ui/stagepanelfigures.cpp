@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/stagepanelfigures.h"
 
+#include <QStringList>
 #include <cmath>
 
 namespace platograph {

@@ -798,8 +798,53 @@ TEST(StagePanelFigures, GroupedWithTheirDb) {
     }
     const std::vector<std::string> expected = {
         "Iq/0", "Vp/0", "Vk/0", "Vpk/0", "Vgk/0", "Pa/0", "Vp2/0", "mu/1", "gm/1", "rp/1", "gain/1", "Zout/1",
-        "headroom/2", "swing/2", "HD2/2", "HD3/2", "HD4/2", "HD5/2", "THD/2"};
+        "headroom/2", "swing/2", "HD2/2", "HD3/2", "HD4/2", "HD5/2", "THD/2",
+        "clean out/3", "at drive/3", "clip +/3", "clip \u2212/3", "out +/3", "out \u2212/3", "peak Vpk/3",
+        "peak Ip/3", "peak Pa/3", "Vhk/3", "limits/3"};
     EXPECT_EQ(names, expected);
+}
+
+TEST(StagePanelFigures, TheOutputGroupsTextsDetailsAndBrokenLimits) {
+    const std::vector<MachineFigure> lines = {
+        {"max_out", 1.23456, "Vrms"},
+        {"max_out_drive", 14.5, "Vpk"},
+        {"max_out_dbv", 1.8297, "dBV"},
+        {"max_out_mw", 5.0804, "mW"},
+        {"clip_pos", 0, "Vpk", false, "none", "none"},
+        {"clip_neg", 4.5123, "Vpk", false, "", "cut-off of section 1"},
+        {"peak_pa", 5.3, "W", true},
+        {"limits", 0, "-", true, "Wp,Vmax_peak"},
+        {"Iq", 23.1, "mA"},
+        {"Pa", 5.3, "W", true},
+    };
+    std::vector<std::string> shown;
+    for (const DesignerFigure& f : DesignerFigures(lines, 2))
+        shown.push_back(f.Name.toStdString() + "|" + f.Value.toStdString() + "|" + f.Db.toStdString() + "|" +
+                        f.Detail.toStdString() + "|" + (f.Broken ? "red" : ""));
+    const std::vector<std::string> expected = {
+        "Iq|23.10 mA|total||",
+        "Pa|5.300 W|per section||red",
+        "clean out|1.235 Vrms|1.830 dBV||",
+        "at drive|14.50 Vpk|||",
+        "into RL|5.080 mW|||",
+        "clip +|none|||",
+        "clip \u2212|4.512 Vpk||cut-off of section 1|",
+        "peak Pa|5.300 W|||red",
+        "broken|Wp|||red",
+        "broken|Vmax_peak|||red",
+    };
+    EXPECT_EQ(shown, expected);
+    // None broken: one line that says so; the clean output not found: no dBV.
+    const std::vector<MachineFigure> calm = {{"max_out", 0, "Vrms", false, "none"},
+                                             {"max_out_dbv", 0, "dBV", false, "none"},
+                                             {"limits", 0, "-", false, "none"}};
+    const std::vector<DesignerFigure> figures = DesignerFigures(calm);
+    ASSERT_EQ(figures.size(), 2u);
+    EXPECT_EQ(figures[0].Value, "none");
+    EXPECT_TRUE(figures[0].Db.isEmpty());
+    EXPECT_EQ(figures[1].Name, "limits");
+    EXPECT_EQ(figures[1].Value, "none");
+    EXPECT_FALSE(figures[1].Broken);
 }
 
 TEST(StagePanelPlace, BesideTheWindowWhereTheScreenHasRoom) {
