@@ -37,7 +37,7 @@ public:
 
     void Positions(double v, const SampleState& s, PositionState* out) const override {
         const double vgk = vgk_ + v - s.X, vpk = vpk_ - s.X;
-        out[0] = {Current(vgk, vpk), vgk, vpk};
+        out[0] = {Current(vgk, vpk), vgk, vpk, Points[0].Vk + s.X};
     }
 
 private:

@@ -51,7 +51,7 @@ public:
         const double x = gac_ == 0 ? 0.0 : s.X - iq_;
         const double vgk = vgk_ + v - x * rku_;
         const double vpk = gac_ == 0 ? vpk_ - s.X : vpk_ - x * rsum_;
-        out[0] = {Current(vgk, vpk), vgk, vpk};
+        out[0] = {Current(vgk, vpk), vgk, vpk, Points[0].Vk + x * rku_};
     }
 
 private:

@@ -27,6 +27,7 @@ struct PositionState {
     double Ip = 0;   // the position's current as the tube carries it at these voltages, A
     double Vgk = 0;  // grid to cathode as the circuit would set it (above 0: the grid is held at 0 V), V
     double Vpk = 0;  // plate to cathode, V
+    double Vk = 0;   // cathode to ground, V
 };
 
 // The circuit's state at one input: its unknown and its output.

@@ -717,6 +717,199 @@ std::pair<SampleState, SampleState> DriveSolution::HalfDrives() const {
     return {halfHigh_, halfLow_};
 }
 
+namespace {
+
+// The quantities CyclePeaksOf takes the largest of, per position.
+enum PeakQuantity { kPeakVpk, kPeakIp, kPeakPa, kPeakVhk, kPeakQuantities };
+
+double PeakValue(const PositionState& p, int sections, double vh, int quantity) {
+    switch (quantity) {
+        case kPeakVpk: return p.Vpk;
+        case kPeakIp: return p.Ip / sections;
+        case kPeakPa: return p.Vpk * p.Ip / sections;
+        default: return std::fabs(p.Vk - vh);
+    }
+}
+
+// The samples of a period in the order of their inputs, from -peak to +peak:
+// the third quarter's start to the end, then the start to the first quarter's end.
+std::vector<int> RisingOrder(int samples) {
+    std::vector<int> order;
+    for (int k = 3 * samples / 4; k < samples; ++k) order.push_back(k);
+    for (int k = 0; k <= samples / 4; ++k) order.push_back(k);
+    return order;
+}
+
+// Golden-section iterations from a bracket of two sample spacings: the
+// largest value is then within about 1e-12 of the continuous one.
+constexpr int kGoldenSteps = 26;
+
+}  // namespace
+
+std::vector<CyclePeaks> CyclePeaksOf(const CircuitSolution& solution, double peak,
+                                     const std::vector<SampleState>& period, double vh) {
+    const int samples = static_cast<int>(period.size());
+    CheckSamples(samples);
+    const std::unique_ptr<CircuitSolution> own = solution.Fresh();
+    const CircuitSolution& sol = *own;
+    const int positions = sol.PositionCount(), n = sol.Sections();
+    std::vector<double> scratch;
+    const std::vector<double>& sine = Sines(samples, scratch);
+    const std::vector<int> order = RisingOrder(samples);
+    const int m = static_cast<int>(order.size());
+    std::vector<double> input(m);
+    std::vector<std::array<PositionState, 2>> states(m);
+    for (int i = 0; i < m; ++i) {
+        input[i] = peak * sine[order[i]];
+        sol.Positions(input[i], period[order[i]], states[i].data());
+    }
+    std::vector<CyclePeaks> out(positions);
+    for (int j = 0; j < positions; ++j) {
+        double best[kPeakQuantities];
+        for (int q = 0; q < kPeakQuantities; ++q) {
+            int at = 0;
+            for (int i = 1; i < m; ++i)
+                if (PeakValue(states[i][j], n, vh, q) > PeakValue(states[at][j], n, vh, q)) at = i;
+            best[q] = PeakValue(states[at][j], n, vh, q);
+            // The continuous cycle between the neighbours of the largest sample.
+            const int lo = std::max(at - 1, 0), hi = std::min(at + 1, m - 1);
+            const double xlo = period[order[lo]].X, xhi = period[order[hi]].X;
+            const double vlo = input[lo], vhi = input[hi];
+            const auto value = [&](double v) {
+                const double t = vhi > vlo ? (v - vlo) / (vhi - vlo) : 0.0;
+                const SampleState s = sol.Solve(v, xlo + t * (xhi - xlo), std::fabs(xhi - xlo));
+                PositionState p[2];
+                sol.Positions(v, s, p);
+                const double f = PeakValue(p[j], n, vh, q);
+                best[q] = std::max(best[q], f);
+                return f;
+            };
+            constexpr double kGolden = 0.6180339887498949;
+            double a = vlo, b = vhi;
+            double c = b - kGolden * (b - a), d = a + kGolden * (b - a);
+            double fc = value(c), fd = value(d);
+            for (int step = 0; step < kGoldenSteps && c < d; ++step) {
+                if (fc >= fd) {
+                    b = d;
+                    d = c;
+                    fd = fc;
+                    c = b - kGolden * (b - a);
+                    fc = value(c);
+                } else {
+                    a = c;
+                    c = d;
+                    fc = fd;
+                    d = a + kGolden * (b - a);
+                    fd = value(d);
+                }
+            }
+        }
+        const OperatingPoint& q = sol.Points[j];
+        out[j] = {best[kPeakVpk], best[kPeakIp], best[kPeakPa], std::max(best[kPeakVhk], std::fabs(q.Vk - vh))};
+    }
+    return out;
+}
+
+namespace {
+
+// One pass of the clean output's search at one period length: from the drive
+// e^u0, steps in u = log drive predicted from the slope of log THD against u
+// (1 to start with: THD rises with the drive), each carried on a little past
+// the predicted crossing so that it brackets it, then Brent's method on the
+// bracket to `tol` in u.
+struct CleanPass {
+    const CircuitSolution& Sol;
+    double LogLimit;
+    double LogReach;
+    int Samples;
+    int Periods = 0;
+    std::map<double, Harmonics> Done{};
+
+    const Harmonics& At(double u) {
+        const double drive = std::exp(u);
+        auto it = Done.find(drive);
+        if (it == Done.end()) {
+            ++Periods;
+            it = Done.emplace(drive, HarmonicsOf(Outputs(SinePeriod(Sol, drive, Samples)), drive)).first;
+        }
+        return it->second;
+    }
+    double Residual(double u) { return std::log(At(u).Thd) - LogLimit; }
+
+    // The crossing in u, none when THD stays below the limit up to the
+    // reach, the model gives out on the way up, or THD is above the limit
+    // down to a millionth of a millionth of the start.
+    std::optional<double> Find(double u, double slope, double minStep, double tol) {
+        double f = Residual(u);
+        const double floor = u - std::log(1e12);
+        constexpr double kLargestStep = 2.0794415416798357;  // log 8
+        for (int k = 0; k < 200; ++k) {
+            if (f < 0 && u >= LogReach) return std::nullopt;
+            if (f >= 0 && u <= floor) return std::nullopt;
+            double step = -f / slope;
+            step += std::copysign(std::max(0.1 * std::fabs(step), minStep), f < 0 ? 1.0 : -1.0);
+            if ((step > 0) != (f < 0)) step = f < 0 ? minStep : -minStep;
+            step = std::clamp(step, -kLargestStep, kLargestStep);
+            const double next = std::min(u + step, LogReach);
+            double fNext;
+            try {
+                fNext = Residual(next);
+            } catch (const ArithmeticError&) {
+                if (f < 0) return std::nullopt;  // beyond what the model covers on the way up
+                throw;
+            } catch (const StageError&) {
+                if (f < 0) return std::nullopt;
+                throw;
+            }
+            if ((fNext >= 0) != (f >= 0)) {
+                const bool up = next > u;
+                const double ua = up ? u : next, ub = up ? next : u, fa = up ? f : fNext, fb = up ? fNext : f;
+                return BrentRoot([&](double x) { return Residual(x); }, ua, ub, fa, fb, tol).Root;
+            }
+            const double secant = (fNext - f) / (next - u);
+            if (std::isfinite(secant) && secant > 0.05) slope = secant;
+            u = next;
+            f = fNext;
+        }
+        return std::nullopt;
+    }
+};
+
+// Whether THD reaches the limit at the drive e^u; not where the model gives out.
+bool ReachesLimitAt(CleanPass& pass, double u) {
+    try {
+        return pass.Residual(u) >= 0;
+    } catch (const ArithmeticError&) {
+        return false;
+    } catch (const StageError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+CleanSearch CleanOutputSearch(const CircuitSolution& sol, double limit, double start, double reach, int samples) {
+    CleanSearch out;
+    const double logLimit = std::log(limit), logReach = std::log(reach);
+    const double u0 = std::min(std::log(start > 0 ? start : 1.0), logReach);
+    // A coarse pass on a quarter of the samples to 1e-4, then the period's
+    // own from there: a step or two and Brent's method to 1e-7 in log drive.
+    CleanPass coarse{sol, logLimit, logReach, std::max(8, samples / 4 / 4 * 4)};
+    const std::optional<double> near = coarse.Find(u0, 1.0, 1e-3, 1e-4);
+    CleanPass fine{sol, logLimit, logReach, samples};
+    std::optional<double> root;
+    if (near) {
+        root = fine.Find(*near, 1.0, 2e-7, 1e-7);
+    } else if (ReachesLimitAt(fine, logReach)) {
+        root = fine.Find(logReach, 1.0, 1e-3, 1e-7);  // the coarse period alone missed it
+    }
+    out.Periods = coarse.Periods + fine.Periods;
+    if (!root) return out;
+    out.Found = true;
+    out.At = fine.At(*root);
+    return out;
+}
+
 FivePointEstimate FivePointOf(double zero, double halfHigh, double halfLow, double high, double low) {
     const double b1 = (high - low + halfHigh - halfLow) / 3.0;
     const double b2 = (high + low - 2.0 * zero) / 4.0;

@@ -96,6 +96,30 @@ struct Clipping {
 };
 Clipping ClippingAt(const CircuitSolution& solution, double v, const SampleState& s);
 
+// Every position's largest plate-to-cathode voltage, current and plate
+// dissipation (per section) and |Vk - Vh| (vh the heaters' potential, V)
+// over the continuous cycle of the period (input peak·sin, samples as
+// SinePeriod's): the largest sample of each, refined between its neighbours
+// by a golden-section search on the input. The value at Q counts for Vhk.
+std::vector<CyclePeaks> CyclePeaksOf(const CircuitSolution& solution, double peak,
+                                     const std::vector<SampleState>& period, double vh);
+
+// Where THD (HD2..HD5 of `samples` samples, the transform as it stands)
+// reaches `limit` (a fraction), on log THD against log drive: from `start`
+// (V), steps predicted from THD's slope (1 to start with: THD rises with the
+// drive) and carried a little past the crossing bracket it, Brent's method
+// closes the bracket; first on periods of a quarter of the samples to 1e-4,
+// then on the full periods to 1e-7 (some five full periods in all). Found
+// false when THD stays below the limit up to `reach` (V) or the model gives
+// out on the way up.
+struct CleanSearch {
+    bool Found = false;
+    Harmonics At;   // the harmonics at the drive found (At.Drive)
+    int Periods = 0;  // periods worked out
+};
+CleanSearch CleanOutputSearch(const CircuitSolution& solution, double limit, double start, double reach,
+                              int samples = 1024);
+
 // The five-point estimate from the outputs at 0, ±half and ±full drive.
 FivePointEstimate FivePointOf(double zero, double halfHigh, double halfLow, double high, double low);
 

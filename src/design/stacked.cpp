@@ -46,8 +46,8 @@ public:
         const double d = s.X - iq_;
         const double vgk1 = vgk1_ + v - d * rku_, vpk1 = vpk1_ + s.Out - d * (rt_ + rku_);
         const double vgk2 = UpperGrid(s.X), vpk2 = vpk2_ - s.Out;
-        out[0] = {Current(vgk1, vpk1), vgk1, vpk1};
-        out[1] = {Current(vgk2, vpk2), vgk2, vpk2};
+        out[0] = {Current(vgk1, vpk1), vgk1, vpk1, Points[0].Vk + d * rku_};
+        out[1] = {Current(vgk2, vpk2), vgk2, vpk2, Points[1].Vk + s.Out};
     }
 
 private:

@@ -115,6 +115,19 @@ void AddNote(StageDesign& d, const TubeLimits& limits) {
                             FormatSignificant(limits.Imax * 1000.0) + " mA)");
         if (p.OverWp) parts.push_back("Pa" + suffix + " is above Wp (" + FormatSignificant(limits.Wp) + " W)");
     }
+    // Over the swing, where Q itself keeps the limit.
+    const auto over = [&](const char* peakName, const char* qName, const std::string& text) {
+        if (Broken(d, peakName) && (*qName == '\0' || !Broken(d, qName))) parts.push_back(text);
+    };
+    over("Vmax_peak", "Vmax", "the plate reaches " + FormatSignificant(d.Peak.Vpk, 4) + " V over the swing, above Vmax (" +
+                                  FormatSignificant(limits.Vmax) + " V)");
+    over("Imax_peak", "Imax", "the current reaches " + FormatSignificant(d.Peak.Ip * 1000.0, 4) + " mA" +
+                                  (d.Settings.Sections > 1 ? " per section" : "") + " over the swing, above Imax (" +
+                                  FormatSignificant(limits.Imax * 1000.0) + " mA)");
+    over("Wp_peak", "Wp", "the plate dissipation reaches " + FormatSignificant(d.Peak.Pa, 4) +
+                              " W over the swing, above Wp (" + FormatSignificant(limits.Wp) + " W)");
+    over("Vhk", "", "the heater-to-cathode voltage reaches " + FormatSignificant(d.Peak.Vhk, 4) + " V, above Vhk (" +
+                        FormatSignificant(limits.Vhk) + " V)");
     if (d.BeyondHeadroom) {
         std::string how = d.ClippedAtGrid && d.ClippedAtCutoff ? "clipped at the grid and at cut-off"
                           : d.ClippedAtCutoff                  ? "clipped at cut-off"
@@ -147,6 +160,38 @@ void AddMarks(StageDesign& d) {
     swing.A = d.SwingLow;
     swing.B = d.SwingHigh;
     d.Marks.push_back(swing);
+}
+
+std::vector<std::string> BrokenLimitsOf(const StageDesign& d, const TubeLimits& limits) {
+    bool atQ[3] = {false, false, false};
+    for (const OperatingPoint& p : d.Sections) {
+        atQ[0] = atQ[0] || p.OverVmax;
+        atQ[1] = atQ[1] || p.OverImax;
+        atQ[2] = atQ[2] || p.OverWp;
+    }
+    const bool broken[] = {atQ[0], atQ[1], atQ[2], d.Peak.Vhk > limits.Vhk, d.Peak.Vpk > limits.Vmax,
+                           d.Peak.Ip > limits.Imax, d.Peak.Pa > limits.Wp};
+    static_assert(std::size(broken) == std::size(kLimitNames));
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < std::size(broken); ++k)
+        if (broken[k]) names.push_back(kLimitNames[k]);
+    return names;
+}
+
+// The clean output at the design's THD limit, searched from the headroom.
+void SearchCleanOutput(StageDesign& d, const CircuitSolution& sol) {
+    const CleanSearch search =
+        CleanOutputSearch(sol, d.Settings.ThdLimit, d.Room.Peak, kClipReach * d.Settings.Bplus);
+    CleanOutput& c = d.Clean;
+    c.Searched = true;
+    c.ThdLimit = d.Settings.ThdLimit;
+    c.Found = search.Found;
+    if (!search.Found) return;
+    c.Drive = search.At.Drive;
+    c.Thd = search.At.Thd;
+    c.Vrms = search.At.OutputPeak / std::numbers::sqrt2;
+    c.Dbv = 20.0 * std::log10(c.Vrms);
+    c.Mw = d.Settings.RL == kNoLoad ? 0.0 : 1000.0 * c.Vrms * c.Vrms / d.Settings.RL;
 }
 
 // The design; a fault of the tube's model leaves as ArithmeticError.
@@ -188,8 +233,17 @@ StageDesign Design(const StageSettings& settings, double drive, const Tube& tube
     d.ClipNeg = inverting ? d.Room.Rising : d.Room.Falling;
     d.OutPos = std::max({d.Room.OutHigh, d.Room.OutLow, 0.0});
     d.OutNeg = -std::min({d.Room.OutHigh, d.Room.OutLow, 0.0});
+    d.Peaks = CyclePeaksOf(*sol, drive, period, settings.Vh);
+    for (const CyclePeaks& p : d.Peaks) {
+        d.Peak.Vpk = std::max(d.Peak.Vpk, p.Vpk);
+        d.Peak.Ip = std::max(d.Peak.Ip, p.Ip);
+        d.Peak.Pa = std::max(d.Peak.Pa, p.Pa);
+        d.Peak.Vhk = std::max(d.Peak.Vhk, p.Vhk);
+    }
+    d.BrokenLimits = BrokenLimitsOf(d, tube.Limits);
+    d.Clean.ThdLimit = settings.ThdLimit;
+    if (clean == CleanOutputWhen::Now) SearchCleanOutput(d, *sol);
     d.Solution = std::move(sol);
-    (void)clean;
     AddFigures(d);
     AddMarks(d);
     AddNote(d, tube.Limits);
@@ -276,9 +330,12 @@ StageDesign DesignStage(const StageSettings& settings, double drive, const Tube&
 }
 
 void FindCleanOutput(StageDesign& d) {
-    if (d.Clean.Searched) return;
-    d.Clean.Searched = true;
-    d.Clean.ThdLimit = d.Settings.ThdLimit;
+    if (d.Clean.Searched || !d.Solution) return;
+    try {
+        SearchCleanOutput(d, *d.Solution);
+    } catch (const ArithmeticError& e) {
+        RaiseModelFault(e);
+    }
     d.Figures.clear();
     AddFigures(d);
 }

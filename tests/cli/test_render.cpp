@@ -166,7 +166,7 @@ QString DesignerDocWorkedExample() {
 
 TEST_F(RenderTest, StageSummaryAtTheDefaultsIsTheDesignerDocsWorkedExample) {
     const QString example = DesignerDocWorkedExample();
-    ASSERT_EQ(example.count('\n'), 19) << example.toStdString();
+    ASSERT_EQ(example.count('\n'), 31) << example.toStdString();
     const Outcome run = Start({"--stage"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, example);
@@ -179,18 +179,25 @@ TEST_F(RenderTest, StageSummaryAtTheDefaultsIsTheDesignerDocsWorkedExample) {
     EXPECT_TRUE(Entries().isEmpty());
 }
 
-// Every circuit prints the 19 lines, the SRPP and the mu-follower five more
-// for the upper section.
+// Every circuit prints the 31 lines (32 with RL: the clean output's power),
+// the SRPP and the mu-follower five more for the upper section.
 TEST_F(RenderTest, StageCircuits) {
     const struct {
         QStringList args;
         int lines;
         const char* line;  // one line it prints
     } cases[] = {
-        {{"--topology", "common-cathode", "--choke", "200", "--rl", "10k", "--sections", "2"}, 19, "Vp 196."},
-        {{"--topology", "cathode-follower", "--rk", "10000", "--vg", "100"}, 19, "Vp 200 V"},
-        {{"--topology", "srpp", "--rk2", "590"}, 24, "Vp2 200 V"},
-        {{"--topology", "mu-follower", "--rk2", "590", "--rm", "10k", "--unbypassed"}, 24, "Pa2 "},
+        {{"--topology", "common-cathode", "--choke", "200", "--rl", "10k", "--sections", "2"}, 32, "Vp 196."},
+        {{"--topology", "cathode-follower", "--rk", "10000", "--vg", "100"}, 31, "Vp 200 V"},
+        {{"--topology", "srpp", "--rk2", "590"}, 36, "Vp2 200 V"},
+        {{"--topology", "mu-follower", "--rk2", "590", "--rm", "10k", "--unbypassed"}, 36, "Pa2 "},
+        // The follower into 300 ohm: lopsided, over Wp at Q and over the swing.
+        {{"--topology", "cathode-follower", "--bplus", "250", "--rl", "300"}, 32,
+         "out_neg 4.51024 Vpk\npeak_vpk 237.252 V\npeak_ip 25.9466 mA\npeak_pa 6.1226 W\nvhk 14.0303 V\nlimits Wp,Wp_peak -\n"},
+        // The heater's potential and the THD limit change what they should.
+        {{"--vh", "-95", "--thd-limit", "0,1"}, 31, "max_out 1.57765 Vrms\n"},
+        {{"--vh", "-95"}, 31, "vhk 100.649 V\nlimits Vhk -\n"},
+        {{"--thd-limit", "60"}, 31, "max_out none Vrms\nmax_out_drive none Vpk\nmax_out_dbv none dBV\nclip_pos"},
     };
     for (const auto& c : cases) {
         const Outcome run = Start(QStringList{"--stage"} + c.args);
@@ -228,6 +235,14 @@ TEST_F(RenderTest, StageErrorsExit1AndMalformedOptions2) {
         {{"--stage", "--drive", "abc"}, 1, "platograph-render: --drive: The drive must be a number above 0 V."},
         {{"--stage", "--bplus", "-10", "-o", "x.bmp"}, 1, "platograph-render: No operating point: B+ must be above 0 V."},
         {{"--stage", "--rl", "0"}, 1, "platograph-render: No output: RL must be above 0 ohm, or none."},
+        {{"--stage", "--thd-limit", "0"}, 1,
+         "platograph-render: --thd-limit: The THD limit must be a number of percent above 0 and below 100."},
+        {{"--stage", "--thd-limit", "100"}, 1,
+         "platograph-render: --thd-limit: The THD limit must be a number of percent above 0 and below 100."},
+        {{"--stage", "--thd-limit", "1%"}, 1,
+         "platograph-render: --thd-limit: The THD limit must be a number of percent above 0 and below 100."},
+        {{"--stage", "--vh", "inf"}, 1, "platograph-render: --vh: Vh must be a number of volts."},
+        {{"--thd-limit", "1"}, 2, "platograph-render: --thd-limit: means nothing without --stage"},
         {{"--stage", "--rl", "ten"}, 1,
          "platograph-render: --rl: RL must be a resistance in ohms (e.g. 100000 or 100k), or none."},
         {{"--drive", "1"}, 2, "platograph-render: --drive: means nothing without --stage"},

@@ -253,8 +253,12 @@ TEST(Circuits, NoteSaysHowTheOutputClips) {
              return s;
          }(),
          10.0, "the drive is beyond the headroom: clipped at cut-off"},
-        {Follower(590, 0), 20.0, "the drive is beyond the headroom: clipped at cut-off"},
-        {Follower(10000, 100), 80.0, "the drive is beyond the headroom: clipped at the grid"},
+        {Follower(590, 0), 20.0,
+         "the plate dissipation reaches 8.021 W over the swing, above Wp (4 W); the drive is beyond the headroom: "
+         "clipped at cut-off"},
+        {Follower(10000, 100), 80.0,
+         "the heater-to-cathode voltage reaches 174.8 V, above Vhk (100 V); the drive is beyond the headroom: clipped "
+         "at the grid"},
     };
     for (const auto& c : cases) EXPECT_EQ(DesignStage(c.Settings, c.Drive).Note, c.Note) << Name(c.Settings);
 }
@@ -264,9 +268,19 @@ TEST(Circuits, FiguresInTheSummarysOrder) {
     for (const StageFigure& line : StageSummaryLines(DesignStage(Stack("srpp", 590), 1.0))) names.push_back(line.Name);
     const std::vector<std::string> expected{"Iq",       "Vp",    "Vk",  "Vpk", "Vgk", "Pa",  "mu",   "gm",
                                             "rp",       "gain",  "gain_db", "zout", "headroom", "swing", "hd2",
-                                            "hd3",      "hd4",   "hd5", "thd", "Vp2", "Vk2", "Vpk2", "Vgk2", "Pa2"};
+                                            "hd3",      "hd4",   "hd5", "thd", "Vp2", "Vk2", "Vpk2", "Vgk2", "Pa2",
+                                            "max_out", "max_out_drive", "max_out_dbv", "clip_pos", "clip_neg",
+                                            "out_pos", "out_neg", "peak_vpk", "peak_ip", "peak_pa", "vhk", "limits"};
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(StageSummaryLines(DesignStage(Follower(590, 0), 1.0)).size(), 19u);
+    EXPECT_EQ(StageSummaryLines(DesignStage(Follower(590, 0), 1.0)).size(), 31u);
+    // With RL the clean output's power follows its dBV; left for later, the
+    // clean output's four lines come when it is found.
+    StageDesign later = DesignStage(Follower(590, 0, 300), 1.0, Typical6H30(), CleanOutputWhen::Later);
+    EXPECT_FALSE(later.Clean.Searched);
+    EXPECT_EQ(StageSummaryLines(later).size(), 28u);
+    FindCleanOutput(later);
+    EXPECT_EQ(FormatStageSummary(later), FormatStageSummary(DesignStage(Follower(590, 0, 300), 1.0)));
+    EXPECT_EQ(std::string(StageSummaryLines(later)[22].Name), "max_out_mw");
 }
 
 // Parallel sections: twice the current at the same voltages, twice the gm,
@@ -527,6 +541,13 @@ TEST(Circuits, InputsDescribedOnce) {
     EXPECT_FALSE(s.Rk2.has_value());
     EXPECT_EQ(s.Rm, 10000);
     EXPECT_EQ(s.RL, kNoLoad);
+    EXPECT_EQ(s.ThdLimit, 0.01);
+    EXPECT_EQ(s.Vh, 0.0);
+    for (const Circuit* c : Circuits()) EXPECT_TRUE(CircuitUses(*c, "vh") && CircuitUses(*c, "thd-limit")) << c->Key;
+    FindStageInput("thd-limit")->Apply("0,1", s);
+    EXPECT_EQ(s.ThdLimit, 0.001);
+    FindStageInput("vh")->Apply("-45", s);
+    EXPECT_EQ(s.Vh, -45.0);
     FindStageInput("unbypassed")->Apply("1", s);
     EXPECT_FALSE(s.Bypassed);
     FindStageInput("rk2")->Apply("1k", s);

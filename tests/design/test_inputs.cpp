@@ -25,6 +25,22 @@ TEST(StageInputs, LoadTexts) {
         EXPECT_THROW(ParseLoadText(bad), StageError) << bad;
 }
 
+// The THD limit in percent, as a fraction; only (0, 100) % is a limit.
+TEST(StageInputs, ThdLimitTexts) {
+    EXPECT_EQ(ParseThdLimitText("1"), 0.01);
+    EXPECT_EQ(ParseThdLimitText(" 0,1 "), 0.001);
+    EXPECT_EQ(ParseThdLimitText("99.5"), 0.995);
+    EXPECT_EQ(ParseThdLimitText("1e-300"), 1e-302);
+    for (const char* bad : {"", "0", "-0", "-1", "100", "100.0", "250", "abc", "1%", "nan", "inf", "1e999"}) {
+        try {
+            ParseThdLimitText(bad);
+            ADD_FAILURE() << "accepted '" << bad << "'";
+        } catch (const StageError& e) {
+            EXPECT_STREQ(e.what(), "The THD limit must be a number of percent above 0 and below 100");
+        }
+    }
+}
+
 TEST(StageInputs, DriveTexts) {
     EXPECT_EQ(ParseDriveText(" 1 "), 1.0);
     EXPECT_EQ(ParseDriveText("0,25"), 0.25);

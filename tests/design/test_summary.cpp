@@ -56,7 +56,19 @@ const char* const kWorkedExample =
     "hd3 0.0101079 %\n"
     "hd4 0.000287488 %\n"
     "hd5 1.1273e-05 %\n"
-    "thd 0.558711 %\n";
+    "thd 0.558711 %\n"
+    "max_out 15.6362 Vrms\n"
+    "max_out_drive 1.77996 Vpk\n"
+    "max_out_dbv 23.8826 dBV\n"
+    "clip_pos 10.5502 Vpk\n"
+    "clip_neg 5.64944 Vpk\n"
+    "out_pos 64.4346 Vpk\n"
+    "out_neg 73.9622 Vpk\n"
+    "peak_vpk 110.889 V\n"
+    "peak_ip 10.8322 mA\n"
+    "peak_pa 0.944304 W\n"
+    "vhk 5.64944 V\n"
+    "limits none -\n";
 
 TEST(Summary, WorkedExampleAtTheWindowDefaults) {
     EXPECT_EQ(FormatStageSummary(DesignStage(StageSettings{}, 1.0)), kWorkedExample);
