@@ -240,6 +240,16 @@ void StagePanel::StartChoke() {
 }
 
 void StagePanel::BuildInputs(QFormLayout& form) {
+    // Each field's own marked letter first where it is free: a field whose
+    // letter is taken moves on to a letter no later field marks (so "&Drive"
+    // keeps its D whatever comes before it).
+    for (const CircuitInput& input : StageInputs()) {
+        const QString text = QString::fromUtf8(input.Label);
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp < 0 || amp + 1 >= text.size()) continue;
+        const QChar c = text[amp + 1].toLower();
+        if (!accelerators_.contains(c) && !marked_.contains(c)) marked_ += c;
+    }
     for (const CircuitInput& input : StageInputs()) {
         const QString name = QStringLiteral("Stage_") + QString::fromLatin1(input.Key);
         const QString label = Accelerated(input.Label);
@@ -304,6 +314,7 @@ QString StagePanel::Accelerated(const char* text) {
     for (const qsizetype k : order) {
         const QChar c = plain[k].toLower();
         if (!c.isLetterOrNumber() || accelerators_.contains(c)) continue;
+        if (k != amp && marked_.contains(c)) continue;  // a later field's own letter
         accelerators_ += c;
         return plain.left(k) + QLatin1Char('&') + plain.mid(k);
     }

@@ -138,6 +138,7 @@ private:
     std::vector<InputField> fields_;  // StageInputs() in order
     QLabel* driveUnits_ = nullptr;
     QString accelerators_;  // the letters taken, lower case
+    QString marked_;        // the letters the fields' labels mark, kept for them, lower case
     QLabel* message_ = nullptr;
     QTableWidget* figures_ = nullptr;
     SchematicView* schematic_ = nullptr;

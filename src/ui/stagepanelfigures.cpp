@@ -134,7 +134,7 @@ std::vector<DesignerFigure> DesignerFigures(const std::vector<MachineFigure>& li
         figure.Group = line.Unit == "%" ? FigureGroup::LargeSignal : FigureGroup::OperatingPoint;
         for (const NameInGroup& known : kNames)
             if (known.Machine == base) {
-                figure.Name = QString::fromLatin1(known.Shown) + (upper ? QStringLiteral("2") : QString());
+                figure.Name = QString::fromUtf8(known.Shown) + (upper ? QStringLiteral("2") : QString());
                 figure.Group = known.Group;
             }
         figure.Value = line.Text.empty() ? ScaledValue(line.Value, line.Unit) : Latin(line.Text);

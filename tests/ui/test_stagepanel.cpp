@@ -615,8 +615,9 @@ TEST_F(StagePanelTest, FitsItsScreenAndScrolls) {
         Choose(*panel, circuit->Key);
         QCoreApplication::processEvents();
         EXPECT_LE(panel->frameGeometry().height(), room.height());
-        const int hidden = content->sizeHint().height() - scroll->viewport()->height();
-        if (hidden > 0) EXPECT_GE(scroll->verticalScrollBar()->maximum(), hidden);
+        // (The schematic's room shrinks first: the content scrolls below its least height.)
+        const int hidden = content->minimumSizeHint().height() - scroll->viewport()->height();
+        if (hidden > 0) { EXPECT_GE(scroll->verticalScrollBar()->maximum(), hidden); }
     }
 }
 
@@ -704,7 +705,8 @@ TEST_F(StagePanelTest, TheOutputGroupSaysWhatTheStageDeliversAndEveryBrokenLimit
                 EXPECT_EQ((at + 1)->name, "set by the " + f.Detail);
             }
         }
-        EXPECT_EQ(row("into RL").name.empty(), c.settings.RL == kNoLoad);
+        const bool power = std::any_of(rows.begin(), rows.end(), [](const TableRow& r) { return r.name == "into RL"; });
+        EXPECT_EQ(power, c.settings.RL != kNoLoad);
         // Every broken limit by its name, in red; none broken says so.
         std::vector<std::string> broken;
         for (const TableRow& r : rows)
@@ -713,7 +715,7 @@ TEST_F(StagePanelTest, TheOutputGroupSaysWhatTheStageDeliversAndEveryBrokenLimit
                 broken.push_back(r.value);
             }
         EXPECT_EQ(broken, expected.BrokenLimits);
-        if (expected.BrokenLimits.empty()) EXPECT_EQ(row("limits").value, "none");
+        if (expected.BrokenLimits.empty()) { EXPECT_EQ(row("limits").value, "none"); }
         // The distortion plot marks the THD limit and the clean output's drive.
         auto* plot = PanelChild<DistortionPlot>("StageDistortion");
         EXPECT_EQ(plot->ThdLimit(), 0.01);
