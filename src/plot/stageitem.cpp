@@ -130,11 +130,11 @@ void StageItem::DrawLegend(const PlotView& view, Canvas& canvas, const StageMark
     canvas.SetPen(kAcLineColour, 3);
     canvas.MoveTo(left + Px(canvas, 9), top + middle - 1);
     canvas.LineTo(left + sample, top + middle - 1);
-    words("AC load line, solid over the swing");
+    words("AC load line");
     top += row;
     canvas.SetPen(kSwingEndColour, 2);
     DrawSquare(canvas, left + sample / 2, top + middle, Px(canvas, kSwingEndReach));
-    words("extremes of the swing");
+    words("swing's extremes");
     top += row;
     canvas.SetPen(kQPointColour, 2);
     const std::int32_t cx = left + sample / 2, cy = top + middle, reach = Px(canvas, kQMarkReach);
@@ -142,7 +142,7 @@ void StageItem::DrawLegend(const PlotView& view, Canvas& canvas, const StageMark
     canvas.LineTo(cx + reach, cy + reach);
     canvas.MoveTo(cx - reach, cy + reach);
     canvas.LineTo(cx + reach, cy - reach);
-    words(design_.Sections.size() > 1 ? "operating points 1, 2" : "operating point Q");
+    words(design_.Sections.size() > 1 ? "Q of sections 1, 2" : "Q");
     if (swing == nullptr) return;
     // The plotted area itself, without the frame's margin.
     const double endV = view.State.EndV, endI = view.State.EndI / 1000.0;

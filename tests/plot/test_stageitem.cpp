@@ -114,7 +114,7 @@ TEST(StageItem, MarksLieOnTheSolvedStage) {
                 const QRgb now = pixel(x, y);
                 if (now == (d.plot->plain.pixel(x, y) & 0xffffff)) continue;
                 ++changed;
-                if (x < 240 && y < 46) continue;
+                if (x < 130 && y < 46) continue;
                 const bool mark = now == Of(kAcLineColour) || now == Of(kSwingEndColour) ||
                                   now == Of(kQPointColour) || now == 0xffffff ||
                                   qRed(now) > qGreen(now);  // the letter Q on its white cell
@@ -144,7 +144,7 @@ TEST(StageItem, MarksOffThePlotAreClippedQuietly) {
         bool q = false;  // outside the legend at the top left, whose cross shows what Q looks like
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                q |= (image.pixel(x, y) & 0xffffff) == Of(kQPointColour) && (x >= 240 || y >= 46);
+                q |= (image.pixel(x, y) & 0xffffff) == Of(kQPointColour) && (x >= 130 || y >= 46);
         EXPECT_EQ(q, c.qShows);
     }
 }
@@ -205,9 +205,9 @@ TEST(StageItem, TheLegendNamesTheMarksAndTheSwingLeavingThePlot) {
         for (const auto& text : canvas.texts) texts.push_back(text.text);
         ASSERT_GE(texts.size(), 4u);
         EXPECT_EQ(texts[0], "Q");
-        EXPECT_EQ(texts[1], "AC load line, solid over the swing");
-        EXPECT_EQ(texts[2], "extremes of the swing");
-        EXPECT_EQ(texts[3], "operating point Q");
+        EXPECT_EQ(texts[1], "AC load line");
+        EXPECT_EQ(texts[2], "swing's extremes");
+        EXPECT_EQ(texts[3], "Q");
         const double high = std::max(d.design.SwingLow.Vpk, d.design.SwingHigh.Vpk);
         EXPECT_EQ(high > 300, c.beyond) << high;
         if (c.beyond) {

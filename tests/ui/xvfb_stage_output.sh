@@ -8,7 +8,8 @@
 # swinging far above Vmax). The AC load line's swing ends (amber squares)
 # show on the plot.
 # Usage: xvfb_stage_output.sh <platograph> [folder to keep the screenshots in:
-# out-follower.png, out-choke.png and the panel alone, out-*-panel.png]
+# out-follower.png, out-choke.png, the panel alone, out-*-panel.png, and
+# scrolled to its foot, out-*-scrolled.png]
 set -euo pipefail
 
 program=${1:?usage: xvfb_stage_output.sh <platograph> [folder]}
@@ -26,7 +27,7 @@ cd "$work"
 "$program" >"$work/program.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-wid=$(wait_for_caption $pid "Platograph for the 6H30" "$work/program.log")
+wid=$(wait_for_caption $pid " Platograph for the 6H30            HalvoRex" "$work/program.log")
 sleep 1
 type_into() {  # focuses a field by its Alt key $1 and replaces its text by $2
   xdotool key "alt+$1"; sleep 0.2
@@ -34,6 +35,15 @@ type_into() {  # focuses a field by its Alt key $1 and replaces its text by $2
   if [ -n "$2" ]; then xdotool type --delay 30 "$2"; else xdotool key BackSpace; fi
   sleep 0.5
 }
+scrolled_shot() {  # the panel scrolled to its foot (the distortion plot), then back to its top
+  eval "$(xdotool getwindowgeometry --shell "$panel")"
+  xdotool mousemove $((X + 100)) $((Y + HEIGHT / 2))
+  xdotool click --repeat 10 5; sleep 0.5
+  import -window "$panel" "$1"
+  xdotool click --repeat 10 4; sleep 0.3
+}
+# The window at the screen's left: the panel opens beside it, both in view.
+xdotool windowmove --sync "$wid" 0 0 || true
 xdotool windowfocus --sync "$wid"
 type_into b 250
 xdotool key ctrl+d
@@ -54,6 +64,7 @@ type_into d 11
 sleep 1.5
 import -window root "$work/out-follower.png"
 import -window "$panel" "$work/out-follower-panel.png"
+scrolled_shot "$work/out-follower-scrolled.png"
 # The common cathode with a choke, no load, at 5 V peak.
 xdotool key alt+c; sleep 0.2; xdotool key Up; sleep 0.5
 xdotool key alt+p; sleep 0.2; xdotool key Down; sleep 0.5
@@ -62,6 +73,7 @@ type_into d 5
 sleep 1.5
 import -window root "$work/out-choke.png"
 import -window "$panel" "$work/out-choke-panel.png"
+scrolled_shot "$work/out-choke-scrolled.png"
 xwininfo -id "$panel" >"$work/panel-after.txt"
 INSIDE
 
