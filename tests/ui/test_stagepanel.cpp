@@ -654,7 +654,7 @@ TEST_F(StagePanelTest, TheOutputGroupSaysWhatTheStageDeliversAndEveryBrokenLimit
         const char* drive;
     } cases[] = {
         {"follower_300_ohm", follower, "11"},
-        {"choke", choke, "5"},
+        {"choke", choke, "13"},
     };
     auto* table = PanelChild<QTableWidget>("StageFigures");
     for (const auto& c : cases) {

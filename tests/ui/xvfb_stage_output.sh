@@ -4,7 +4,7 @@
 # fits the screen, and shows what two stages deliver and which limits they
 # break: a cathode follower into 300 ohm at B+ 250 V, Rk 590 ohm, driven to
 # 11 V peak (its negative half cut off early, Pa above Wp), and a
-# choke-loaded common cathode at B+ 250 V, driven to 5 V peak (its plate
+# choke-loaded common cathode at B+ 250 V, driven to 13 V peak (its plate
 # swinging far above Vmax). The AC load line's swing ends (amber squares)
 # show on the plot.
 # Usage: xvfb_stage_output.sh <platograph> [folder to keep the screenshots in:
@@ -65,11 +65,11 @@ sleep 1.5
 import -window root "$work/out-follower.png"
 import -window "$panel" "$work/out-follower-panel.png"
 scrolled_shot "$work/out-follower-scrolled.png"
-# The common cathode with a choke, no load, at 5 V peak.
+# The common cathode with a choke, no load, at 13 V peak, just below its headroom.
 xdotool key alt+c; sleep 0.2; xdotool key Up; sleep 0.5
 xdotool key alt+p; sleep 0.2; xdotool key Down; sleep 0.5
 type_into a ""
-type_into d 5
+type_into d 13
 sleep 1.5
 import -window root "$work/out-choke.png"
 import -window "$panel" "$work/out-choke-panel.png"
