@@ -120,6 +120,7 @@ void StagePanel::PlaceBeside(const QWidget& window) {
 StagePanel::~StagePanel() = default;
 
 void StagePanel::BuildControls() {
+    BuildScrollArea();
     auto* form = new QFormLayout;
     form_ = form;
     tubeName_ = new QLabel(FromUtf8(Typical6H30().Name), this);
@@ -173,10 +174,7 @@ void StagePanel::BuildControls() {
     plot_->setFixedWidth(schematic_->sizeHint().width());
 
     // The inputs and the message over the schematic and the distortion plot
-    // on the left, the figures on the right, all in a scroll area: on a small
-    // screen the panel scrolls rather than growing off it.
-    content_ = new QWidget;
-    content_->setObjectName(QStringLiteral("StageContent"));
+    // on the left, the figures on the right.
     auto* left = new QVBoxLayout;
     left->addLayout(form);
     left->addWidget(message_);
@@ -185,14 +183,6 @@ void StagePanel::BuildControls() {
     auto* layout = new QHBoxLayout(content_);
     layout->addLayout(left);
     layout->addWidget(figures_);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("StageScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setWidget(content_);
-    auto* whole = new QVBoxLayout(this);
-    whole->setContentsMargins(0, 0, 0, 0);
-    whole->addWidget(scroll_);
     // Room for the circuit with the most fields, so the panel keeps its size.
     QSize room;
     for (int k = circuit_->count() - 1; k >= 0; --k) {
@@ -204,39 +194,6 @@ void StagePanel::BuildControls() {
     ShowDriveUnits();
     ShowSchematic(nullptr, nullptr);
     resize(Fitted(room));
-}
-
-QSize PanelSize(const QSize& content, const QSize& room, int scrollBar) {
-    QSize size = content;
-    if (size.height() > room.height()) {
-        size.setHeight(room.height());
-        size.rwidth() += scrollBar;  // the vertical bar beside the content
-    }
-    if (size.width() > room.width()) {
-        size.setWidth(room.width());
-        if (content.height() <= room.height()) size.setHeight(std::min(room.height(), size.height() + scrollBar));
-    }
-    return size;
-}
-
-QSize StagePanel::Fitted(const QSize& content) const {
-    const QWidget* window = parentWidget();
-    const QScreen* screen = window != nullptr ? window->screen() : this->screen();
-    if (screen == nullptr) return content;
-    // The title bar and borders: the panel's own once shown, the window's before.
-    const QWidget& framed = isVisible() || window == nullptr ? static_cast<const QWidget&>(*this) : *window;
-    const QSize frame = framed.frameGeometry().size() - framed.geometry().size();
-    const QSize room = screen->availableGeometry().size() - frame;
-    return PanelSize(content, room, scroll_->verticalScrollBar()->sizeHint().width());
-}
-
-void StagePanel::StartChoke() {
-    auto* rdc = qobject_cast<QLineEdit*>(Field("choke"));
-    if (rdc == nullptr || loadType_->currentIndex() != 1 || !rdc->text().isEmpty()) return;
-    // Chosen, the choke starts with a value: the stage solves at once. The
-    // caller redraws once for both changes.
-    const QSignalBlocker quiet(rdc);
-    rdc->setText(QString::fromLatin1(kChokeStart));
 }
 
 void StagePanel::BuildInputs(QFormLayout& form) {
@@ -342,12 +299,58 @@ void StagePanel::ShowCircuitRows() {
         if (field.Unit != nullptr) field.Unit->setVisible(choke);
     }
     form_->setRowVisible(driveUnits_, true);
-    if (content_ != nullptr) {
-        QLayout* inner = content_->layout();
+    if (QLayout* inner = content_ != nullptr ? content_->layout() : nullptr) {
         inner->invalidate();
         const QSize wanted = Fitted(inner->sizeHint());
         resize(size().expandedTo(wanted).boundedTo(Fitted(QSize(1 << 20, 1 << 20))));
     }
+}
+
+void StagePanel::BuildScrollArea() {
+    // On a small screen the panel scrolls rather than growing off it.
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("StageContent"));
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("StageScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(content_);
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(scroll_);
+}
+
+QSize PanelSize(const QSize& content, const QSize& room, int scrollBar) {
+    QSize size = content;
+    if (size.height() > room.height()) {
+        size.setHeight(room.height());
+        size.rwidth() += scrollBar;  // the vertical bar beside the content
+    }
+    if (size.width() > room.width()) {
+        size.setWidth(room.width());
+        if (content.height() <= room.height()) size.setHeight(std::min(room.height(), size.height() + scrollBar));
+    }
+    return size;
+}
+
+QSize StagePanel::Fitted(const QSize& content) const {
+    const QWidget* window = parentWidget();
+    const QScreen* screen = window != nullptr ? window->screen() : this->screen();
+    if (screen == nullptr) return content;
+    // The title bar and borders: the panel's own once shown, the window's before.
+    const QWidget& framed = isVisible() || window == nullptr ? static_cast<const QWidget&>(*this) : *window;
+    const QSize frame = framed.frameGeometry().size() - framed.geometry().size();
+    const QSize room = screen->availableGeometry().size() - frame;
+    return PanelSize(content, room, scroll_->verticalScrollBar()->sizeHint().width());
+}
+
+void StagePanel::StartChoke() {
+    auto* rdc = qobject_cast<QLineEdit*>(Field("choke"));
+    if (rdc == nullptr || loadType_->currentIndex() != 1 || !rdc->text().isEmpty()) return;
+    // Chosen, the choke starts with a value: the stage solves at once. The
+    // caller redraws once for both changes.
+    const QSignalBlocker quiet(rdc);
+    rdc->setText(QString::fromLatin1(kChokeStart));
 }
 
 std::string StagePanel::FieldText(const InputField& field) const {

@@ -105,6 +105,8 @@ private:
     };
 
     void BuildControls();
+    // The scroll area that holds everything, and its content widget.
+    void BuildScrollArea();
     void BuildInputs(QFormLayout& form);
     // The label with its shortcut letter moved, where the window or an
     // earlier field of the panel has it, to the next free letter.
