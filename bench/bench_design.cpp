@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stage designer as the panel runs it on every keystroke: the whole
-// summary (operating point, slopes, headroom and the 1024-sample distortion)
-// and, after it, the distortion against drive, for every circuit.
+// summary (operating point, slopes, headroom, the 1024-sample distortion, the
+// clip halves and the peaks over the cycle) and, after it, the distortion
+// against drive and the clean output's search, for every circuit.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -46,7 +47,8 @@ void BM_StageSummary(benchmark::State& state) {
     const StageSettings& c = Stages()[state.range(0)];
     state.SetLabel(c.Topology);
     for (auto _ : state) {
-        const platograph::StageDesign d = platograph::DesignStage(c, 1.0);
+        const platograph::StageDesign d =
+            platograph::DesignStage(c, 1.0, platograph::Typical6H30(), platograph::CleanOutputWhen::Later);
         benchmark::DoNotOptimize(platograph::FormatStageSummary(d));
     }
 }
@@ -59,5 +61,20 @@ void BM_StageSweep(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(platograph::DistortionSweep(d));
 }
 BENCHMARK(BM_StageSweep)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The clean output's search, which the panel leaves to its event loop as it
+// does the sweep (the command's summary includes it).
+void BM_StageCleanOutput(benchmark::State& state) {
+    const StageSettings& c = Stages()[state.range(0)];
+    state.SetLabel(c.Topology);
+    const platograph::StageDesign d =
+        platograph::DesignStage(c, 1.0, platograph::Typical6H30(), platograph::CleanOutputWhen::Later);
+    for (auto _ : state) {
+        platograph::StageDesign copy = d;
+        platograph::FindCleanOutput(copy);
+        benchmark::DoNotOptimize(copy.Clean.Vrms);
+    }
+}
+BENCHMARK(BM_StageCleanOutput)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

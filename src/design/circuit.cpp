@@ -78,6 +78,8 @@ const std::vector<CircuitInput>& StageInputs() {
          "above 0, or none"},
         {"unbypassed", "Rk b&ypassed", "", "", "", "Rk without its bypass capacitor", InputKind::Flag, {}, true,
          [](std::string_view text, StageSettings& s) { s.Bypassed = text != "1"; }, "", ""},
+        {"drive", "&Drive", "V peak", "1", "", "the input signal's peak, V", InputKind::Number, {}, false,
+         [](std::string_view text, StageSettings&) { ParseDriveText(text); }, "VPK", "above 0"},
         {"vh", "&Heater Vh", "V", "0", "", "the heaters' potential to ground, for the heater-to-cathode voltage",
          InputKind::Number, {}, false,
          [](std::string_view text, StageSettings& s) { s.Vh = ParseVoltsText(text, "Vh"); }, "V", ""},
@@ -86,8 +88,6 @@ const std::vector<CircuitInput>& StageInputs() {
          InputKind::Number, {}, false,
          [](std::string_view text, StageSettings& s) { s.ThdLimit = ParseThdLimitText(text); }, "PCT",
          "above 0 and below 100"},
-        {"drive", "&Drive", "V peak", "1", "", "the input signal's peak, V", InputKind::Number, {}, false,
-         [](std::string_view text, StageSettings&) { ParseDriveText(text); }, "VPK", "above 0"},
     };
     return inputs;
 }

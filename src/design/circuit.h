@@ -99,7 +99,7 @@ struct Circuit {
     int Order;         // its place in the table (the selector, --help): lower first, then by Key
     int Positions;     // triode positions: 1, or 2 (lower = input section first, upper second)
     bool UsesRa;       // the window's Ra is a part of it (else the box is not read)
-    std::vector<const char*> Inputs;  // keys of StageInputs it reads, in the panel's order ("drive" last)
+    std::vector<const char*> Inputs;  // keys of StageInputs it reads, in the panel's order ("drive", "vh", "thd-limit" last)
     // Solves the DC operating point with the tube's model, flags each
     // position against the tube's limits (per section) and prepares the small
     // and large signal. Raises StageError. (Defined in the circuit's own file.)

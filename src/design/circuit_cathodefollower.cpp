@@ -40,6 +40,11 @@ public:
         out[0] = {Current(vgk, vpk), vgk, vpk, Points[0].Vk + s.X};
     }
 
+    void PositionsFromUnknown(double v, const SampleState& s, PositionState* out) const override {
+        const double vgk = vgk_ + v - s.X, vpk = vpk_ - s.X;
+        out[0] = {std::max(iq_ + s.X * gk_, 0.0), vgk, vpk, Points[0].Vk + s.X};
+    }
+
 private:
     static constexpr double kEps = std::numeric_limits<double>::epsilon();
 
@@ -90,7 +95,7 @@ std::shared_ptr<const CircuitSolution> SolveCathodeFollower(const StageSettings&
 
 const Circuit& CircuitFile_cathodefollower() {
     static const Circuit circuit{"cathode-follower", "Cathode follower", 20, 1, false,
-                                 {"sections", "vg", "rl", "vh", "thd-limit", "drive"}, SolveCathodeFollower};
+                                 {"sections", "vg", "rl", "drive", "vh", "thd-limit"}, SolveCathodeFollower};
     return circuit;
 }
 

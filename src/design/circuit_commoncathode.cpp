@@ -54,6 +54,13 @@ public:
         out[0] = {Current(vgk, vpk), vgk, vpk, Points[0].Vk + x * rku_};
     }
 
+    void PositionsFromUnknown(double v, const SampleState& s, PositionState* out) const override {
+        const double x = gac_ == 0 ? 0.0 : s.X - iq_;
+        const double vgk = vgk_ + v - x * rku_;
+        const double vpk = gac_ == 0 ? vpk_ - s.X : vpk_ - x * rsum_;
+        out[0] = {iq_ + x, vgk, vpk, Points[0].Vk + x * rku_};
+    }
+
 private:
     static constexpr double kEps = std::numeric_limits<double>::epsilon();
 
@@ -124,7 +131,7 @@ std::shared_ptr<const CircuitSolution> SolveCommonCathode(const StageSettings& s
 
 const Circuit& CircuitFile_commoncathode() {
     static const Circuit circuit{"common-cathode", "Common cathode", 10, 1, true,
-                                 {"sections", "choke", "rl", "unbypassed", "vh", "thd-limit", "drive"}, SolveCommonCathode};
+                                 {"sections", "choke", "rl", "unbypassed", "drive", "vh", "thd-limit"}, SolveCommonCathode};
     return circuit;
 }
 

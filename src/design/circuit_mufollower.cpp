@@ -18,7 +18,7 @@ std::shared_ptr<const CircuitSolution> SolveMuFollower(const StageSettings& s, c
 
 const Circuit& CircuitFile_mufollower() {
     static const Circuit circuit{"mu-follower", "Mu-follower", 40, 2, false,
-                                 {"sections", "rk2", "rm", "rl", "unbypassed", "vh", "thd-limit", "drive"}, SolveMuFollower};
+                                 {"sections", "rk2", "rm", "rl", "unbypassed", "drive", "vh", "thd-limit"}, SolveMuFollower};
     return circuit;
 }
 

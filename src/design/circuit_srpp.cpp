@@ -15,7 +15,7 @@ std::shared_ptr<const CircuitSolution> SolveSrpp(const StageSettings& s, const T
 }  // namespace
 
 const Circuit& CircuitFile_srpp() {
-    static const Circuit circuit{"srpp", "SRPP", 30, 2, false, {"sections", "rk2", "rl", "unbypassed", "vh", "thd-limit", "drive"},
+    static const Circuit circuit{"srpp", "SRPP", 30, 2, false, {"sections", "rk2", "rl", "unbypassed", "drive", "vh", "thd-limit"},
                                  SolveSrpp};
     return circuit;
 }

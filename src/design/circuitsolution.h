@@ -48,6 +48,12 @@ public:
     virtual SampleState Solve(double v, double guess, double width) const = 0;
     // Every position's state at input v and its solution s, input section first.
     virtual void Positions(double v, const SampleState& s, PositionState* out) const = 0;
+    // The same with each current as the circuit's own equation gives it from
+    // the unknown (at a solution the tube's current to the solve's last
+    // digits), without evaluating the model: for walks over many samples.
+    virtual void PositionsFromUnknown(double v, const SampleState& s, PositionState* out) const {
+        Positions(v, s, out);
+    }
     // A copy of this solution for one walk of solves, with its solve history
     // (the guess a circuit may keep from its last solve) back at Q. Every walk
     // of the large-signal machinery solves on a copy of its own, so a result

@@ -740,9 +740,10 @@ std::vector<int> RisingOrder(int samples) {
     return order;
 }
 
-// Golden-section iterations from a bracket of two sample spacings: the
-// largest value is then within about 1e-12 of the continuous one.
-constexpr int kGoldenSteps = 26;
+// Parabola steps from a bracket of two sample spacings: near its largest
+// value each quantity is a parabola to many digits, and after a few steps
+// the largest value is within about 1e-12 of the continuous one.
+constexpr int kParabolaSteps = 5;
 
 }  // namespace
 
@@ -759,10 +760,8 @@ std::vector<CyclePeaks> CyclePeaksOf(const CircuitSolution& solution, double pea
     const int m = static_cast<int>(order.size());
     std::vector<double> input(m);
     std::vector<std::array<PositionState, 2>> states(m);
-    for (int i = 0; i < m; ++i) {
-        input[i] = peak * sine[order[i]];
-        sol.Positions(input[i], period[order[i]], states[i].data());
-    }
+    for (int i = 0; i < m; ++i) input[i] = peak * sine[order[i]];
+    for (int i = 0; i < m; ++i) sol.PositionsFromUnknown(input[i], period[order[i]], states[i].data());
     std::vector<CyclePeaks> out(positions);
     for (int j = 0; j < positions; ++j) {
         double best[kPeakQuantities];
@@ -771,38 +770,44 @@ std::vector<CyclePeaks> CyclePeaksOf(const CircuitSolution& solution, double pea
             for (int i = 1; i < m; ++i)
                 if (PeakValue(states[i][j], n, vh, q) > PeakValue(states[at][j], n, vh, q)) at = i;
             best[q] = PeakValue(states[at][j], n, vh, q);
-            // The continuous cycle between the neighbours of the largest sample.
-            const int lo = std::max(at - 1, 0), hi = std::min(at + 1, m - 1);
-            const double xlo = period[order[lo]].X, xhi = period[order[hi]].X;
-            const double vlo = input[lo], vhi = input[hi];
+            // The input's ends are samples of their own, the cycle's
+            // extremes: a largest sample there stands (its neighbour lies
+            // within 2e-5 of the drive). Inside, the continuous cycle
+            // between the largest sample's neighbours: successive parabolas
+            // through the best point and the nearest on either side.
+            if (at == 0 || at == m - 1) continue;
+            const double xlo = period[order[at - 1]].X, xhi = period[order[at + 1]].X;
+            const double vlo = input[at - 1], vhi = input[at + 1];
             const auto value = [&](double v) {
-                const double t = vhi > vlo ? (v - vlo) / (vhi - vlo) : 0.0;
+                const double t = (v - vlo) / (vhi - vlo);
                 const SampleState s = sol.Solve(v, xlo + t * (xhi - xlo), std::fabs(xhi - xlo));
                 PositionState p[2];
-                sol.Positions(v, s, p);
-                const double f = PeakValue(p[j], n, vh, q);
-                best[q] = std::max(best[q], f);
-                return f;
+                sol.PositionsFromUnknown(v, s, p);
+                return PeakValue(p[j], n, vh, q);
             };
-            constexpr double kGolden = 0.6180339887498949;
-            double a = vlo, b = vhi;
-            double c = b - kGolden * (b - a), d = a + kGolden * (b - a);
-            double fc = value(c), fd = value(d);
-            for (int step = 0; step < kGoldenSteps && c < d; ++step) {
-                if (fc >= fd) {
-                    b = d;
-                    d = c;
-                    fd = fc;
-                    c = b - kGolden * (b - a);
-                    fc = value(c);
+            double x[3] = {vlo, input[at], vhi};
+            double f[3] = {PeakValue(states[at - 1][j], n, vh, q), best[q], PeakValue(states[at + 1][j], n, vh, q)};
+            for (int step = 0; step < kParabolaSteps && x[2] - x[0] > 1e-9 * peak; ++step) {
+                const double d0 = x[1] - x[0], d2 = x[1] - x[2], g0 = f[1] - f[0], g2 = f[1] - f[2];
+                const double den = d0 * g2 - d2 * g0;
+                double v = x[1] - 0.5 * (d0 * d0 * g2 - d2 * d2 * g0) / den;
+                // Off the bracket, or no parabola (a flat stretch): the middle of the wider side.
+                if (!(v > x[0] && v < x[2]) || v == x[1]) v = d0 > -d2 ? 0.5 * (x[0] + x[1]) : 0.5 * (x[1] + x[2]);
+                const double fv = value(v);
+                if (fv > f[1]) {
+                    if (v < x[1]) {
+                        x[2] = x[1], f[2] = f[1];
+                    } else {
+                        x[0] = x[1], f[0] = f[1];
+                    }
+                    x[1] = v, f[1] = fv;
+                } else if (v < x[1]) {
+                    x[0] = v, f[0] = fv;
                 } else {
-                    a = c;
-                    c = d;
-                    fc = fd;
-                    d = a + kGolden * (b - a);
-                    fd = value(d);
+                    x[2] = v, f[2] = fv;
                 }
             }
+            best[q] = std::max(best[q], f[1]);
         }
         const OperatingPoint& q = sol.Points[j];
         out[j] = {best[kPeakVpk], best[kPeakIp], best[kPeakPa], std::max(best[kPeakVhk], std::fabs(q.Vk - vh))};

@@ -100,7 +100,8 @@ Clipping ClippingAt(const CircuitSolution& solution, double v, const SampleState
 // dissipation (per section) and |Vk - Vh| (vh the heaters' potential, V)
 // over the continuous cycle of the period (input peak·sin, samples as
 // SinePeriod's): the largest sample of each, refined between its neighbours
-// by a golden-section search on the input. The value at Q counts for Vhk.
+// by successive parabolas on the input (none needed where it is an end of
+// the input, the cycle's extremes). The value at Q counts for Vhk.
 std::vector<CyclePeaks> CyclePeaksOf(const CircuitSolution& solution, double peak,
                                      const std::vector<SampleState>& period, double vh);
 

@@ -50,6 +50,14 @@ public:
         out[1] = {Current(vgk2, vpk2), vgk2, vpk2, Points[1].Vk + s.Out};
     }
 
+    void PositionsFromUnknown(double v, const SampleState& s, PositionState* out) const override {
+        const double d = s.X - iq_;
+        const double vgk1 = vgk1_ + v - d * rku_, vpk1 = vpk1_ + s.Out - d * (rt_ + rku_);
+        const double vgk2 = UpperGrid(s.X), vpk2 = vpk2_ - s.Out;
+        out[0] = {s.X, vgk1, vpk1, Points[0].Vk + d * rku_};
+        out[1] = {std::max(s.X + s.Out * gl_, 0.0), vgk2, vpk2, Points[1].Vk + s.Out};
+    }
+
 private:
     double UpperGrid(double i1) const { return iq_ * parts_.Rm - i1 * rt_; }
 

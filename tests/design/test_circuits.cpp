@@ -378,7 +378,8 @@ TEST(Circuits, ExtremeStagesStayFinite) {
         for (double drive : {1e-9, 1.0, 300.0}) {
             StageDesign d;
             try {
-                d = DesignStage(s, drive);
+                // The clean output's search does not depend on the drive: once a stage.
+                d = DesignStage(s, drive, Typical6H30(), drive == 1.0 ? CleanOutputWhen::Now : CleanOutputWhen::Later);
             } catch (const StageError& e) {
                 continue;
             }
@@ -492,7 +493,8 @@ TEST(Circuits, CornerTubesGiveATriodesFiguresOrAMessage) {
             if (s.Topology == "cathode-follower") s.Vg = 100;
             StageDesign d;
             try {
-                d = DesignStage(s, 1.0, tube);
+                // The clean output's search (some five periods) on every eighth corner.
+                d = DesignStage(s, 1.0, tube, corner % 8 == 0 ? CleanOutputWhen::Now : CleanOutputWhen::Later);
             } catch (const StageError&) {
                 continue;
             }

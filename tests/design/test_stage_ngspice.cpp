@@ -26,7 +26,7 @@
 // the headroom (ngspice models no grid clipping). The simulator's time
 // points are not on the period's grid (its first steps are small): the
 // output is put on it by sixth-order Lagrange interpolation before the
-// transform.
+// transform. The clean output is run the same way at its own drive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,15 +89,16 @@ std::vector<double> OnPeriodGrid(const std::vector<double>& t, const std::vector
     return out;
 }
 
-// HD2 and HD3 of one period of samples, as fractions of the fundamental.
-std::array<double, 2> Harmonics23(const std::vector<double>& x) {
-    std::array<double, 4> amplitude{};
-    for (int h = 1; h <= 3; ++h) {
+// HD2 .. HD5 of one period of samples, as fractions of the fundamental.
+std::array<double, 4> Harmonics2To5(const std::vector<double>& x) {
+    std::array<double, 6> amplitude{};
+    for (int h = 1; h <= 5; ++h) {
         std::complex<double> sum = 0;
         for (int k = 0; k < kSamples; ++k) sum += x[k] * std::polar(1.0, -2 * std::numbers::pi * h * k / kSamples);
         amplitude[h] = std::abs(sum);
     }
-    return {amplitude[2] / amplitude[1], amplitude[3] / amplitude[1]};
+    return {amplitude[2] / amplitude[1], amplitude[3] / amplitude[1], amplitude[4] / amplitude[1],
+            amplitude[5] / amplitude[1]};
 }
 
 // The node of the netlist for each of the designer's node values.
@@ -239,7 +240,7 @@ TEST_P(StageNgspiceTest, AgreesWithTheSimulator) {
     folder.Run("tran.cir", Netlist(sc, d, &dc));
     if (::testing::Test::HasFailure()) return;
     const ngspice::RawPlot tran = ngspice::ReadRaw(folder.Dir() / "tran.raw");
-    const std::array<double, 2> hd = Harmonics23(OnPeriodGrid(tran.Real("time"), tran.Real(output)));
+    const std::array<double, 4> hd = Harmonics2To5(OnPeriodGrid(tran.Real("time"), tran.Real(output)));
     const bool clipped = sc.Drive > d.Room.Peak;
     for (int j = 0; j < 2; ++j) {
         const double expected = d.Distortion.Hd[j];
@@ -319,6 +320,69 @@ std::vector<SpiceCase> Table() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageNgspiceTest, ::testing::ValuesIn(Table()));
+
+// The clean output where the grid does not clip (its drive within the
+// headroom): the simulator's THD (HD2..HD5 of its transient) at the drive
+// found is the limit within 1e-4, and its output's fundamental the
+// program's within 1e-8 (seen: 2e-8 and 2e-13 at most).
+class CleanOutputNgspiceTest : public ::testing::TestWithParam<SpiceCase> {};
+
+TEST_P(CleanOutputNgspiceTest, SimulatorsThdAtTheDriveIsTheLimit) {
+    SpiceCase sc = GetParam();
+    const StageSettings& s = sc.Settings;
+    const StageDesign d = DesignStage(s, sc.Drive);
+    ASSERT_TRUE(d.Clean.Found);
+    ASSERT_LT(d.Clean.Drive, d.Room.Peak) << "the grid would clip: not for the simulator";
+    sc.Drive = d.Clean.Drive;
+    ngspice::NgspiceFolder folder;
+    folder.Run("stage.cir", Netlist(sc, d, nullptr));
+    if (::testing::Test::HasFailure()) return;
+    const ngspice::RawPlot op = ngspice::ReadRaw(folder.Dir() / "op.raw");
+    const auto at = [&](const std::string& node) { return op.At("v(" + node + ")").at(0).real(); };
+    Replaced dc;
+    if (s.Bypassed && s.Topology != "cathode-follower") dc.Bypass = at("k");
+    if (s.RL != kNoLoad) dc.Coupling = at(StageOutput(s)) - at("o");
+    if (s.Topology == "mu-follower") dc.Grid = at("p") - at("g2");
+    if (s.Rdc) dc.Choke = -op.At("i(vb)").at(0).real();
+    folder.Run("tran.cir", Netlist(sc, d, &dc));
+    if (::testing::Test::HasFailure()) return;
+    const ngspice::RawPlot tran = ngspice::ReadRaw(folder.Dir() / "tran.raw");
+    const std::vector<double> out = OnPeriodGrid(tran.Real("time"), tran.Real("v(" + OutputNode(s) + ")"));
+    const std::array<double, 4> hd = Harmonics2To5(out);
+    const double thd = std::sqrt(hd[0] * hd[0] + hd[1] * hd[1] + hd[2] * hd[2] + hd[3] * hd[3]);
+    std::complex<double> sum = 0;
+    for (int k = 0; k < kSamples; ++k) sum += out[k] * std::polar(1.0, -2 * std::numbers::pi * k / kSamples);
+    const double vrms = 2 * std::abs(sum) / kSamples / std::numbers::sqrt2;
+    std::ostringstream figures;
+    PrintTo(sc, &figures);
+    std::cout << figures.str() << ": THD " << 100 * thd << " % at the limit " << 100 * s.ThdLimit << " % ("
+              << thd / s.ThdLimit - 1 << " relative), " << vrms << " Vrms against " << d.Clean.Vrms << " ("
+              << vrms / d.Clean.Vrms - 1 << ")\n";
+    EXPECT_NEAR(thd, s.ThdLimit, 1e-4 * s.ThdLimit);
+    EXPECT_NEAR(vrms, d.Clean.Vrms, 1e-8 * d.Clean.Vrms);
+}
+
+std::vector<SpiceCase> CleanTable() {
+    std::vector<SpiceCase> cases;
+    const auto limit = [](StageSettings s, double thd) {
+        s.ThdLimit = thd;
+        return s;
+    };
+    cases.push_back({limit(Common(200, 10000, 590, 100000, true), 0.01), 1.0});
+    cases.push_back({limit(Common(300, 47000, 1500, 220000, false), 0.001), 1.0});
+    StageSettings follower = Of("cathode-follower", Common(250, 10000, 590, 300, true));
+    cases.push_back({limit(follower, 0.01), 1.0});
+    StageSettings srpp = Of("srpp", Common(200, 10000, 590, 100000, true));
+    srpp.Rk2 = 590;
+    cases.push_back({limit(srpp, 0.01), 1.0});
+    StageSettings mu = Of("mu-follower", Common(300, 10000, 1000, 47000, true));
+    mu.Rk2 = 1500;
+    mu.Rm = 22000;
+    cases.push_back({limit(mu, 0.001), 1.0});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, CleanOutputNgspiceTest, ::testing::ValuesIn(CleanTable()));
 
 }  // namespace
 }  // namespace platograph
