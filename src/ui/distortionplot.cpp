@@ -16,24 +16,30 @@ namespace {
 // HD2..HD5.
 const std::array<QColor, 4> kHarmonicColours = {QColor(0, 0, 255), QColor(220, 0, 0), QColor(0, 150, 0),
                                                 QColor(150, 0, 150)};
+const QColor kThdColour(0, 0, 0);
+const QColor kLimitColour(204, 119, 0);  // the THD limit and the clean output's drive: amber
 constexpr double kFloorDb = -160;  // dB: lower harmonics are not drawn
 
 double Db(double fraction) { return fraction > 0 ? 20.0 * std::log10(fraction) : -HUGE_VAL; }
 
-// Drive from the sweep's first to its last, dB in whole tens.
-LogAxes AxesOf(const std::vector<Harmonics>& sweep, const QRect& area) {
+// Drive from the sweep's first to its last (or to `reach` beyond it), dB in
+// whole tens over the harmonics, THD and the level `level` (-HUGE_VAL: none).
+LogAxes AxesOf(const std::vector<Harmonics>& sweep, const QRect& area, double reach, double level) {
     LogAxes axes;
     axes.area = area;
     axes.x0 = std::log10(sweep.front().Drive);
-    axes.x1 = std::max(std::log10(sweep.back().Drive), axes.x0 + 1e-9);
+    axes.x1 = std::max(std::log10(std::max(sweep.back().Drive, reach)), axes.x0 + 1e-9);
     double top = kFloorDb, bottom = 0;
-    for (const Harmonics& h : sweep)
-        for (double f : h.Hd) {
-            const double db = Db(f);
-            if (db < kFloorDb) continue;
-            top = std::max(top, db);
-            bottom = std::min(bottom, db);
-        }
+    const auto take = [&](double db) {
+        if (db < kFloorDb) return;
+        top = std::max(top, db);
+        bottom = std::min(bottom, db);
+    };
+    for (const Harmonics& h : sweep) {
+        for (double f : h.Hd) take(Db(f));
+        take(Db(h.Thd));
+    }
+    take(level);
     top = std::min(0.0, std::ceil(top / 20) * 20);
     bottom = std::max(std::floor(bottom / 20) * 20, top - 120);
     if (bottom >= top) bottom = top - 20;
@@ -50,15 +56,15 @@ void DrawGrid(QPainter& p, const QFontMetrics& fm, const LogAxes& axes) {
                  QStringLiteral("drive, V peak (log)")});
 }
 
-// The curves, broken where a harmonic vanishes.
+// The curves (HD2..HD5, then THD dotted), broken where one vanishes.
 void DrawCurves(QPainter& p, const LogAxes& axes, const std::vector<Harmonics>& sweep) {
-    for (std::size_t k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 5; ++k) {
         std::vector<std::pair<double, std::optional<double>>> points;
         for (const Harmonics& h : sweep) {
-            const double db = Db(h.Hd[k]);
+            const double db = Db(k < 4 ? h.Hd[k] : h.Thd);
             points.emplace_back(h.Drive, db < kFloorDb ? std::nullopt : std::optional(std::max(db, axes.bottom - 10)));
         }
-        DrawTrace(p, axes, points, QPen(kHarmonicColours[k], 1.5));
+        DrawTrace(p, axes, points, k < 4 ? QPen(kHarmonicColours[k], 1.5) : QPen(kThdColour, 1.5, Qt::DotLine));
     }
 }
 
@@ -73,6 +79,12 @@ void DistortionPlot::SetSweep(std::vector<Harmonics> sweep, double drive) {
     sweep_ = std::move(sweep);
     drive_ = drive;
     note_ = sweep_.empty() ? QStringLiteral("The headroom is below 10 mV") : QString();
+    update();
+}
+
+void DistortionPlot::SetLimit(double thdLimit, double cleanDrive) {
+    thdLimit_ = thdLimit > 0 && std::isfinite(thdLimit) ? thdLimit : 0;
+    cleanDrive_ = cleanDrive > 0 && std::isfinite(cleanDrive) ? cleanDrive : 0;
     update();
 }
 
@@ -97,8 +109,23 @@ void DistortionPlot::paintEvent(QPaintEvent*) {
         return;
     }
 
-    const LogAxes axes = AxesOf(sweep_, area);
+    const double level = thdLimit_ > 0 ? Db(thdLimit_) : -HUGE_VAL;
+    const LogAxes axes = AxesOf(sweep_, area, cleanDrive_, level);
     DrawGrid(p, fm, axes);
+    // The THD limit across, the clean output's drive up, with their words.
+    p.setPen(QPen(kLimitColour, 1, Qt::DashLine));
+    if (thdLimit_ > 0) {
+        const double y = axes.Y(level);
+        p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+        p.drawText(QRectF(area.left() + 4, y - fm.height() - 1, area.width() - 8, fm.height()),
+                   Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("THD limit"));
+    }
+    if (cleanDrive_ >= sweep_.front().Drive) {
+        const double x = axes.X(cleanDrive_);
+        p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        p.drawText(QRectF(area.left(), area.bottom() - fm.height() - 2, x - area.left() - 3, fm.height()),
+                   Qt::AlignRight | Qt::AlignBottom, QStringLiteral("clean"));
+    }
     // The drive of the panel.
     if (drive_ >= sweep_.front().Drive && drive_ <= sweep_.back().Drive) {
         p.setPen(QPen(QColor(255, 102, 0), 1, Qt::DashLine));
@@ -106,7 +133,8 @@ void DistortionPlot::paintEvent(QPaintEvent*) {
     }
     DrawCurves(p, axes, sweep_);
     DrawLegend(p, fm, area, {{QStringLiteral("HD2"), kHarmonicColours[0]}, {QStringLiteral("HD3"), kHarmonicColours[1]},
-                             {QStringLiteral("HD4"), kHarmonicColours[2]}, {QStringLiteral("HD5"), kHarmonicColours[3]}});
+                             {QStringLiteral("HD4"), kHarmonicColours[2]}, {QStringLiteral("HD5"), kHarmonicColours[3]},
+                             {QStringLiteral("THD"), kThdColour}});
 }
 
 }  // namespace platograph

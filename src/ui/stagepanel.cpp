@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -42,6 +43,8 @@ const QColor kBrokenLimit(220, 0, 0);
 constexpr int kColumns = 3;        // of the figures table: name, value with its unit, dB
 constexpr int kFigureRows = 26;    // room for the group titles and the figures of two sections
 constexpr int kGap = 8;            // pixels between the window and the panel
+// The choke's DC resistance the field starts with when the choke is chosen, ohm.
+constexpr const char* kChokeStart = "250";
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -90,6 +93,7 @@ StagePanel::StagePanel(QWidget* window) : QWidget(window, Qt::Tool) {
         connect(drive, &QLineEdit::textChanged, this, [this] { ShowDriveUnits(); });
     for (QComboBox* box : {circuit_, loadType_})
         connect(box, &QComboBox::currentIndexChanged, this, [this] {
+            StartChoke();
             ShowCircuitRows();
             emit Changed();
         });
@@ -120,8 +124,13 @@ void StagePanel::PlaceBeside(const QWidget& window) {
 StagePanel::~StagePanel() = default;
 
 void StagePanel::BuildControls() {
+    BuildScrollArea();
     auto* form = new QFormLayout;
     form_ = form;
+    tubeName_ = new QLabel(FromUtf8(Typical6H30().Name), this);
+    tubeName_->setObjectName(QStringLiteral("StageTube"));
+    tubeName_->setToolTip(QStringLiteral("The tube the stage is designed with: the window's"));
+    form->addRow(QStringLiteral("Tube"), tubeName_);
     circuit_ = new QComboBox(this);
     circuit_->setObjectName(QStringLiteral("StageCircuit"));
     for (const Circuit* circuit : Circuits()) circuit_->addItem(QString::fromUtf8(circuit->Name));
@@ -157,7 +166,8 @@ void StagePanel::BuildControls() {
     const QFontMetrics fm = figures_->fontMetrics();
     figures_->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("headroom")) + 14);
     figures_->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("-0.0001234 mVpk")) + 10);
-    figures_->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("-123.4 dB")) + 10);
+    figures_->setColumnWidth(2, std::max(fm.horizontalAdvance(QStringLiteral("-123.4 dB")),
+                                         fm.horizontalAdvance(QStringLiteral("per section"))) + 10);
     int width = 2 * figures_->frameWidth() + figures_->verticalScrollBar()->sizeHint().width();
     for (int column = 0; column < kColumns; ++column) width += figures_->columnWidth(column);
     figures_->setFixedWidth(width);
@@ -175,7 +185,7 @@ void StagePanel::BuildControls() {
     left->addWidget(message_);
     left->addWidget(schematic_);
     left->addWidget(plot_);
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(content_);
     layout->addLayout(left);
     layout->addWidget(BuildTabs());
     // Room for the circuit with the most fields, so the panel keeps its size.
@@ -188,7 +198,7 @@ void StagePanel::BuildControls() {
     }
     ShowDriveUnits();
     ShowSchematic(nullptr, nullptr);
-    resize(room);
+    resize(Fitted(room));
 }
 
 QTabWidget* StagePanel::BuildTabs() {
@@ -202,6 +212,16 @@ QTabWidget* StagePanel::BuildTabs() {
 }
 
 void StagePanel::BuildInputs(QFormLayout& form) {
+    // Each field's own marked letter first where it is free: a field whose
+    // letter is taken moves on to a letter no later field marks (so "&Drive"
+    // keeps its D whatever comes before it).
+    for (const CircuitInput& input : StageInputs()) {
+        const QString text = QString::fromUtf8(input.Label);
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp < 0 || amp + 1 >= text.size()) continue;
+        const QChar c = text[amp + 1].toLower();
+        if (!accelerators_.contains(c) && !marked_.contains(c)) marked_ += c;
+    }
     for (const CircuitInput& input : StageInputs()) {
         const QString name = QStringLiteral("Stage_") + QString::fromLatin1(input.Key);
         const QString label = Accelerated(input.Label);
@@ -268,6 +288,7 @@ QString StagePanel::Accelerated(const char* text) {
     for (const qsizetype k : order) {
         const QChar c = plain[k].toLower();
         if (!c.isLetterOrNumber() || accelerators_.contains(c)) continue;
+        if (k != amp && marked_.contains(c)) continue;  // a later field's own letter
         accelerators_ += c;
         return plain.left(k) + QLatin1Char('&') + plain.mid(k);
     }
@@ -297,10 +318,58 @@ void StagePanel::ShowCircuitRows() {
         if (field.Unit != nullptr) field.Unit->setVisible(choke);
     }
     form_->setRowVisible(driveUnits_, true);
-    if (QLayout* whole = layout()) {
-        whole->invalidate();
-        resize(size().expandedTo(whole->sizeHint()));
+    if (QLayout* inner = content_ != nullptr ? content_->layout() : nullptr) {
+        inner->invalidate();
+        const QSize wanted = Fitted(inner->sizeHint());
+        resize(size().expandedTo(wanted).boundedTo(Fitted(QSize(1 << 20, 1 << 20))));
     }
+}
+
+void StagePanel::BuildScrollArea() {
+    // On a small screen the panel scrolls rather than growing off it.
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("StageContent"));
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("StageScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(content_);
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(scroll_);
+}
+
+QSize PanelSize(const QSize& content, const QSize& room, int scrollBar) {
+    QSize size = content;
+    if (size.height() > room.height()) {
+        size.setHeight(room.height());
+        size.rwidth() += scrollBar;  // the vertical bar beside the content
+    }
+    if (size.width() > room.width()) {
+        size.setWidth(room.width());
+        if (content.height() <= room.height()) size.setHeight(std::min(room.height(), size.height() + scrollBar));
+    }
+    return size;
+}
+
+QSize StagePanel::Fitted(const QSize& content) const {
+    const QWidget* window = parentWidget();
+    const QScreen* screen = window != nullptr ? window->screen() : this->screen();
+    if (screen == nullptr) return content;
+    // The title bar and borders: the panel's own once shown, the window's before.
+    const QWidget& framed = isVisible() || window == nullptr ? static_cast<const QWidget&>(*this) : *window;
+    const QSize frame = framed.frameGeometry().size() - framed.geometry().size();
+    const QSize room = screen->availableGeometry().size() - frame;
+    return PanelSize(content, room, scroll_->verticalScrollBar()->sizeHint().width());
+}
+
+void StagePanel::StartChoke() {
+    auto* rdc = qobject_cast<QLineEdit*>(Field("choke"));
+    if (rdc == nullptr || loadType_->currentIndex() != 1 || !rdc->text().isEmpty()) return;
+    // Chosen, the choke starts with a value: the stage solves at once. The
+    // caller redraws once for both changes.
+    const QSignalBlocker quiet(rdc);
+    rdc->setText(QString::fromLatin1(kChokeStart));
 }
 
 std::string StagePanel::FieldText(const InputField& field) const {
@@ -353,9 +422,11 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
         ShowSchematic(outcome.state, nullptr);
         if (outcome.state == nullptr) throw StageError("The window's entries: " + outcome.problem);
         const PlotState& state = *outcome.state;
+        tubeName_->setText(FromUtf8(state.Tube.Name));
         double drive = 0;
         const StageSettings settings = Settings(state, drive);
-        StageDesign design = DesignStage(settings, drive, state.Tube);
+        // The clean output's search follows from the event loop, with the sweep.
+        StageDesign design = DesignStage(settings, drive, state.Tube, CleanOutputWhen::Later);
         const QString summary = FromUtf8(FormatStageSummary(design));
         item_ = std::make_shared<const StageItem>(design);
         design_ = std::move(design);
@@ -424,10 +495,16 @@ void StagePanel::ShowFrequencyParts(const AcParts& parts, SchematicValues& value
 
 void StagePanel::ShowFigures(const StageDesign& design) {
     std::vector<MachineFigure> lines;
+    if (!design.Clean.Searched) {
+        // Until the search is done the clean output's lines hold its place.
+        static constexpr std::string_view kComing = "\u2026";
+        lines.push_back({"max_out", 0, "Vrms", false, kComing});
+        lines.push_back({"max_out_drive", 0, "Vpk", false, kComing});
+        if (design.Settings.RL != kNoLoad) lines.push_back({"max_out_mw", 0, "mW", false, kComing});
+    }
     for (const StageFigure& figure : design.Figures)
-        if (figure.Group != StageFigureGroup::Output)  // the output group is not shown yet
-            lines.push_back({figure.Name, figure.Value, figure.Unit, figure.Flagged});
-    const std::vector<DesignerFigure> figures = DesignerFigures(lines);
+        lines.push_back({figure.Name, figure.Value, figure.Unit, figure.Flagged, figure.Text, figure.Detail});
+    const std::vector<DesignerFigure> figures = DesignerFigures(lines, design.Settings.Sections);
     figures_->clearSpans();
     figures_->setRowCount(0);
     QFont bold = figures_->font();
@@ -451,6 +528,15 @@ void StagePanel::ShowFigures(const StageDesign& design) {
             if (column > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (figure.Broken) item->setForeground(kBrokenLimit);
             figures_->setItem(row, column, item);
+        }
+        if (!figure.Detail.isEmpty()) {
+            // What sets it, on its own line beneath, across the table.
+            figures_->insertRow(++row);
+            auto* detail = new QTableWidgetItem(QStringLiteral("set by the ") + figure.Detail);
+            detail->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            detail->setForeground(QColor(90, 90, 90));
+            figures_->setItem(row, 0, detail);
+            figures_->setSpan(row, 0, 1, kColumns);
         }
     }
     QString note = FromUtf8(design.Note);
@@ -490,6 +576,7 @@ void StagePanel::ShowResponse(const StageDesign& design) {
 
 void StagePanel::Sweep() {
     if (!design_) return;
+    FindClean();
     std::exception_ptr error;
     try {
         plot_->SetSweep(DistortionSweep(*design_), design_->Drive);
@@ -497,6 +584,27 @@ void StagePanel::Sweep() {
         error = std::current_exception();
     }
     if (error) plot_->Clear(MessageOf(error));
+}
+
+void StagePanel::FindClean() {
+    std::exception_ptr error;
+    try {
+        FindCleanOutput(*design_);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const CleanOutput& clean = design_->Clean;
+    plot_->SetLimit(design_->Settings.ThdLimit, clean.Searched && clean.Found ? clean.Drive : 0);
+    if (error) {
+        // The other figures stand; the message line says why the clean output does not.
+        message_->setText(WithFullStop(MessageOf(error)));
+        message_->show();
+        return;
+    }
+    summary_ = FromUtf8(FormatStageSummary(*design_));
+    const int scrolled = figures_->verticalScrollBar()->value();
+    ShowFigures(*design_);
+    figures_->verticalScrollBar()->setValue(scrolled);
 }
 
 void StagePanel::CopySummary() const {

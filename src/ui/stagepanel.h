@@ -35,6 +35,7 @@ class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QTabWidget;
 class QTableWidget;
 
@@ -50,6 +51,12 @@ class SchematicView;
 // window's right side, never its left edge with the current axis); the top
 // level with the window's, kept on the screen.
 QPoint PanelPlace(const QRect& window, const QSize& panel, const QRect& screen);
+
+// The panel's size for content of size `content` on `room` (the screen's
+// available area less the panel's frame): the content's own where it fits,
+// else cut to the room with the scroll bar's `scrollBar` pixels beside or
+// under what scrolls.
+QSize PanelSize(const QSize& content, const QSize& room, int scrollBar);
 
 class StagePanel : public QWidget {  // objectName "StagePanel"
     Q_OBJECT
@@ -119,6 +126,8 @@ private:
     };
 
     void BuildControls();
+    // The scroll area that holds everything, and its content widget.
+    void BuildScrollArea();
     void BuildInputs(QFormLayout& form);
     QTabWidget* BuildTabs();
     // The label with its shortcut letter moved, where the window or an
@@ -128,6 +137,10 @@ private:
     const Circuit& ChosenCircuit() const;
     // Only the rows the chosen circuit reads.
     void ShowCircuitRows();
+    // The choke chosen with its field empty: the field gets a value.
+    void StartChoke();
+    // A size of the content as the panel's, fitted to its screen (PanelSize).
+    QSize Fitted(const QSize& content) const;
     // The text an input's field gives to its Apply ("1"/"0" for a flag).
     std::string FieldText(const InputField& field) const;
     // The settings of the window's state and the panel's fields, and the drive.
@@ -140,14 +153,20 @@ private:
     void ShowProblem(const QString& message);
     // The frequency response of the stage solved, in the frequency group.
     void ShowResponse(const StageDesign& design);
+    // The clean output, then the distortion against drive, from the event loop.
     void Sweep();
+    void FindClean();
 
+    QLabel* tubeName_ = nullptr;     // objectName "StageTube": the name of the window's tube
+    QScrollArea* scroll_ = nullptr;  // objectName "StageScroll": everything below the title
+    QWidget* content_ = nullptr;     // objectName "StageContent": inside the scroll area
     QComboBox* circuit_ = nullptr;   // objectName "StageCircuit": the circuits' names
     QComboBox* loadType_ = nullptr;  // objectName "StageLoadType": "Resistor Ra" or "Choke"
     QFormLayout* form_ = nullptr;
     std::vector<InputField> fields_;  // StageInputs() in order
     QLabel* driveUnits_ = nullptr;
     QString accelerators_;  // the letters taken, lower case
+    QString marked_;        // the letters the fields' labels mark, kept for them, lower case
     QLabel* message_ = nullptr;
     QTableWidget* figures_ = nullptr;
     SchematicView* schematic_ = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/stagepanelfigures.h"
 
+#include <QStringList>
 #include <cmath>
 
 namespace platograph {
@@ -26,6 +27,8 @@ const std::vector<UnitScale>& UnitScales() {
         {"V", 1, {{1e-3, "mV"}, {1, "V"}, {1e3, "kV"}}},
         {"Vpk", 1, {{1e-3, "mVpk"}, {1, "Vpk"}, {1e3, "kVpk"}}},
         {"W", 1, {{1e-3, "mW"}, {1, "W"}}},
+        {"mW", 1e-3, {{1e-6, "\u00b5W"}, {1e-3, "mW"}, {1, "W"}}},
+        {"Vrms", 1, {{1e-3, "mVrms"}, {1, "Vrms"}, {1e3, "kVrms"}}},
         {"ohm", 1, {{1, "\u03a9"}, {1e3, "k\u03a9"}, {1e6, "M\u03a9"}}},
         {"Hz", 1, {{1e-3, "mHz"}, {1, "Hz"}, {1e3, "kHz"}, {1e6, "MHz"}}},
         {"F", 1, {{1e-12, "pF"}, {1e-9, "nF"}, {1e-6, "\u00b5F"}, {1e-3, "mF"}, {1, "F"}}},
@@ -55,6 +58,12 @@ constexpr NameInGroup kNames[] = {
     {"swing", "swing", FigureGroup::LargeSignal},     {"hd2", "HD2", FigureGroup::LargeSignal},
     {"hd3", "HD3", FigureGroup::LargeSignal},         {"hd4", "HD4", FigureGroup::LargeSignal},
     {"hd5", "HD5", FigureGroup::LargeSignal},         {"thd", "THD", FigureGroup::LargeSignal},
+    {"max_out", "clean out", FigureGroup::Output},    {"max_out_mw", "into RL", FigureGroup::Output},
+    {"max_out_drive", "at drive", FigureGroup::Output}, {"clip_pos", "clip +", FigureGroup::Output},
+    {"clip_neg", "clip \u2212", FigureGroup::Output},  {"out_pos", "out +", FigureGroup::Output},
+    {"out_neg", "out \u2212", FigureGroup::Output},    {"peak_vpk", "peak Vpk", FigureGroup::Output},
+    {"peak_ip", "peak Ip", FigureGroup::Output},      {"peak_pa", "peak Pa", FigureGroup::Output},
+    {"vhk", "Vhk", FigureGroup::Output},              {"limits", "limits", FigureGroup::Output},
 };
 
 }  // namespace
@@ -98,15 +107,26 @@ QString ScaledValue(double value, std::string_view unit, bool trim) {
     return FourDigits(value, trim) + QLatin1Char(' ') + Latin(unit);
 }
 
-std::vector<DesignerFigure> DesignerFigures(const std::vector<MachineFigure>& lines) {
+std::vector<DesignerFigure> DesignerFigures(const std::vector<MachineFigure>& lines, int sections) {
     std::vector<DesignerFigure> figures;
     DesignerFigure* gain = nullptr;
     double gainDb = 0;
     bool haveGainDb = false;
+    QString cleanDbv;
     for (const MachineFigure& line : lines) {
         if (line.Name == "gain_db") {
             gainDb = line.Value;
             haveGainDb = true;
+            continue;
+        }
+        if (line.Name == "max_out_dbv") {
+            cleanDbv = line.Text.empty() ? FourDigits(line.Value) + QStringLiteral(" dBV") : QString();
+            continue;
+        }
+        if (line.Name == "limits" && line.Flagged) {
+            // Each broken limit on a line of its own, by its name.
+            for (const QString& name : Latin(line.Text).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                figures.push_back({QStringLiteral("broken"), name, QString(), true, FigureGroup::Output, QString()});
             continue;
         }
         std::string_view base = line.Name;
@@ -117,17 +137,22 @@ std::vector<DesignerFigure> DesignerFigures(const std::vector<MachineFigure>& li
         figure.Group = line.Unit == "%" ? FigureGroup::LargeSignal : FigureGroup::OperatingPoint;
         for (const NameInGroup& known : kNames)
             if (known.Machine == base) {
-                figure.Name = QString::fromLatin1(known.Shown) + (upper ? QStringLiteral("2") : QString());
+                figure.Name = QString::fromUtf8(known.Shown) + (upper ? QStringLiteral("2") : QString());
                 figure.Group = known.Group;
             }
-        figure.Value = ScaledValue(line.Value, line.Unit);
+        figure.Value = line.Text.empty() ? ScaledValue(line.Value, line.Unit) : Latin(line.Text);
         figure.Broken = line.Flagged;
+        if (line.Detail != line.Text) figure.Detail = Latin(line.Detail);
         if (line.Unit == "%" && line.Value > 0)
             figure.Db = FourDigits(20.0 * std::log10(line.Value / 100.0)) + QStringLiteral(" dB");
+        if (sections > 1 && base == "Iq") figure.Db = QStringLiteral("total");
+        if (sections > 1 && base == "Pa") figure.Db = QStringLiteral("per section");
         figures.push_back(figure);
     }
-    for (DesignerFigure& figure : figures)
+    for (DesignerFigure& figure : figures) {
         if (figure.Name == QLatin1String("gain")) gain = &figure;
+        if (figure.Name == QLatin1String("clean out")) figure.Db = cleanDbv;
+    }
     if (gain != nullptr && haveGainDb) gain->Db = FourDigits(gainDb) + QStringLiteral(" dB");
     // Each group in the order of the lines.
     std::vector<DesignerFigure> grouped;
@@ -142,6 +167,7 @@ QString GroupTitle(FigureGroup group) {
         case FigureGroup::OperatingPoint: return QStringLiteral("Operating point");
         case FigureGroup::SmallSignal: return QStringLiteral("Small signal");
         case FigureGroup::LargeSignal: return QStringLiteral("Large signal");
+        case FigureGroup::Output: return QStringLiteral("Output");
     }
     return {};
 }

@@ -2,7 +2,8 @@
 // The stage's figures as a designer reads them in the panel: four significant
 // digits, the unit scaled to the value (mA, V, kΩ), the harmonics in % and in
 // dB, and each figure in its group: operating point, small signal, large
-// signal. The machine-readable summary lines ("Iq 9.57532 mA") are the input;
+// signal, output (the clean output, the clip limits and what sets each, the
+// peaks over the swing and every broken limit by its name). The machine-readable summary lines ("Iq 9.57532 mA") are the input;
 // they stay what the command prints and Ctrl+C copies.
 #pragma once
 
@@ -13,17 +14,18 @@
 
 namespace platograph {
 
-enum class FigureGroup { OperatingPoint, SmallSignal, LargeSignal };
-inline constexpr std::array<FigureGroup, 3> kFigureGroups = {FigureGroup::OperatingPoint, FigureGroup::SmallSignal,
-                                                             FigureGroup::LargeSignal};
+enum class FigureGroup { OperatingPoint, SmallSignal, LargeSignal, Output };
+inline constexpr std::array<FigureGroup, 4> kFigureGroups = {FigureGroup::OperatingPoint, FigureGroup::SmallSignal,
+                                                             FigureGroup::LargeSignal, FigureGroup::Output};
 
 // One line of a group: e.g. {"Zout", "1.565 kΩ", ""} or {"HD2", "0.5586 %", "-45.06 dB"}.
 struct DesignerFigure {
     QString Name;     // as a designer writes it: Iq, Vpk2, gm, Zout, HD2, THD
     QString Value;    // the number and its scaled unit
-    QString Db;       // the same in dB (gain, harmonics), else empty
+    QString Db;       // the same in dB (gain, harmonics), "total" or "per section", else empty
     bool Broken = false;  // a limit broken: shown in red
     FigureGroup Group = FigureGroup::OperatingPoint;
+    QString Detail;   // what sets it, on a line of its own beneath ("grid of section 1"), else empty
 };
 
 // One summary line: its name, value and unit as the command prints them,
@@ -31,8 +33,10 @@ struct DesignerFigure {
 struct MachineFigure {
     std::string_view Name;  // e.g. "Iq", "Vp2", "gain_db", "hd2"
     double Value = 0;       // in Unit
-    std::string_view Unit;  // "mA", "V", "Vpk", "W", "-", "mA/V", "ohm", "dB", "%"
+    std::string_view Unit;  // "mA", "V", "Vpk", "W", "-", "mA/V", "ohm", "dB", "%", "Vrms", "dBV", "mW"
     bool Flagged = false;
+    std::string_view Text = {};    // shown instead of the value when not empty ("none", "Vmax,Wp_peak")
+    std::string_view Detail = {};  // what sets it ("cut-off of section 2"), or empty
 };
 
 // v with four significant digits, trailing zeros kept ("9.575", "104.2",
@@ -47,8 +51,11 @@ QString FourDigits(double v, bool trim = false);
 QString ScaledValue(double value, std::string_view unit, bool trim = false);
 
 // The summary's lines as the panel's figures, in their order within each
-// group: gain_db joins gain as its dB; each harmonic gets its dB.
-std::vector<DesignerFigure> DesignerFigures(const std::vector<MachineFigure>& lines);
+// group: gain_db joins gain as its dB, max_out_dbv the clean output as its
+// dBV; each harmonic gets its dB. With two sections at every position Iq
+// says "total" and Pa "per section" in that column. The line "limits" is
+// "limits none", or one red "broken" line for each limit it names.
+std::vector<DesignerFigure> DesignerFigures(const std::vector<MachineFigure>& lines, int sections = 1);
 
 QString GroupTitle(FigureGroup group);
 

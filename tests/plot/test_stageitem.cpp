@@ -5,12 +5,14 @@
 // without a fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "design/stage.h"
+#include "design/summary.h"
 #include "plot/stageitem.h"
 #include "redrawnplot.h"
 #include "support/recordingcanvas.h"
@@ -64,38 +66,58 @@ TEST(StageItem, MarksLieOnTheSolvedStage) {
         // Q on its curve, at Vpk: Iq·Rk left of where the drawn lines cross.
         EXPECT_EQ(pixel(map.X(d.design.Q.Vpk), map.Y(d.design.Q.Iq)), Of(kQPointColour));
 
-        // The AC load line, away from Q and the swing, on every fifth column it crosses.
+        // The AC load line, dashed away from Q and the swing: on most of the
+        // columns it crosses, within a row of the exact one (rounded ends and
+        // the line's own steps).
         const auto acCurrent = [&](double v) { return d.design.Q.Iq + d.design.AcLine.Slope * (v - d.design.Q.Vpk); };
-        int checked = 0;
-        for (int x = 2; x < image.width() - 2; x += 5) {
+        const auto green = [&](int x, int y) {
+            return pixel(x, y - 1) == Of(kAcLineColour) || pixel(x, y) == Of(kAcLineColour) ||
+                   pixel(x, y + 1) == Of(kAcLineColour);
+        };
+        int checked = 0, onLine = 0;
+        for (int x = 2; x < image.width() - 2; ++x) {
             const double v = map.Volts(x);
             if (std::fabs(v - d.design.SwingLow.Vpk) < 30 || std::fabs(v - d.design.SwingHigh.Vpk) < 30) continue;
             const double ip = acCurrent(v);
-            if (ip < 0.001 || ip > 0.079) continue;
-            // Rounded ends and the line's own steps: within a row of the exact one.
-            const int y = map.Y(ip);
-            EXPECT_TRUE(pixel(x, y - 1) == Of(kAcLineColour) || pixel(x, y) == Of(kAcLineColour) ||
-                        pixel(x, y + 1) == Of(kAcLineColour))
-                << "column " << x;
+            if (ip < 0.001 || ip > 0.062) continue;  // below the legend
             ++checked;
+            onLine += green(x, map.Y(ip));
         }
-        EXPECT_GT(checked, 3);
+        EXPECT_GT(checked, 20);
+        EXPECT_GT(onLine, checked / 2) << onLine << " of " << checked;
+        EXPECT_LT(onLine, checked) << "dashed, not solid";
 
-        // The swing's ends, on the line at the instantaneous points of ±drive.
+        // Solid over the swing, with a square round each of its ends, the
+        // instantaneous points of -drive and +drive on the line.
         for (const StagePoint& end : {d.design.SwingLow, d.design.SwingHigh}) {
             EXPECT_NEAR(end.Ip, acCurrent(end.Vpk), 1e-12);
-            EXPECT_EQ(pixel(map.X(end.Vpk), map.Y(end.Ip)), Of(kSwingColour));
+            const int x = map.X(end.Vpk), y = map.Y(end.Ip);
+            EXPECT_EQ(pixel(x, y), Of(kAcLineColour));
+            bool square = false;
+            for (int dy = -kSwingEndReach - 1; dy <= kSwingEndReach + 1; ++dy)
+                square |= pixel(x + kSwingEndReach, y + dy) == Of(kSwingEndColour) ||
+                          pixel(x - kSwingEndReach, y + dy) == Of(kSwingEndColour);
+            EXPECT_TRUE(square);
+        }
+        const int low = map.X(std::min(d.design.SwingLow.Vpk, d.design.SwingHigh.Vpk));
+        const int high = map.X(std::max(d.design.SwingLow.Vpk, d.design.SwingHigh.Vpk));
+        for (int x = low + kSwingEndReach + 2; x < high - kSwingEndReach - 1; ++x) {
+            const int y = map.Y(acCurrent(map.Volts(x)));
+            EXPECT_TRUE(pixel(x, y) == Of(kAcLineColour) || pixel(x, y) == Of(kQPointColour)) << "column " << x;
         }
 
-        // Drawn over the plot, nothing else changed: every changed pixel is a mark's.
+        // Drawn over the plot, nothing else changed: every changed pixel is a
+        // mark's, or in the legend at the top left.
         int changed = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb now = pixel(x, y);
                 if (now == (d.plot->plain.pixel(x, y) & 0xffffff)) continue;
                 ++changed;
-                const bool mark = now == Of(kAcLineColour) || now == Of(kSwingColour) || now == Of(kQPointColour) ||
-                                  now == 0xffffff || qRed(now) > qGreen(now);  // the letter Q on its white cell
+                if (x < 130 && y < 46) continue;
+                const bool mark = now == Of(kAcLineColour) || now == Of(kSwingEndColour) ||
+                                  now == Of(kQPointColour) || now == 0xffffff ||
+                                  qRed(now) > qGreen(now);  // the letter Q on its white cell
                 EXPECT_TRUE(mark) << x << "," << y;
             }
         EXPECT_GT(changed, 100);
@@ -119,9 +141,10 @@ TEST(StageItem, MarksOffThePlotAreClippedQuietly) {
         Drawn d;
         ASSERT_NO_THROW(Draw(d, c.endV, c.circuit, 1));
         const QImage& image = d.plot->Image();
-        bool q = false;
+        bool q = false;  // outside the legend at the top left, whose cross shows what Q looks like
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) q |= (image.pixel(x, y) & 0xffffff) == Of(kQPointColour);
+            for (int x = 0; x < image.width(); ++x)
+                q |= (image.pixel(x, y) & 0xffffff) == Of(kQPointColour) && (x >= 130 || y >= 46);
         EXPECT_EQ(q, c.qShows);
     }
 }
@@ -155,6 +178,62 @@ TEST(StageItem, EachSectionsQWithItsLabel) {
         for (const auto& text : canvas.texts) labels.push_back(text.text);
         EXPECT_EQ(labels, c.labels);
     }
+}
+
+TEST(StageItem, TheLegendNamesTheMarksAndTheSwingLeavingThePlot) {
+    // The choke stage's plate swings far above B+: at End V 300 its swing leaves the plot.
+    StageSettings choke;
+    choke.Bplus = 250;
+    choke.Rdc = 250;
+    const struct {
+        const char* name;
+        const char* endV;
+        StageSettings circuit;
+        double drive;
+        bool beyond;
+    } cases[] = {
+        {"defaults", "300", StageSettings{}, 1, false},
+        {"choke_at_the_headroom", "300", choke, 12, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn d;
+        Draw(d, c.endV, c.circuit, c.drive);
+        RecordingCanvas canvas(d.plot->Image().width(), d.plot->Image().height());
+        DrawPlotItems({std::make_shared<const StageItem>(d.design)}, d.plot->state, canvas);
+        std::vector<std::string> texts;
+        for (const auto& text : canvas.texts) texts.push_back(text.text);
+        ASSERT_GE(texts.size(), 4u);
+        EXPECT_EQ(texts[0], "Q");
+        EXPECT_EQ(texts[1], "AC load line");
+        EXPECT_EQ(texts[2], "swing's extremes");
+        EXPECT_EQ(texts[3], "Q");
+        const double high = std::max(d.design.SwingLow.Vpk, d.design.SwingHigh.Vpk);
+        EXPECT_EQ(high > 300, c.beyond) << high;
+        if (c.beyond) {
+            ASSERT_EQ(texts.size(), 5u);
+            EXPECT_EQ(texts[4], "swing leaves the plot: Vpk to " + FormatSignificant(high, 4) + " V");
+        } else {
+            EXPECT_EQ(texts.size(), 4u);
+        }
+    }
+}
+
+TEST(StageItem, TheSwingBeyondNoteNamesWhatLeaves) {
+    const struct {
+        const char* name;
+        StagePoint low, high;
+        std::string note;
+    } cases[] = {
+        {"inside", {50, 0.02}, {150, 0.001}, ""},
+        {"on_the_edges", {0, 0.08}, {300, 0}, ""},
+        {"plate_above", {120, 0.012}, {436.44, 0.0}, "swing leaves the plot: Vpk to 436.4 V"},
+        {"current_above", {20, 0.0912345}, {200, 0.001}, "swing leaves the plot: Ip to 91.23 mA"},
+        {"both", {-1.5, 0.1}, {350, 0.001}, "swing leaves the plot: Vpk to 350 V, Vpk down to -1.5 V, Ip to 100 mA"},
+        {"order_of_ends", {350, 0.001}, {20, 0.01}, "swing leaves the plot: Vpk to 350 V"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SwingBeyondNote(c.low, c.high, 0, 300, 0, 0.08), c.note) << c.name;
 }
 
 }  // namespace

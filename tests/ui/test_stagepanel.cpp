@@ -13,12 +13,17 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "design/acanalysis.h"
 #include "design/stage.h"
@@ -150,6 +155,7 @@ TEST_F(StagePanelTest, FollowsBplusRaAndRkAsTheyAreTyped) {
         const StageDesign expected = DesignStage(circuit, 1.0);
         ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
         EXPECT_EQ(panel->Design()->Q.Iq, expected.Q.Iq);
+        QCoreApplication::processEvents();  // the clean output follows from the event loop
         EXPECT_EQ(panel->SummaryText().toStdString(), Summary(expected));
         const PixelMap map(form->State(), form->PlotImage().height());
         EXPECT_EQ(form->PlotImage().pixel(map.X(expected.Q.Vpk), map.Y(expected.Q.Iq)) & 0xffffff, kQPixel);
@@ -195,6 +201,7 @@ TEST_F(StagePanelTest, ItsOwnInputsChangeTheStage) {
     circuit.RL = 100000;
     circuit.Bypassed = false;
     ASSERT_TRUE(panel->Design().has_value());
+    QCoreApplication::processEvents();
     EXPECT_EQ(panel->SummaryText().toStdString(), Summary(DesignStage(circuit, 3.0)));
     EXPECT_EQ(PanelChild<QLabel>("StageDriveUnits")->text(), "2.121 V rms, 6.532 dBV");
 }
@@ -487,6 +494,7 @@ TEST_F(StagePanelTest, TheSelectorShowsTheFieldsTheCircuitReads) {
         ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
         StageSettings settings;
         settings.Topology = circuit->Key;
+        QCoreApplication::processEvents();
         EXPECT_EQ(panel->SummaryText().toStdString(), Summary(DesignStage(settings, 1.0)));
     }
     // The choke: its Rdc field with the load type, the window's Ra no longer read.
@@ -569,6 +577,214 @@ TEST_F(StagePanelTest, EachSectionsQOnThePlot) {
     EXPECT_EQ(form->PlotImage(), plain);
 }
 
+TEST_F(StagePanelTest, ChoosingTheChokeStartsWithAValue) {
+    StagePanel* panel = Open();
+    auto* loadType = PanelChild<QComboBox>("StageLoadType");
+    auto* rdc = static_cast<QLineEdit*>(panel->Field("choke"));
+    ASSERT_TRUE(rdc->text().isEmpty());
+    loadType->setCurrentIndex(1);
+    EXPECT_EQ(rdc->text(), "250");
+    ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+    EXPECT_EQ(panel->Design()->Settings.Rdc, 250.0);
+    // A value the user typed stays when the load type changes back and forth.
+    rdc->setText("1k");
+    loadType->setCurrentIndex(0);
+    EXPECT_FALSE(panel->Design()->Settings.Rdc.has_value());
+    loadType->setCurrentIndex(1);
+    EXPECT_EQ(rdc->text(), "1k");
+    EXPECT_EQ(panel->Design()->Settings.Rdc, 1000.0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(StagePanelTest, NamesItsTubeAndWhatTwoSectionsCarry) {
+    StagePanel* panel = Open();
+    EXPECT_EQ(PanelChild<QLabel>("StageTube")->text(), QString::fromStdString(form->State().Tube.Name));
+    EXPECT_EQ(PanelChild<QLabel>("StageTube")->text(), "6H30");
+    auto* table = PanelChild<QTableWidget>("StageFigures");
+    const auto beside = [&](const char* name) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 0) && table->item(row, 0)->text() == QLatin1String(name))
+                return table->item(row, 2)->text();
+        ADD_FAILURE() << name << " not in the table";
+        return QString();
+    };
+    const struct {
+        const char* circuit;
+        const char* sections;
+        std::vector<std::pair<const char*, const char*>> said;
+    } cases[] = {
+        {"common-cathode", "1", {{"Iq", ""}, {"Pa", ""}}},
+        {"common-cathode", "2", {{"Iq", "total"}, {"Pa", "per section"}, {"Vpk", ""}}},
+        {"srpp", "2", {{"Iq", "total"}, {"Pa", "per section"}, {"Pa2", "per section"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.circuit) + " x" + c.sections);
+        Choose(*panel, c.circuit);
+        static_cast<QComboBox*>(panel->Field("sections"))->setCurrentText(c.sections);
+        ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+        for (const auto& [name, text] : c.said) EXPECT_EQ(beside(name), text) << name;
+    }
+}
+
+TEST_F(StagePanelTest, FitsItsScreenAndScrolls) {
+    StagePanel* panel = Open();
+    const QRect room = panel->screen()->availableGeometry();
+    EXPECT_LE(panel->frameGeometry().height(), room.height());
+    EXPECT_LE(panel->frameGeometry().width(), room.width());
+    auto* scroll = PanelChild<QScrollArea>("StageScroll");
+    auto* content = PanelChild<QWidget>("StageContent");
+    EXPECT_EQ(scroll->widget(), content);
+    // Every circuit's content is reachable: taller than the view, it scrolls.
+    for (const Circuit* circuit : Circuits()) {
+        SCOPED_TRACE(circuit->Key);
+        Choose(*panel, circuit->Key);
+        QCoreApplication::processEvents();
+        EXPECT_LE(panel->frameGeometry().height(), room.height());
+        // (The schematic's room shrinks first: the content scrolls below its least height.)
+        const int hidden = content->minimumSizeHint().height() - scroll->viewport()->height();
+        if (hidden > 0) { EXPECT_GE(scroll->verticalScrollBar()->maximum(), hidden); }
+    }
+}
+
+// The figures table's rows as name, value, third column and whether the row is red.
+struct TableRow {
+    std::string name, value, third;
+    bool red = false;
+};
+std::vector<TableRow> Rows(const QTableWidget& table) {
+    std::vector<TableRow> rows;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        TableRow r;
+        const QTableWidgetItem* first = table.item(row, 0);
+        if (first == nullptr) continue;
+        r.name = first->text().toStdString();
+        if (const QTableWidgetItem* v = table.item(row, 1)) r.value = v->text().toStdString();
+        if (const QTableWidgetItem* t = table.item(row, 2)) r.third = t->text().toStdString();
+        r.red = first->foreground().color() == QColor(220, 0, 0);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+TEST_F(StagePanelTest, TheOutputGroupSaysWhatTheStageDeliversAndEveryBrokenLimit) {
+    StagePanel* panel = Open();
+    Box("CmbBxBplus")->setEditText("250");
+    StageSettings follower = StageSettingsOf("cathode-follower", 250, 10000, 590);
+    follower.RL = 300;
+    StageSettings choke = StageSettingsOf("common-cathode", 250, 10000, 590);
+    choke.Rdc = 250;
+    const struct {
+        const char* name;
+        StageSettings settings;
+        const char* drive;
+    } cases[] = {
+        {"follower_300_ohm", follower, "11"},
+        {"choke", choke, "13"},
+    };
+    auto* table = PanelChild<QTableWidget>("StageFigures");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Choose(*panel, c.settings.Topology.c_str());
+        PanelChild<QComboBox>("StageLoadType")->setCurrentIndex(c.settings.Rdc ? 1 : 0);
+        PanelChild<QLineEdit>("Stage_rl")->setText(c.settings.RL == kNoLoad ? "" : "300");
+        PanelChild<QLineEdit>("Stage_drive")->setText(c.drive);
+        ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+        // Before the event loop: the clean output's place is held.
+        const auto row = [&](const std::string& name) {
+            for (const TableRow& r : Rows(*table))
+                if (r.name == name) return r;
+            ADD_FAILURE() << name << " not in the table";
+            return TableRow{};
+        };
+        EXPECT_EQ(row("clean out").value, "\u2026");
+        QCoreApplication::processEvents();
+        const StageDesign expected = DesignStage(c.settings, std::stod(c.drive));
+        EXPECT_EQ(panel->SummaryText().toStdString(), FormatStageSummary(expected));
+
+        const std::vector<TableRow> rows = Rows(*table);
+        const auto title = std::find_if(rows.begin(), rows.end(), [](const TableRow& r) { return r.name == "Output"; });
+        ASSERT_NE(title, rows.end());
+        // Every figure of the group, in red where it breaks a limit; what sets each clip beneath it.
+        const struct {
+            const char* machine;
+            const char* shown;
+        } names[] = {{"max_out", "clean out"}, {"max_out_drive", "at drive"}, {"max_out_mw", "into RL"},
+                     {"clip_pos", "clip +"},   {"clip_neg", "clip \u2212"},   {"out_pos", "out +"},
+                     {"out_neg", "out \u2212"},   {"peak_vpk", "peak Vpk"},     {"peak_ip", "peak Ip"},
+                     {"peak_pa", "peak Pa"},   {"vhk", "Vhk"}};
+        for (const StageFigure& f : expected.Figures) {
+            if (f.Group != StageFigureGroup::Output || std::string(f.Name) == "limits" ||
+                std::string(f.Name) == "max_out_dbv")
+                continue;
+            SCOPED_TRACE(f.Name);
+            const char* shown = nullptr;
+            for (const auto& n : names)
+                if (std::string(n.machine) == f.Name) shown = n.shown;
+            ASSERT_NE(shown, nullptr);
+            const auto at = std::find_if(title, rows.end(), [&](const TableRow& r) { return r.name == shown; });
+            ASSERT_NE(at, rows.end());
+            EXPECT_EQ(at->value, f.Text.empty() ? ScaledValue(f.Value, f.Unit).toStdString() : f.Text);
+            EXPECT_EQ(at->red, f.Flagged);
+            if (!f.Detail.empty() && f.Detail != f.Text) {
+                ASSERT_NE(at + 1, rows.end());
+                EXPECT_EQ((at + 1)->name, "set by the " + f.Detail);
+            }
+        }
+        const bool power = std::any_of(rows.begin(), rows.end(), [](const TableRow& r) { return r.name == "into RL"; });
+        EXPECT_EQ(power, c.settings.RL != kNoLoad);
+        // Every broken limit by its name, in red; none broken says so.
+        std::vector<std::string> broken;
+        for (const TableRow& r : rows)
+            if (r.name == "broken") {
+                EXPECT_TRUE(r.red) << r.value;
+                broken.push_back(r.value);
+            }
+        EXPECT_EQ(broken, expected.BrokenLimits);
+        if (expected.BrokenLimits.empty()) { EXPECT_EQ(row("limits").value, "none"); }
+        // The distortion plot marks the THD limit and the clean output's drive.
+        auto* plot = PanelChild<DistortionPlot>("StageDistortion");
+        EXPECT_EQ(plot->ThdLimit(), 0.01);
+        EXPECT_EQ(plot->CleanDrive(), expected.Clean.Found ? expected.Clean.Drive : 0.0);
+    }
+    // The follower at B+ 250 V: Q dissipates more than Wp.
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(StagePanelTest, TheThdLimitField) {
+    StagePanel* panel = Open();
+    auto* limit = PanelChild<QLineEdit>("Stage_thd-limit");
+    EXPECT_EQ(limit->text(), "1");
+    limit->setText("0.1");
+    ASSERT_TRUE(panel->Design().has_value()) << panel->Message().toStdString();
+    EXPECT_DOUBLE_EQ(panel->Design()->Settings.ThdLimit, 0.001);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(PanelChild<DistortionPlot>("StageDistortion")->ThdLimit(), 0.001);
+    for (const char* bad : {"0", "100", "abc", ""}) {
+        SCOPED_TRACE(bad);
+        limit->setText(bad);
+        EXPECT_FALSE(panel->Design().has_value());
+        EXPECT_TRUE(panel->Message().contains("THD limit")) << panel->Message().toStdString();
+    }
+    limit->setText("1");
+    EXPECT_TRUE(panel->Design().has_value());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST(StagePanelSize, TheContentsOwnWhereItFitsElseCutToTheScreen) {
+    const int bar = 15;
+    const struct {
+        const char* name;
+        QSize content, room, size;
+    } cases[] = {
+        {"fits", {543, 700}, {1366, 738}, {543, 700}},
+        {"too_tall_1366x768", {543, 784}, {1366, 706}, {558, 706}},
+        {"too_wide", {900, 500}, {800, 600}, {800, 515}},
+        {"too_wide_and_tall", {900, 800}, {800, 600}, {800, 600}},
+        {"exactly", {543, 706}, {543, 706}, {543, 706}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PanelSize(c.content, c.room, bar), c.size) << c.name;
+}
+
 }  // namespace
 }  // namespace platograph
 
@@ -597,8 +813,7 @@ TEST(StagePanelFigures, FourDigitsInTheUnitThatFitsTheValue) {
 TEST(StagePanelFigures, GroupedWithTheirDb) {
     const StageDesign design = DesignStage(StageSettings{}, 1.0);
     std::vector<MachineFigure> lines;
-    for (const StageFigure& line : design.Figures)
-        if (line.Group != StageFigureGroup::Output) lines.push_back({line.Name, line.Value, line.Unit, false});
+    for (const StageFigure& line : design.Figures) lines.push_back({line.Name, line.Value, line.Unit, false});
     lines.insert(lines.begin() + 6, MachineFigure{"Vp2", 180.5, "V", true});  // an upper section's
     std::vector<std::string> names;
     for (const DesignerFigure& f : DesignerFigures(lines)) {
@@ -610,8 +825,53 @@ TEST(StagePanelFigures, GroupedWithTheirDb) {
     }
     const std::vector<std::string> expected = {
         "Iq/0", "Vp/0", "Vk/0", "Vpk/0", "Vgk/0", "Pa/0", "Vp2/0", "mu/1", "gm/1", "rp/1", "gain/1", "Zout/1",
-        "headroom/2", "swing/2", "HD2/2", "HD3/2", "HD4/2", "HD5/2", "THD/2"};
+        "headroom/2", "swing/2", "HD2/2", "HD3/2", "HD4/2", "HD5/2", "THD/2",
+        "clean out/3", "at drive/3", "clip +/3", "clip \u2212/3", "out +/3", "out \u2212/3", "peak Vpk/3",
+        "peak Ip/3", "peak Pa/3", "Vhk/3", "limits/3"};
     EXPECT_EQ(names, expected);
+}
+
+TEST(StagePanelFigures, TheOutputGroupsTextsDetailsAndBrokenLimits) {
+    const std::vector<MachineFigure> lines = {
+        {"max_out", 1.23456, "Vrms"},
+        {"max_out_drive", 14.5, "Vpk"},
+        {"max_out_dbv", 1.8297, "dBV"},
+        {"max_out_mw", 5.0804, "mW"},
+        {"clip_pos", 0, "Vpk", false, "none", "none"},
+        {"clip_neg", 4.5123, "Vpk", false, "", "cut-off of section 1"},
+        {"peak_pa", 5.3, "W", true},
+        {"limits", 0, "-", true, "Wp,Vmax_peak"},
+        {"Iq", 23.1, "mA"},
+        {"Pa", 5.3, "W", true},
+    };
+    std::vector<std::string> shown;
+    for (const DesignerFigure& f : DesignerFigures(lines, 2))
+        shown.push_back(f.Name.toStdString() + "|" + f.Value.toStdString() + "|" + f.Db.toStdString() + "|" +
+                        f.Detail.toStdString() + "|" + (f.Broken ? "red" : ""));
+    const std::vector<std::string> expected = {
+        "Iq|23.10 mA|total||",
+        "Pa|5.300 W|per section||red",
+        "clean out|1.235 Vrms|1.830 dBV||",
+        "at drive|14.50 Vpk|||",
+        "into RL|5.080 mW|||",
+        "clip +|none|||",
+        "clip \u2212|4.512 Vpk||cut-off of section 1|",
+        "peak Pa|5.300 W|||red",
+        "broken|Wp|||red",
+        "broken|Vmax_peak|||red",
+    };
+    EXPECT_EQ(shown, expected);
+    // None broken: one line that says so; the clean output not found: no dBV.
+    const std::vector<MachineFigure> calm = {{"max_out", 0, "Vrms", false, "none"},
+                                             {"max_out_dbv", 0, "dBV", false, "none"},
+                                             {"limits", 0, "-", false, "none"}};
+    const std::vector<DesignerFigure> figures = DesignerFigures(calm);
+    ASSERT_EQ(figures.size(), 2u);
+    EXPECT_EQ(figures[0].Value, "none");
+    EXPECT_TRUE(figures[0].Db.isEmpty());
+    EXPECT_EQ(figures[1].Name, "limits");
+    EXPECT_EQ(figures[1].Value, "none");
+    EXPECT_FALSE(figures[1].Broken);
 }
 
 TEST(StagePanelPlace, BesideTheWindowWhereTheScreenHasRoom) {
