@@ -417,6 +417,7 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
     design_.reset();
     item_.reset();
     summary_.clear();
+    acSummary_.clear();
     std::exception_ptr error;
     try {
         ShowSchematic(outcome.state, nullptr);
@@ -442,6 +443,7 @@ void StagePanel::Follow(const RedrawOutcome& outcome) {
         design_.reset();
         item_.reset();
         summary_.clear();
+        acSummary_.clear();
         ShowProblem(MessageOf(error));
     }
 }
@@ -561,7 +563,8 @@ void StagePanel::ShowResponse(const StageDesign& design) {
         auto analysis = std::make_shared<const AcAnalysis>(AnalyseAc(design));
         const AcSummary& figures = analysis->Summary;
         BodeResponse response{analysis->Rows, figures.FLowHz, figures.FHighHz, AcRowOf(AcResponseAt(design, 1000)).GainDb};
-        summary_ += FromUtf8(FormatAcSummary(figures));
+        acSummary_ = FromUtf8(FormatAcSummary(figures));
+        summary_ += acSummary_;
         frequency_->Show(std::move(response), figures, [analysis] { return FormatAcCsv(*analysis); });
     } catch (...) {
         error = std::current_exception();
@@ -601,7 +604,7 @@ void StagePanel::FindClean() {
         message_->show();
         return;
     }
-    summary_ = FromUtf8(FormatStageSummary(*design_));
+    summary_ = FromUtf8(FormatStageSummary(*design_)) + acSummary_;
     const int scrolled = figures_->verticalScrollBar()->value();
     ShowFigures(*design_);
     figures_->verticalScrollBar()->setValue(scrolled);

@@ -177,6 +177,7 @@ private:
     std::optional<StageDesign> design_;
     std::shared_ptr<const StageItem> item_;  // the marks of design_
     QString summary_;
+    QString acSummary_;  // the frequency response's lines of the summary, or empty
 };
 
 }  // namespace platograph

@@ -48,6 +48,15 @@
 namespace platograph {
 namespace {
 
+// The large-signal solution knows no capacitances: the simulator's tube has
+// none either (the exported subcircuit leaves out those of 0 F), so its
+// transient at the test frequency is the same circuit.
+Tube WithoutCapacitances() {
+    Tube tube = Typical6H30();
+    tube.Caps = {0, 0, 0};
+    return tube;
+}
+
 struct SpiceCase {
     StageSettings Settings;
     double Drive;  // V peak
@@ -200,7 +209,7 @@ TEST_P(StageNgspiceTest, AgreesWithTheSimulator) {
     const SpiceCase sc = GetParam();
     const StageSettings& s = sc.Settings;
     const StageDesign d = DesignStage(s, sc.Drive);
-    ngspice::NgspiceFolder folder;
+    ngspice::NgspiceFolder folder(WithoutCapacitances());
     folder.Run("stage.cir", Netlist(sc, d, nullptr));
     if (::testing::Test::HasFailure()) return;
     const ngspice::RawPlot op = ngspice::ReadRaw(folder.Dir() / "op.raw");
@@ -334,7 +343,7 @@ TEST_P(CleanOutputNgspiceTest, SimulatorsThdAtTheDriveIsTheLimit) {
     ASSERT_TRUE(d.Clean.Found);
     ASSERT_LT(d.Clean.Drive, d.Room.Peak) << "the grid would clip: not for the simulator";
     sc.Drive = d.Clean.Drive;
-    ngspice::NgspiceFolder folder;
+    ngspice::NgspiceFolder folder(WithoutCapacitances());
     folder.Run("stage.cir", Netlist(sc, d, nullptr));
     if (::testing::Test::HasFailure()) return;
     const ngspice::RawPlot op = ngspice::ReadRaw(folder.Dir() / "op.raw");

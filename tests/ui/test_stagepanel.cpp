@@ -699,7 +699,7 @@ TEST_F(StagePanelTest, TheOutputGroupSaysWhatTheStageDeliversAndEveryBrokenLimit
         EXPECT_EQ(row("clean out").value, "\u2026");
         QCoreApplication::processEvents();
         const StageDesign expected = DesignStage(c.settings, std::stod(c.drive));
-        EXPECT_EQ(panel->SummaryText().toStdString(), FormatStageSummary(expected));
+        EXPECT_EQ(panel->SummaryText().toStdString(), Summary(expected));
 
         const std::vector<TableRow> rows = Rows(*table);
         const auto title = std::find_if(rows.begin(), rows.end(), [](const TableRow& r) { return r.name == "Output"; });
