@@ -3,7 +3,8 @@
 // thread (a fit, a match of two samples): a start button, a cancel button, a
 // progress bar and a status line. The work reports the fraction it has done
 // through the function it is given, which answers false once Cancel is pressed;
-// the work then raises its cancellation and the run ends as cancelled.
+// the work then raises its cancellation and the run ends as cancelled (as it
+// does when Cancel comes after the work's last report: its result is dropped).
 #pragma once
 
 #include <QLabel>
@@ -62,7 +63,13 @@ public:
                     return !run->cancel.load();
                 });
             },
-            [this, done = std::move(done)](WorkOutcome<T> outcome) {
+            [this, run, done = std::move(done)](WorkOutcome<T> outcome) {
+                // Cancel pressed while the work showed as running cancels it,
+                // even when the work had just finished on its thread.
+                if (run->cancel.load() && outcome.value) {
+                    outcome.value.reset();
+                    outcome.cancelled = true;
+                }
                 Ended(outcome.value.has_value());
                 done(std::move(outcome));
             });

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrl>
 #include <cmath>
 #include <memory>
@@ -221,6 +222,23 @@ TEST_F(MeasurementsTest, ACancelledFitChangesNothing) {
     StartAndCancel(*M().ShowFitDialog(), &FitDialog::StartFit, &FitDialog::FitFinished, QStringLiteral("Fit"));
     EXPECT_FALSE(M().LastFitted().has_value());
     EXPECT_FALSE(Action("ActUseFittedTube")->isEnabled());
+    EXPECT_TRUE(SameModel(form->State().Tube.Model, TubeModel{}));
+}
+
+// Cancel pressed while the dialog shows the fit running cancels it, even when
+// the fit has just returned on its thread and its result waits to be shown.
+TEST_F(MeasurementsTest, ACancelAfterTheFitReturnedStillCancels) {
+    OpenWithAction({Fixture("B2.dat")});
+    FitDialog& dialog = *M().ShowFitDialog();
+    QSignalSpy done(&dialog, &FitDialog::FitFinished);
+    dialog.StartFit();
+    ASSERT_TRUE(dialog.Running());
+    QThreadPool::globalInstance()->waitForDone();  // the fit has returned; its outcome is queued
+    dialog.findChild<QAbstractButton*>(QStringLiteral("FitCancel"))->click();
+    ASSERT_TRUE(done.count() > 0 || done.wait(60000));
+    EXPECT_TRUE(dialog.StatusText().contains(QLatin1String("cancelled"))) << dialog.StatusText().toStdString();
+    EXPECT_FALSE(dialog.Report().has_value());
+    EXPECT_FALSE(M().LastFitted().has_value());
     EXPECT_TRUE(SameModel(form->State().Tube.Model, TubeModel{}));
 }
 
