@@ -287,7 +287,8 @@ TEST(RasterCanvas, ARedrawnCanvasLooksLikeAFreshOne) {
         std::vector<std::pair<PixelPoint, std::string>> labels;
         std::vector<std::int32_t> columns;  // vertical lines drawn while the clear is pending
     };
-    for (const auto& [width, height] : {std::pair{462, 224}, std::pair{3840, 300}, std::pair{70, 5}}) {
+    for (const auto& size : {std::pair{462, 224}, std::pair{3840, 300}, std::pair{70, 5}}) {
+        const int width = size.first, height = size.second;  // (a lambda below takes them)
         std::vector<Round> rounds(12);
         for (std::size_t r = 0; r < rounds.size(); ++r) {
             Round& round = rounds[r];
