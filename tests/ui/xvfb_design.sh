@@ -50,7 +50,8 @@ on_xvfb 1920x1080x24 bash "$work/inside.sh" "$program" "$work"
 
 field() { awk -v k="$2" 'index($0, k) { print $NF; exit }' "$work/$1"; }
 x=$(field main.txt "Absolute upper-left X"); y=$(field main.txt "Absolute upper-left Y")
-# The plot: 462 x 224 at (37, 32) of the client area.
+y=$((y + $(menu_height "$(field main.txt "Height:")")))  # the form, below the menu bar
+# The plot: 462 x 224 at (37, 32) of the form.
 convert "$work/screen.png" -crop "462x224+$((x + 37))+$((y + 32))" +repage "$work/window-plot.png"
 differ=$(compare -metric AE "$work/window-plot.png" "$work/plot.png" null: 2>&1 || true)
 echo "pixels that differ between the window's plot and the command's: $differ"

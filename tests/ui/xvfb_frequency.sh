@@ -37,23 +37,30 @@ done
 if [ -z "$panel" ]; then echo "Ctrl+D opened no stage designer"; exit 1; fi
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$panel")"
-# Places in the panel (its own pixels): the Frequency tab, then the fields.
-click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.2; }
-typed() {  # x y text: replaces the text of the field there
-  click "$1" "$2"
+# The Frequency tab, at the top of the panel's right-hand column (its own
+# pixels). The fields are reached from the keyboard, wherever the panel's
+# scrolling layout puts them: Load RL and Cout by their Alt keys, the parts
+# above Cout by Shift+Tab from it (the tab order runs down the group: Rs, Cin,
+# Rg, Ck, Cout); Rs, Cin and Ck have no Alt key of their own, the window's
+# keys having taken their letters.
+xdotool mousemove $((X + 465)) $((Y + 24)) click 1
+sleep 0.3
+typed() {  # Alt key, Shift+Tabs after it, text: replaces the text of the field reached
+  xdotool key "alt+$1"
+  [ "$2" -gt 0 ] && xdotool key --delay 50 $(printf 'shift+Tab %.0s' $(seq "$2"))
+  sleep 0.2
   xdotool key ctrl+a
   xdotool type --delay 20 "$3"
   sleep 0.3
 }
-click 465 24
-typed 197 106 100k  # Load RL
-typed 540 85 100n   # Cin
-typed 540 141 100u  # Ck
-typed 540 169 1u    # Cout
-typed 530 57 10k    # Rs
+typed a 0 100k  # Load RL
+typed u 3 100n  # Cin
+typed u 1 100u  # Ck
+typed u 0 1u    # Cout
+typed u 4 10k   # Rs
 sleep 1
 import -window "$panel" "$work/ac-common-cathode.png"
-typed 530 57 600
+typed u 4 600
 for circuit in srpp mu-follower; do
   xdotool key alt+c
   sleep 0.2
@@ -76,9 +83,11 @@ on_xvfb 1920x1080x24 bash "$work/inside.sh" "$program" "$work" "$(realpath "$(di
 [ -n "${2:-}" ] && cp "$work"/ac-*.png "$2/"
 
 fail=0
-# Pixels near a colour in the Bode plot's place (the lower right of the panel).
+# Pixels near a colour in the panel's right-hand column, where the Frequency
+# tab holds the Bode plot: the right 45% of the panel, clear of the left
+# column (about half the panel) with the distortion plot's own blue and red.
 near() {  # picture colour
-  convert "$work/$1" -crop 330x330+375+400 +repage -fuzz 20% -fill black +opaque "$2" -fill white -opaque "$2" \
+  convert "$work/$1" -gravity northeast -crop 45%x100%+0+0 +repage -fuzz 20% -fill black +opaque "$2" -fill white -opaque "$2" \
     -format "%[fx:round(mean*w*h)]" info:
 }
 previous=""
