@@ -115,15 +115,18 @@ in CSV and as a SPICE model for ngspice or LTspice, and printed.
 
 A stage designer works out four circuits on the plot (common cathode with a
 plate resistor or a choke, cathode follower, SRPP and mu-follower):
-operating point, gain, output impedance, headroom and distortion, checked
-against ngspice. Curve tracers' files (uTracer, two laboratory supplies, CSV
+operating point, gain, output impedance, headroom and distortion, the clean
+output at a THD limit with every limit over the swing, and the response at
+every frequency (Bode plot, Miller input capacitance, supply rejection,
+noise), checked against ngspice. A whole design is kept in a design file
+(.p6d). Curve tracers' files (uTracer, two laboratory supplies, CSV
 or TSV) are drawn over the curves; the model is fitted to a measured sample
 and the fitted tube used everywhere and kept in a JSON tube file; two
 samples are matched at an operating point.
 
 platograph-render draws the same plot without a window and writes every
-export, cursor readouts, the stage designer's figures, fits and matches
-from the command line; bash completion included.]])
+export, cursor readouts, the stage designer's figures, fits, matches and
+design files from the command line; bash completion included.]])
 set(PLATOGRAPH_MAINTAINER "HalvoRex <platograph@halvorex.com>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${PLATOGRAPH_MAINTAINER}")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/window.png, the README's picture of the main window: the built
-# program on a virtual X server at its design size, with Wp, Rk Bias Line and
-# Ra Load Line switched on and the pointer resting at 150 V, 30 mA.
+# program on a virtual X server at its design size (the form 510 x 367 below
+# the menu bar), with Wp, Rk Bias Line and Ra Load Line switched on and the
+# pointer resting at 150 V, 30 mA.
 # Usage: bash scripts/window-picture.sh [build dir] (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +32,9 @@ done
 [ -n "$wid" ] || { echo "no window appeared" >&2; exit 1; }
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$wid")"
+# The form (510 x 367) sits below the menu bar: its top is the window's
+# height less the form's.
+Y=$((Y + HEIGHT - 367))
 xdotool windowfocus --sync "$wid"
 # The toggles Wp, Rk Bias Line and Ra Load Line (their centres on the toolbar).
 for x in 170 298 396; do xdotool mousemove $((X + x)) $((Y + 11)) click 1; sleep 0.3; done
