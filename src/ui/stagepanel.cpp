@@ -330,6 +330,12 @@ void StagePanel::FitContent() {
     // The message line wraps: its height at the width the content gets.
     if (inner->hasHeightForWidth()) hint.setHeight(std::max(hint.height(), inner->totalHeightForWidth(hint.width())));
     resize(size().expandedTo(Fitted(hint)).boundedTo(Fitted(QSize(1 << 20, 1 << 20))));
+    // Grown, it moves up as far as its bottom would leave the screen.
+    const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : this->screen();
+    if (isVisible() && screen != nullptr) {
+        const int below = frameGeometry().bottom() - screen->availableGeometry().bottom();
+        if (below > 0) move(x(), std::max(screen->availableGeometry().top(), y() - below));
+    }
     // The scroll area hears of its widget's new size only from a resize of
     // its own: where the panel's size stays (as tall as the screen allows),
     // its bars are set again here.

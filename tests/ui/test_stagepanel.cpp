@@ -692,7 +692,7 @@ TEST_F(StagePanelTest, GrowsToItsMessageLineElseScrolls) {
         const QRect screen = panel->screen()->availableGeometry();
         const int frame = panel->frameGeometry().height() - panel->height();
         const int wanted = layout.hasHeightForWidth() ? layout.totalHeightForWidth(content->width()) : layout.totalSizeHint().height();
-        EXPECT_LE(panel->frameGeometry().height(), screen.height());
+        EXPECT_TRUE(screen.contains(panel->frameGeometry()));
         if (wanted + frame <= screen.height()) {
             EXPECT_GE(scroll->viewport()->height(), wanted);
             EXPECT_EQ(bar.maximum(), 0);
