@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -318,11 +319,27 @@ void StagePanel::ShowCircuitRows() {
         if (field.Unit != nullptr) field.Unit->setVisible(choke);
     }
     form_->setRowVisible(driveUnits_, true);
-    if (QLayout* inner = content_ != nullptr ? content_->layout() : nullptr) {
-        inner->invalidate();
-        const QSize wanted = Fitted(inner->sizeHint());
-        resize(size().expandedTo(wanted).boundedTo(Fitted(QSize(1 << 20, 1 << 20))));
+    if (content_ != nullptr && content_->layout() != nullptr) content_->layout()->invalidate();
+    FitContent();
+}
+
+void StagePanel::FitContent() {
+    QLayout* inner = content_ != nullptr ? content_->layout() : nullptr;
+    if (inner == nullptr) return;
+    QSize hint = inner->sizeHint();
+    // The message line wraps: its height at the width the content gets.
+    if (inner->hasHeightForWidth()) hint.setHeight(std::max(hint.height(), inner->totalHeightForWidth(hint.width())));
+    resize(size().expandedTo(Fitted(hint)).boundedTo(Fitted(QSize(1 << 20, 1 << 20))));
+    // Grown, it moves up as far as its bottom would leave the screen.
+    const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : this->screen();
+    if (isVisible() && screen != nullptr) {
+        const int below = frameGeometry().bottom() - screen->availableGeometry().bottom();
+        if (below > 0) move(x(), std::max(screen->availableGeometry().top(), y() - below));
     }
+    // The scroll area hears of its widget's new size only from a resize of
+    // its own: where the panel's size stays (as tall as the screen allows),
+    // its bars are set again here.
+    QCoreApplication::postEvent(scroll_, new QEvent(QEvent::LayoutRequest));
 }
 
 void StagePanel::BuildScrollArea() {
@@ -334,6 +351,7 @@ void StagePanel::BuildScrollArea() {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setWidget(content_);
+    content_->installEventFilter(this);
     auto* whole = new QVBoxLayout(this);
     whole->setContentsMargins(0, 0, 0, 0);
     whole->addWidget(scroll_);
@@ -627,6 +645,7 @@ bool StagePanel::event(QEvent* event) {
 }
 
 bool StagePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) FitContent();
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit != nullptr && event->type() == QEvent::KeyPress && !edit->hasSelectedText() &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {

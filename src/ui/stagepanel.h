@@ -141,6 +141,10 @@ private:
     void StartChoke();
     // A size of the content as the panel's, fitted to its screen (PanelSize).
     QSize Fitted(const QSize& content) const;
+    // Whenever the content's layout changes (a circuit's rows, the message
+    // line coming or going): the panel grows to the content, as far as its
+    // screen allows, and the scroll area's bars follow the content.
+    void FitContent();
     // The text an input's field gives to its Apply ("1"/"0" for a flag).
     std::string FieldText(const InputField& field) const;
     // The settings of the window's state and the panel's fields, and the drive.

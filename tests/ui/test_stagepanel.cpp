@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -646,6 +647,64 @@ TEST_F(StagePanelTest, FitsItsScreenAndScrolls) {
     }
 }
 
+// With the red message line showing, for every circuit: the panel grows to its
+// content where its screen has room (the ctest run StagePanel_on_1920x1080
+// gives it room), else it is as tall as the screen and scrolls; the content is
+// never cut off at the bottom nor squashed below its least height.
+TEST_F(StagePanelTest, GrowsToItsMessageLineElseScrolls) {
+    StagePanel* panel = Open();
+    auto* scroll = PanelChild<QScrollArea>("StageScroll");
+    auto* content = PanelChild<QWidget>("StageContent");
+    PanelChild<QTabWidget>("StageTabs")->setCurrentIndex(1);
+    const struct {
+        const char* circuit;
+        std::vector<std::pair<const char*, const char*>> typed;
+        const char* said;
+    } cases[] = {
+        {"mu-follower", {{"rl", "100k"}, {"cin", "100n"}, {"ck", "100u"}, {"cout", "1u"}}, "Vhk"},
+        {"common-cathode", {{"drive", "-1"}}, "drive"},
+        {"cathode-follower", {{"drive", "-1"}}, "drive"},
+        {"srpp", {{"drive", "-1"}}, "drive"},
+        {"mu-follower", {{"drive", "-1"}}, "drive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.circuit) + " " + c.said);
+        Choose(*panel, c.circuit);
+        std::vector<std::pair<QLineEdit*, QString>> before;
+        for (const auto& [key, text] : c.typed) {
+            auto* edit = static_cast<QLineEdit*>(panel->Field(key));
+            before.emplace_back(edit, edit->text());
+            edit->setText(QString::fromUtf8(text));
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(PanelChild<QLabel>("StageMessage")->isVisible());
+        EXPECT_TRUE(panel->Message().contains(QLatin1String(c.said))) << panel->Message().toStdString();
+        const QLayout& layout = *content->layout();
+        // Not squashed: the content as tall as its least height at its width.
+        const int least = std::max(layout.totalMinimumSize().height(),
+                                   layout.hasHeightForWidth() ? layout.totalMinimumHeightForWidth(content->width()) : 0);
+        EXPECT_GE(content->height(), least);
+        // Not cut off: what the view does not hold, the bar scrolls to.
+        const QScrollBar& bar = *scroll->verticalScrollBar();
+        EXPECT_GE(bar.maximum(), content->height() - scroll->viewport()->height());
+        // Grown where the screen has room, else as tall as the screen.
+        const QRect screen = panel->screen()->availableGeometry();
+        const int frame = panel->frameGeometry().height() - panel->height();
+        const int wanted = layout.hasHeightForWidth() ? layout.totalHeightForWidth(content->width()) : layout.totalSizeHint().height();
+        EXPECT_TRUE(screen.contains(panel->frameGeometry()));
+        if (wanted + frame <= screen.height()) {
+            EXPECT_GE(scroll->viewport()->height(), wanted);
+            EXPECT_EQ(bar.maximum(), 0);
+        } else {
+            EXPECT_EQ(panel->height() + frame, screen.height());
+            EXPECT_GT(bar.maximum(), 0);
+        }
+        for (const auto& [edit, text] : before) edit->setText(text);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
 // The figures table's rows as name, value, third column and whether the row is red.
 struct TableRow {
     std::string name, value, third;
@@ -931,3 +990,4 @@ TEST(SchematicDrawings, EveryCircuitsTextsStayApartAndInView) {
 
 }  // namespace
 }  // namespace platograph
+
