@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # One clang build with AddressSanitizer and UndefinedBehaviorSanitizer (at
-# -O1, line tables only, no benchmarks) in a separate build directory, holding
+# -O1, line tables only, no benchmarks, sources compiled in batches: a unity
+# build, CMakeLists.txt says more) in a separate build directory, holding
 # both the whole test suite and the libFuzzer targets (fuzz/, with coverage
 # instrumentation); runs the whole ctest suite (widget tests on the offscreen
 # platform, the real program on Xvfb, the ngspice checks). Any sanitizer
@@ -27,7 +28,7 @@ CTEST_JOBS=$((JOBS + 1))
 source scripts/generator.sh "$BUILD_DIR"
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DPLATOGRAPH_TEST_SHARDS=$TEST_SHARDS" \
-  -DPLATOGRAPH_SANITIZE=ON -DPLATOGRAPH_FUZZ=ON -DPLATOGRAPH_TESTS=ON -DPLATOGRAPH_BENCH=OFF >/dev/null
+  -DPLATOGRAPH_SANITIZE=ON -DPLATOGRAPH_FUZZ=ON -DPLATOGRAPH_TESTS=ON -DPLATOGRAPH_BENCH=OFF -DPLATOGRAPH_UNITY=ON >/dev/null
 [ "${1:-}" = --configure-only ] && exit 0
 
 # Test discovery runs the test programs at build time, so the sanitizer

@@ -26,7 +26,7 @@ export PLATOGRAPH_THREADS=8
 export PLATOGRAPH_MIN_PARALLEL_POWERS=0
 
 source scripts/generator.sh "$BUILD_DIR"
-cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLATOGRAPH_TSAN=ON -DPLATOGRAPH_TESTS=ON \
+cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLATOGRAPH_TSAN=ON -DPLATOGRAPH_UNITY=ON -DPLATOGRAPH_TESTS=ON \
   -DPLATOGRAPH_BENCH=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target parallel_tests model_tests plot_tests design_tests fit_tests
 

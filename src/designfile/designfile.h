@@ -65,7 +65,7 @@ struct DesignOverlays {
 std::map<std::string, std::string> DefaultStageInputTexts();
 
 // The stage designer's panel.
-struct DesignStage {
+struct DesignStagePanel {
     bool Open = false;                         // the panel shows (the command: --stage)
     std::string Circuit = "common-cathode";    // Circuit::Key (design/circuit.h)
     // The common cathode's plate load is a choke whose DC resistance is the
@@ -76,7 +76,7 @@ struct DesignStage {
     // An input the file does not hold (one newer than the file) takes its
     // starting text when read.
     std::map<std::string, std::string> Inputs = DefaultStageInputTexts();
-    friend bool operator==(const DesignStage&, const DesignStage&) = default;
+    friend bool operator==(const DesignStagePanel&, const DesignStagePanel&) = default;
 };
 
 // One design.
@@ -86,7 +86,7 @@ struct DesignDocument {
     // window's starting texts by default.
     std::array<std::string, 7> Entries{"80", "2", "8", "300", "10000", "200", "590"};
     DesignOverlays Overlays;
-    DesignStage Stage;
+    DesignStagePanel Stage;
     // The tube drawn for, in full: name, constants and limits (V, A, W).
     platograph::Tube Tube;
     // The measured samples in the order they were opened, their points
