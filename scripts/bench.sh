@@ -35,12 +35,22 @@ source scripts/generator.sh "$BUILD_DIR"
 cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target platograph-bench
 
+# The results as JSON (Google Benchmark's CSV writer aborts when two
+# benchmarks have different counters, as the pool's and the fit's do), then
+# the medians as CSV lines "name_median",iterations,real,cpu,unit for the sums below.
+JSON="$BUILD_DIR/bench.json"
 OUT="$BUILD_DIR/bench.csv"
 export QT_QPA_PLATFORM=offscreen
 "$BUILD_DIR/bench/platograph-bench" --threads="${THREADS:-$(nproc)}" --benchmark_filter="$FILTER" \
   --benchmark_repetitions="${REPS:-5}" --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true \
-  --benchmark_out="$OUT" --benchmark_out_format=csv
+  --benchmark_out="$JSON" --benchmark_out_format=json
+python3 -c '
+import json, sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        print("\"%s\",%s,%r,%r,%s" % (b["name"], b.get("iterations", 0), b["real_time"], b["cpu_time"], b["time_unit"]))
+' "$JSON" >"$OUT"
 
 # Medians of the wall-clock time (the work pool's threads count), in
 # nanoseconds, and the ratios; beside them the CPU time (the whole process's
